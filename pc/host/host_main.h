@@ -1,0 +1,29 @@
+// The main() of a program on this host: parse host options, build the machine (clock, COM
+// ports, drives, display, keys, trace, speaker), run the program, write the screenshot, and
+// restore the terminal.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/host/options.h"
+#include "pc/peer.h"
+#include "pc/run.h"
+
+namespace pc::host {
+
+// Makes the built-in peer for "--comN=sim" (index 0..3); nullptr when the program has none.
+using PeerFactory = std::function<std::unique_ptr<PeerCore>(int com_index, const HostOptions& options)>;
+
+// Called after the machine is built and before the program runs (a program registers its
+// font for text read-back, say).
+using MachineSetup = std::function<void(Machine& machine, const HostOptions& options)>;
+
+int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program,
+              const PeerFactory& peers = {}, const MachineSetup& setup = {});
+
+// Runs a peer as its own command on a tty or pty with the host clock until it asks to stop
+// or a signal arrives. `device` is a path or "pty" (then the pty's name is printed on stdout).
+int run_peer(PeerCore& core, const std::string& device, const std::string& trace_file, std::uint32_t baud);
+
+}  // namespace pc::host

@@ -1,0 +1,50 @@
+// Host options (they begin with "--") taken off the command line before the DOS command line
+// is formed.
+#pragma once
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc::host {
+
+struct ExtraOption {
+    std::string name;       // without "--", e.g. "sim-root"
+    std::string value_name; // e.g. "DIR"; empty for a flag
+    std::string help;
+    std::string default_value;
+};
+
+struct ProgramInfo {
+    std::string name;                       // "quendal"
+    std::string version;
+    std::string summary;                    // one line for --help
+    std::string usage;                      // program arguments, for --help
+    std::array<std::string, 4> default_com; // default device per COM port ("" = none)
+    std::map<char, std::string> default_drives;   // drive letter -> folder
+    bool native_dos = false;                // DOS paths are host paths (the PC utility)
+    std::string default_display = "terminal";
+    std::vector<ExtraOption> extra;
+    std::string help_epilogue;              // keys, examples
+};
+
+struct HostOptions {
+    std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
+    std::map<char, std::string> drives;
+    std::string display;                     // "terminal" or "none"
+    std::string keys_file;
+    std::string screenshot;
+    std::string trace;
+    std::map<std::string, std::string> extra;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> dos_args;       // what the program sees as argv[1..]
+};
+
+// Parses argv. An unknown "--" option or a bad value: nothing, and `error` says why.
+std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
+                                              std::string& error);
+std::string host_help(const ProgramInfo& info);
+
+}  // namespace pc::host

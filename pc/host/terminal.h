@@ -1,0 +1,43 @@
+// The terminal: the 240 x 64 surface drawn with Unicode block characters (quadrants, else half
+// blocks or braille, else ASCII), redrawn only where cells changed and at most about 30 times
+// a second, and keys decoded into BIOS key presses. The terminal is restored on every way out,
+// signals included.
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "pc/keyboard.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace pc::host {
+
+class Terminal final : public KeySource {
+public:
+    // Takes over the terminal (ncursesw). Nothing when stdin/stdout is not a terminal.
+    static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface);
+    ~Terminal() override;
+    std::optional<KeyPress> poll_key() override;
+    void present();   // draws the surface if it changed and the frame interval has passed
+private:
+    explicit Terminal(Machine& machine, bool draw_surface);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Raw single-key mode for a line-oriented program (the PC utility): keys are delivered one at
+// a time, nothing is echoed, Ctrl-C arrives as a key; restored on every way out.
+class RawKeys final : public KeySource {
+public:
+    static std::unique_ptr<RawKeys> open(Machine& machine);
+    ~RawKeys() override;
+    std::optional<KeyPress> poll_key() override;
+private:
+    RawKeys() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,124 @@
+// One virtual PC per running program: clock and tick, CPU, I/O bus, PIC, four UART slots,
+// speaker, keyboard, video, DOS, console and the handheld BIOS.
+//
+// There are no threads. Devices raise IRQ lines; a pending, unmasked IRQ is delivered when
+// the interrupt flag is set and the program makes a platform call (port I/O, clock read,
+// keyboard check, DOS call, sti) or calls idle(). A handler runs with the interrupt flag
+// clear, so handlers never nest.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/handheld_bios.h"
+#include "pc/io_bus.h"
+#include "pc/keyboard.h"
+#include "pc/pic.h"
+#include "pc/scheduler.h"
+#include "pc/speaker.h"
+#include "pc/uart.h"
+#include "pc/video.h"
+
+namespace pc {
+
+// Something the host waits on in idle(): a descriptor and what to do when it is ready.
+struct HostWaitable {
+    int fd = -1;
+    short events = 0;                 // poll() events
+    std::function<void(short revents)> ready;
+};
+
+class Machine {
+public:
+    // A machine on the virtual clock unless a clock is given.
+    explicit Machine(std::unique_ptr<Clock> clock = nullptr);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Clock& clock() { return *clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Cpu& cpu() { return cpu_; }
+    IoBus& io() { return io_; }
+    Pic& pic() { return *pic_; }
+    Speaker& speaker() { return *speaker_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    Video& video() { return video_; }
+    Dos& dos() { return *dos_; }
+    Console& console() { return console_; }
+    HandheldBios& handheld_bios() { return handheld_bios_; }
+
+    // COMn (index 0..3) at its standard address, plugged into `line` (which must outlive the
+    // machine or be unplugged). Without a call the address is unclaimed and reads 0xFF.
+    Uart& install_uart(int index, SerialEndpoint* line);
+    Uart* uart(int index);
+
+    // Objects whose life is the machine's (cables, peers, trace writers); destroyed first.
+    template <class T> T& adopt(std::unique_ptr<T> object) {
+        T& ref = *object;
+        owned_.push_back(std::shared_ptr<void>(std::move(object)));
+        return ref;
+    }
+
+    // Platform calls the programs make.
+    std::uint8_t inb(std::uint16_t port);
+    void outb(std::uint16_t port, std::uint8_t value);
+    void outw(std::uint16_t port, std::uint16_t value);   // low byte to port, high to port + 1
+    void cli();
+    void sti();
+    InterruptVector get_vector(int n) const { return cpu_.vector(n); }
+    void set_vector(int n, InterruptVector v) { cpu_.set_vector(n, std::move(v)); }
+    void int_call(int n);                  // software interrupt: runs vector n as a handler
+    std::int32_t elapsed_ms();             // milliseconds since start (an interrupt point)
+    Micros now() const { return clock_->now(); }
+    std::uint32_t bios_ticks() const { return bios_ticks_; }   // 0040:006C
+
+    // The HLT of a wait loop: delivers what is due; when nothing is, sleeps until the next
+    // event or host input (host clock) or moves time on to the next event (virtual clock).
+    void idle();
+    // Runs due events and delivers pending interrupts (every platform call does this).
+    void interrupt_point();
+
+    // Host side.
+    void add_waitable(HostWaitable w);
+    void remove_waitable(int fd);
+    // Called from idle() before it sleeps (presenters draw here).
+    void add_idle_hook(std::function<void()> hook);
+    // Tests: a run on the virtual clock that passes this time ends (exit status 4,
+    // "virtual time limit reached"), so a test can never hang.
+    void set_time_limit(std::optional<Micros> limit) { time_limit_ = limit; }
+
+private:
+    void deliver_interrupts();
+    void schedule_tick();
+
+    std::unique_ptr<Clock> clock_;
+    Scheduler scheduler_;
+    Cpu cpu_;
+    IoBus io_;
+    std::unique_ptr<Pic> pic_;
+    std::unique_ptr<Speaker> speaker_;
+    std::unique_ptr<Keyboard> keyboard_;
+    Video video_;
+    std::unique_ptr<Dos> dos_;
+    Console console_;
+    HandheldBios handheld_bios_;
+    std::array<std::unique_ptr<Uart>, 4> uarts_;
+    std::vector<std::shared_ptr<void>> owned_;
+    std::vector<HostWaitable> waitables_;
+    std::vector<std::function<void()>> idle_hooks_;
+    std::optional<Micros> time_limit_;
+    std::int64_t next_tick_ = 0;
+    std::uint32_t bios_ticks_ = 0;
+    bool in_service_ = false;
+};
+
+}  // namespace pc

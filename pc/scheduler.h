@@ -1,0 +1,32 @@
+// Timed events of the machine's devices (tick, serial bytes, peers).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+using EventId = std::uint64_t;
+
+// Events run in time order, and in order of scheduling for equal times. A callback may
+// schedule or cancel further events.
+class Scheduler {
+public:
+    EventId schedule_at(Micros when, std::function<void()> fn);
+    void cancel(EventId id);            // unknown or already run: nothing
+    std::optional<Micros> next_time() const;
+    // Runs every event due at or before `now`; returns how many ran.
+    int run_due(Micros now);
+    bool empty() const { return events_.empty(); }
+
+private:
+    std::map<std::pair<Micros, EventId>, std::function<void()>> events_;
+    std::map<EventId, Micros> when_;
+    EventId next_id_ = 1;
+};
+
+}  // namespace pc

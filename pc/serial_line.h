@@ -1,0 +1,48 @@
+// What a UART's pins are wired to: a host tty, an in-process cable, or nothing.
+#pragma once
+#include <cstdint>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+struct LineFormat {
+    std::uint32_t baud = 9600;
+    std::uint8_t data_bits = 8;
+    char parity = 'N';          // 'N', 'O', 'E', 'M', 'S'
+    std::uint8_t stop_bits = 1;
+    friend bool operator==(const LineFormat&, const LineFormat&) = default;
+    int bits_per_char() const { return 1 + data_bits + (parity == 'N' ? 0 : 1) + stop_bits; }
+    Micros char_time() const { return baud ? bits_per_char() * kMicrosPerSecond / baud : 0; }
+};
+
+struct ModemInputs {
+    bool cts = false;
+    bool dsr = false;
+    bool ri = false;
+    bool dcd = false;
+    friend bool operator==(const ModemInputs&, const ModemInputs&) = default;
+};
+
+// The receiving side of an endpoint (the UART, or a peer's adapter).
+class SerialSink {
+public:
+    virtual ~SerialSink() = default;
+    // One character has fully arrived.
+    virtual void receive_byte(std::uint8_t byte, bool framing_error) = 0;
+    virtual void modem_inputs_changed(ModemInputs inputs) = 0;
+};
+
+// One end of a serial line.
+class SerialEndpoint {
+public:
+    virtual ~SerialEndpoint() = default;
+    virtual void attach(SerialSink* sink) = 0;          // nullptr detaches
+    virtual void set_format(const LineFormat& format) = 0;
+    // The character's last bit has left this end now (the sender paces itself).
+    virtual void transmit(std::uint8_t byte) = 0;
+    virtual void set_modem_outputs(bool dtr, bool rts) = 0;
+    virtual ModemInputs modem_inputs() const = 0;
+};
+
+}  // namespace pc

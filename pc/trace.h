@@ -1,0 +1,32 @@
+// Records every byte on a serial line, both directions, time-stamped (--trace=FILE).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pc/clock.h"
+#include "pc/serial_line.h"
+
+namespace pc {
+
+// Sits between a UART and its line, passing everything through.
+// Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>".
+class TracingEndpoint final : public SerialEndpoint, public SerialSink {
+public:
+    TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out);
+    void attach(SerialSink* sink) override;
+    void set_format(const LineFormat& format) override;
+    void transmit(std::uint8_t byte) override;
+    void set_modem_outputs(bool dtr, bool rts) override;
+    ModemInputs modem_inputs() const override;
+    void receive_byte(std::uint8_t byte, bool framing_error) override;
+    void modem_inputs_changed(ModemInputs inputs) override;
+private:
+    SerialEndpoint& inner_;
+    const Clock& clock_;
+    std::FILE* out_;
+    SerialSink* sink_ = nullptr;
+};
+
+}  // namespace pc

@@ -1,0 +1,73 @@
+// An 8250/16450 UART at a base address, raising its IRQ through OUT2.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "pc/io_bus.h"
+#include "pc/serial_line.h"
+#include "pc/scheduler.h"
+
+namespace pc {
+
+class Pic;
+
+// Register offsets from the base.
+enum UartReg : std::uint16_t { kRbrThrDll = 0, kIerDlm = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7 };
+
+struct ComResources { std::uint16_t base; int irq; };
+// COM1..COM4 at their standard addresses, IRQs 4, 3, 4, 3.
+constexpr ComResources kComPorts[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+
+class Uart final : public IoDevice, public SerialSink {
+public:
+    static constexpr std::uint32_t kClockDivisorBase = 115200;
+
+    // Claims base..base+7 on the bus for its lifetime. `line` may be null (nothing plugged
+    // in: modem inputs read low, transmitted bytes vanish).
+    Uart(IoBus& bus, Pic& pic, Scheduler& scheduler, const Clock& clock, std::uint16_t base, int irq,
+         SerialEndpoint* line);
+    ~Uart() override;
+
+    std::uint8_t read(std::uint16_t port) override;
+    void write(std::uint16_t port, std::uint8_t value) override;
+
+    void receive_byte(std::uint8_t byte, bool framing_error) override;
+    void modem_inputs_changed(ModemInputs inputs) override;
+
+    void plug(SerialEndpoint* line);   // rewire (nullptr unplugs)
+    SerialEndpoint* line() const { return line_; }
+
+    // Back door for tests: register contents without side effects.
+    std::uint16_t divisor() const { return divisor_; }
+    std::uint8_t lcr() const { return lcr_; }
+    std::uint8_t ier() const { return ier_; }
+    std::uint8_t mcr() const { return mcr_; }
+    std::uint8_t lsr() const { return lsr_; }
+    std::uint8_t pending_interrupt() const;  // the IIR value a read would give now
+    LineFormat format() const;
+    std::uint16_t base() const { return base_; }
+    int irq() const { return irq_; }
+
+private:
+    void update_irq();
+    void start_transmit();
+    void transmit_done();
+
+    IoBus& bus_;
+    Pic& pic_;
+    Scheduler& scheduler_;
+    const Clock& clock_;
+    std::uint16_t base_;
+    int irq_;
+    SerialEndpoint* line_;
+    PortClaim claim_;
+
+    std::uint16_t divisor_ = 12;
+    std::uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, lsr_ = 0x60, msr_ = 0, scr_ = 0;
+    std::uint8_t rbr_ = 0;
+    std::optional<std::uint8_t> thr_, tsr_;
+    bool thre_pending_ = false;
+    std::optional<EventId> tx_event_;
+};
+
+}  // namespace pc
