@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,9 +97,15 @@ public:
     // "virtual time limit reached"), so a test can never hang.
     void set_time_limit(std::optional<Micros> limit) { time_limit_ = limit; }
 
+    // Exit status and message when the time limit passes.
+    static constexpr int kTimeLimitStatus = 4;
+
 private:
     void deliver_interrupts();
     void schedule_tick();
+    void install_default_vectors();
+    void check_time_limit(Micros next_event);
+    void sleep_until(std::optional<Micros> next_event);
 
     std::unique_ptr<Clock> clock_;
     Scheduler scheduler_;
@@ -119,6 +126,31 @@ private:
     std::int64_t next_tick_ = 0;
     std::uint32_t bios_ticks_ = 0;
     bool in_service_ = false;
+    std::uint64_t activity_ = 0;   // events run and interrupts delivered so far
+};
+
+// cli ... sti as a scope: saves the interrupt flag, clears it, and puts it back on leaving.
+// Putting it back on is an sti, so an interrupt that came up meanwhile is delivered then.
+class InterruptGuard {
+public:
+    explicit InterruptGuard(Machine& machine)
+        : machine_(machine), was_enabled_(machine.cpu().interrupts_enabled()),
+          exceptions_(std::uncaught_exceptions()) {
+        machine_.cli();
+    }
+    // May run an interrupt handler, which may end the program.
+    ~InterruptGuard() noexcept(false) {
+        if (!was_enabled_) return;
+        if (std::uncaught_exceptions() > exceptions_) machine_.cpu().set_interrupt_flag(true);
+        else machine_.sti();
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    Machine& machine_;
+    bool was_enabled_;
+    int exceptions_;
 };
 
 }  // namespace pc

@@ -71,6 +71,7 @@ private:
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
     std::optional<EventId> tx_event_, wake_event_;
+    std::optional<std::int64_t> last_wake_;   // ms of the last on_wakeup
 };
 
 }  // namespace pc

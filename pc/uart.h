@@ -52,6 +52,9 @@ private:
     void update_irq();
     void start_transmit();
     void transmit_done();
+    void push_format();
+    void receive_from_wire(std::uint8_t byte, bool framing_error);
+    void set_msr_lines(const ModemInputs& inputs);
 
     IoBus& bus_;
     Pic& pic_;
@@ -68,6 +71,7 @@ private:
     std::optional<std::uint8_t> thr_, tsr_;
     bool thre_pending_ = false;
     std::optional<EventId> tx_event_;
+    LineFormat pushed_format_{};   // what the line was last told
 };
 
 }  // namespace pc

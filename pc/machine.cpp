@@ -1,0 +1,202 @@
+// The virtual PC: devices, the tick, interrupt delivery and the idle wait.
+#include "pc/machine.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "pc/run.h"
+
+namespace pc {
+
+namespace {
+constexpr std::uint16_t kPicCommand = 0x20;
+constexpr std::uint8_t kNonSpecificEoi = 0x20;
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // where the BIOS count wraps at midnight
+// Deliveries at one interrupt point before the program is let on: a device whose handler
+// never clears its condition slows the program but cannot stop it.
+constexpr int kMaxDeliveriesPerPoint = 64;
+constexpr int kMaxHostSleepMs = 1000;
+}  // namespace
+
+Machine::Machine(std::unique_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()) {
+    pic_ = std::make_unique<Pic>(io_);
+    speaker_ = std::make_unique<Speaker>(io_, *clock_);
+    // Tests read the notes back; a host run gets its backend from the host side.
+    if (clock_->is_virtual()) speaker_->set_backend(std::make_unique<SpeakerRecorder>());
+    keyboard_ = std::make_unique<Keyboard>(*this);
+    dos_ = std::make_unique<Dos>(*clock_);
+    install_default_vectors();
+    schedule_tick();
+}
+
+Machine::~Machine() {
+    // Cables and peers go first, and the UARTs let go of them before; what was adopted last
+    // (a peer on a cable) goes before what it depends on.
+    for (auto& uart : uarts_)
+        if (uart) uart->plug(nullptr);
+    while (!owned_.empty()) owned_.pop_back();
+}
+
+void Machine::install_default_vectors() {
+    // The BIOS timer handler: count the tick, call the user tick vector, acknowledge.
+    cpu_.set_vector(kVectorTimer, InterruptVector([this] {
+        if (++bios_ticks_ >= kTicksPerDay) bios_ticks_ = 0;
+        int_call(kVectorUserTick);
+        io_.write(kPicCommand, kNonSpecificEoi);
+    }));
+    // Every other hardware interrupt: acknowledge and return.
+    for (int irq = 1; irq < 8; ++irq)
+        cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommand, kNonSpecificEoi); }));
+}
+
+void Machine::schedule_tick() {
+    ++next_tick_;
+    scheduler_.schedule_at(tick_time(next_tick_), [this] {
+        pic_->pulse(0);
+        schedule_tick();
+    });
+}
+
+Uart& Machine::install_uart(int index, SerialEndpoint* line) {
+    if (index < 0 || index > 3) throw std::out_of_range("COM port index must be 0..3");
+    uarts_[index].reset();
+    const ComResources& com = kComPorts[index];
+    uarts_[index] = std::make_unique<Uart>(io_, *pic_, scheduler_, *clock_, com.base, com.irq, line);
+    return *uarts_[index];
+}
+
+Uart* Machine::uart(int index) {
+    if (index < 0 || index > 3) return nullptr;
+    return uarts_[index].get();
+}
+
+std::uint8_t Machine::inb(std::uint16_t port) {
+    interrupt_point();
+    return io_.read(port);
+}
+
+void Machine::outb(std::uint16_t port, std::uint8_t value) {
+    interrupt_point();
+    io_.write(port, value);
+}
+
+void Machine::outw(std::uint16_t port, std::uint16_t value) {
+    interrupt_point();
+    io_.write(port, static_cast<std::uint8_t>(value & 0xFF));
+    io_.write(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+void Machine::cli() { cpu_.set_interrupt_flag(false); }
+
+void Machine::sti() {
+    cpu_.set_interrupt_flag(true);
+    interrupt_point();
+}
+
+void Machine::int_call(int n) {
+    // A copy, so a handler may replace its own vector while it runs.
+    InterruptVector handler = cpu_.vector(n);
+    bool was_enabled = cpu_.interrupts_enabled();
+    cpu_.set_interrupt_flag(false);
+    struct Restore {
+        Cpu& cpu;
+        bool flag;
+        ~Restore() { cpu.set_interrupt_flag(flag); }
+    } restore{cpu_, was_enabled};
+    handler();
+}
+
+std::int32_t Machine::elapsed_ms() {
+    interrupt_point();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(clock_->now() / kMicrosPerMs));
+}
+
+void Machine::interrupt_point() {
+    activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now()));
+    deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+    if (in_service_) return;
+    for (int delivered = 0; delivered < kMaxDeliveriesPerPoint && cpu_.interrupts_enabled(); ++delivered) {
+        std::optional<int> irq = pic_->deliverable();
+        if (!irq) return;
+        pic_->acknowledge(*irq);
+        ++activity_;
+        // The handler runs with interrupts off and no other handler under way; both come
+        // back on its return, whichever way it leaves.
+        struct InService {
+            bool& flag;
+            ~InService() { flag = false; }
+        } in_service{in_service_};
+        in_service_ = true;
+        int_call(irq_vector(*irq));
+    }
+}
+
+void Machine::idle() {
+    std::uint64_t before = activity_;
+    interrupt_point();
+    // Something happened since the program last looked: let it look again before waiting.
+    if (activity_ != before) return;
+
+    keyboard_->on_idle();
+    for (const auto& hook : std::vector<std::function<void()>>(idle_hooks_)) hook();
+
+    std::optional<Micros> next = scheduler_.next_time();
+    if (!next || *next > clock_->now()) {
+        if (clock_->is_virtual()) {
+            // The tick is always scheduled, so there is always somewhere to move on to.
+            Micros target = next ? *next : clock_->now() + tick_time(1);
+            check_time_limit(target);
+            clock_->advance_to(target);
+        } else {
+            sleep_until(next);
+        }
+    }
+    interrupt_point();
+}
+
+void Machine::check_time_limit(Micros next_event) {
+    if (!time_limit_ || next_event <= *time_limit_) return;
+    clock_->advance_to(*time_limit_);
+    std::fputs("virtual time limit reached\n", stderr);
+    terminate_process(kTimeLimitStatus);
+}
+
+void Machine::sleep_until(std::optional<Micros> next_event) {
+    int timeout_ms = kMaxHostSleepMs;
+    if (next_event) {
+        Micros wait = *next_event - clock_->now();
+        timeout_ms = static_cast<int>(std::clamp<Micros>((wait + kMicrosPerMs - 1) / kMicrosPerMs, 0, kMaxHostSleepMs));
+    }
+    std::vector<HostWaitable> waiting = waitables_;
+    std::vector<pollfd> fds;
+    fds.reserve(waiting.size());
+    for (const HostWaitable& w : waiting) fds.push_back({w.fd, w.events, 0});
+    int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (ready <= 0) return;  // time is up, or a signal
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        // A callback may have removed this waitable meanwhile.
+        bool still = std::any_of(waitables_.begin(), waitables_.end(), [&](const HostWaitable& w) { return w.fd == fds[i].fd; });
+        if (still && waiting[i].ready) waiting[i].ready(fds[i].revents);
+    }
+}
+
+void Machine::add_waitable(HostWaitable w) {
+    remove_waitable(w.fd);
+    waitables_.push_back(std::move(w));
+}
+
+void Machine::remove_waitable(int fd) {
+    std::erase_if(waitables_, [fd](const HostWaitable& w) { return w.fd == fd; });
+}
+
+void Machine::add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }
+
+}  // namespace pc

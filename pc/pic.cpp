@@ -1,0 +1,87 @@
+// The 8259 interrupt controller in fixed priority (IRQ 0 highest), master only.
+#include "pc/pic.h"
+
+namespace pc {
+
+namespace {
+constexpr std::uint16_t kCommandPort = 0x20;
+constexpr std::uint16_t kDataPort = 0x21;
+
+// Lowest set bit as an IRQ number (the highest priority), or -1.
+int highest_priority(std::uint8_t bits) {
+    for (int irq = 0; irq < 8; ++irq)
+        if (bits & (1u << irq)) return irq;
+    return -1;
+}
+}  // namespace
+
+Pic::Pic(IoBus& bus) : claim_command_(bus, kCommandPort, 1, this), claim_data_(bus, kDataPort, 1, this) {}
+
+std::uint8_t Pic::read(std::uint16_t port) {
+    if (port == kDataPort) return mask_;
+    return read_isr_ ? isr_ : requests();
+}
+
+void Pic::write(std::uint16_t port, std::uint8_t value) {
+    if (port == kDataPort) {
+        mask_ = value;
+        return;
+    }
+    if (value & 0x10) {
+        // ICW1: re-initialisation. The BIOS set-up that follows it (ICW2-4) is not modelled;
+        // the controller keeps its vectors and comes back with nothing in service.
+        isr_ = 0;
+        latched_ = 0;
+        read_isr_ = false;
+        return;
+    }
+    if ((value & 0x18) == 0x08) {  // OCW3: choose what a read of 0x20 gives
+        if (value & 0x02) read_isr_ = (value & 0x01) != 0;
+        return;
+    }
+    // OCW2: end of interrupt.
+    switch (value & 0xE0) {
+    case 0x20: {  // non-specific: the highest-priority line in service
+        int irq = highest_priority(isr_);
+        if (irq >= 0) isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << irq));
+        ++eoi_count_;
+        break;
+    }
+    case 0x60:  // specific
+        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+        ++eoi_count_;
+        break;
+    default:  // rotation commands: not used on the PC
+        break;
+    }
+}
+
+void Pic::set_level(int irq, bool high) {
+    if (irq < 0 || irq > 7) return;
+    auto bit = static_cast<std::uint8_t>(1u << irq);
+    levels_ = high ? static_cast<std::uint8_t>(levels_ | bit) : static_cast<std::uint8_t>(levels_ & ~bit);
+}
+
+void Pic::pulse(int irq) {
+    if (irq < 0 || irq > 7) return;
+    latched_ = static_cast<std::uint8_t>(latched_ | (1u << irq));
+}
+
+std::uint8_t Pic::requests() const { return static_cast<std::uint8_t>(levels_ | latched_); }
+
+std::optional<int> Pic::deliverable() const {
+    int irq = highest_priority(static_cast<std::uint8_t>(requests() & ~mask_));
+    if (irq < 0) return std::nullopt;
+    int busy = highest_priority(isr_);
+    if (busy >= 0 && busy <= irq) return std::nullopt;
+    return irq;
+}
+
+void Pic::acknowledge(int irq) {
+    if (irq < 0 || irq > 7) return;
+    auto bit = static_cast<std::uint8_t>(1u << irq);
+    isr_ = static_cast<std::uint8_t>(isr_ | bit);
+    latched_ = static_cast<std::uint8_t>(latched_ & ~bit);
+}
+
+}  // namespace pc

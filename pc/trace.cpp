@@ -1,0 +1,45 @@
+// A pass-through endpoint that logs every byte with its direction and time.
+#include "pc/trace.h"
+
+namespace pc {
+
+namespace {
+void log_byte(std::FILE* out, Micros now, const char* dir, std::uint8_t byte, bool framing_error) {
+    if (!out) return;
+    char shown = (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte) : '.';
+    std::fprintf(out, "%lld.%06lld %s %02X %c%s\n", static_cast<long long>(now / kMicrosPerSecond),
+                 static_cast<long long>(now % kMicrosPerSecond), dir, byte, shown,
+                 framing_error ? " framing-error" : "");
+    std::fflush(out);
+}
+}  // namespace
+
+TracingEndpoint::TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out)
+    : inner_(inner), clock_(clock), out_(out) {}
+
+void TracingEndpoint::attach(SerialSink* sink) {
+    sink_ = sink;
+    inner_.attach(sink ? this : nullptr);
+}
+
+void TracingEndpoint::set_format(const LineFormat& format) { inner_.set_format(format); }
+
+void TracingEndpoint::transmit(std::uint8_t byte) {
+    log_byte(out_, clock_.now(), "TX", byte, false);
+    inner_.transmit(byte);
+}
+
+void TracingEndpoint::set_modem_outputs(bool dtr, bool rts) { inner_.set_modem_outputs(dtr, rts); }
+
+ModemInputs TracingEndpoint::modem_inputs() const { return inner_.modem_inputs(); }
+
+void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {
+    log_byte(out_, clock_.now(), "RX", byte, framing_error);
+    if (sink_) sink_->receive_byte(byte, framing_error);
+}
+
+void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
+    if (sink_) sink_->modem_inputs_changed(inputs);
+}
+
+}  // namespace pc

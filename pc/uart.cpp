@@ -1,0 +1,242 @@
+// The 8250/16450 UART: registers, paced transmission and its interrupt line.
+#include "pc/uart.h"
+
+#include "pc/pic.h"
+
+namespace pc {
+
+namespace {
+// Line control.
+constexpr std::uint8_t kLcrDlab = 0x80;
+// Interrupt enable.
+constexpr std::uint8_t kIerReceived = 0x01, kIerThre = 0x02, kIerLineStatus = 0x04, kIerModemStatus = 0x08;
+// Modem control.
+constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
+// Line status.
+constexpr std::uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrFraming = 0x08, kLsrErrors = 0x1E,
+                       kLsrThre = 0x20, kLsrTemt = 0x40;
+// Modem status: delta bits 0-3, lines 4-7.
+constexpr std::uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrTrailingRi = 0x04, kMsrDeltaDcd = 0x08,
+                       kMsrDeltas = 0x0F, kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80;
+
+constexpr std::uint8_t kIirNone = 0x01;
+
+std::uint8_t msr_lines(const ModemInputs& in) {
+    return static_cast<std::uint8_t>((in.cts ? kMsrCts : 0) | (in.dsr ? kMsrDsr : 0) | (in.ri ? kMsrRi : 0) |
+                                     (in.dcd ? kMsrDcd : 0));
+}
+}  // namespace
+
+Uart::Uart(IoBus& bus, Pic& pic, Scheduler& scheduler, const Clock& clock, std::uint16_t base, int irq,
+           SerialEndpoint* line)
+    : bus_(bus), pic_(pic), scheduler_(scheduler), clock_(clock), base_(base), irq_(irq), line_(nullptr),
+      claim_(bus, base, 8, this) {
+    plug(line);
+}
+
+Uart::~Uart() {
+    if (tx_event_) scheduler_.cancel(*tx_event_);
+    if (line_) line_->attach(nullptr);
+    pic_.set_level(irq_, false);
+}
+
+void Uart::plug(SerialEndpoint* line) {
+    if (line_) line_->attach(nullptr);
+    line_ = line;
+    if (!line_) {
+        if (!(mcr_ & kMcrLoop)) modem_inputs_changed({});
+        return;
+    }
+    line_->attach(this);
+    push_format();
+    bool loop = mcr_ & kMcrLoop;
+    line_->set_modem_outputs(!loop && (mcr_ & kMcrDtr), !loop && (mcr_ & kMcrRts));
+    if (!loop) modem_inputs_changed(line_->modem_inputs());
+}
+
+LineFormat Uart::format() const {
+    LineFormat f;
+    std::uint32_t divisor = divisor_ ? divisor_ : 0x10000;
+    f.baud = kClockDivisorBase / divisor;
+    if (f.baud == 0) f.baud = 1;
+    f.data_bits = static_cast<std::uint8_t>(5 + (lcr_ & 0x03));
+    f.stop_bits = (lcr_ & 0x04) ? 2 : 1;  // 1.5 for 5 data bits, counted as 2
+    if (!(lcr_ & 0x08)) f.parity = 'N';
+    else if (lcr_ & 0x20) f.parity = (lcr_ & 0x10) ? 'S' : 'M';
+    else f.parity = (lcr_ & 0x10) ? 'E' : 'O';
+    return f;
+}
+
+// The one place where the interrupt identification is worked out: the first row whose
+// condition holds and whose source is enabled gives the value.
+std::uint8_t Uart::pending_interrupt() const {
+    struct Source { std::uint8_t ier_bit; bool active; std::uint8_t iir; };
+    const Source table[] = {
+        {kIerLineStatus, (lsr_ & kLsrErrors) != 0, 0x06},
+        {kIerReceived, (lsr_ & kLsrDataReady) != 0, 0x04},
+        {kIerThre, thre_pending_, 0x02},
+        {kIerModemStatus, (msr_ & kMsrDeltas) != 0, 0x00},
+    };
+    for (const Source& s : table)
+        if ((ier_ & s.ier_bit) && s.active) return s.iir;
+    return kIirNone;
+}
+
+void Uart::update_irq() {
+    // OUT2 gates the UART's interrupt output onto the bus; in loopback OUT2 is kept internal.
+    bool out2 = (mcr_ & kMcrOut2) && !(mcr_ & kMcrLoop);
+    pic_.set_level(irq_, out2 && pending_interrupt() != kIirNone);
+}
+
+std::uint8_t Uart::read(std::uint16_t port) {
+    std::uint8_t value = 0xFF;
+    switch (static_cast<std::uint16_t>(port - base_)) {
+    case kRbrThrDll:
+        if (lcr_ & kLcrDlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
+        value = rbr_;
+        lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrDataReady);
+        break;
+    case kIerDlm:
+        return (lcr_ & kLcrDlab) ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case kIir:
+        value = pending_interrupt();
+        if (value == 0x02) thre_pending_ = false;  // reading the THRE identification clears it
+        break;
+    case kLcr: return lcr_;
+    case kMcr: return mcr_;
+    case kLsr:
+        value = lsr_;
+        lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrErrors);
+        break;
+    case kMsr:
+        value = msr_;
+        msr_ = static_cast<std::uint8_t>(msr_ & ~kMsrDeltas);
+        break;
+    case kScr: return scr_;
+    default: return 0xFF;
+    }
+    update_irq();
+    return value;
+}
+
+void Uart::write(std::uint16_t port, std::uint8_t value) {
+    switch (static_cast<std::uint16_t>(port - base_)) {
+    case kRbrThrDll:
+        if (lcr_ & kLcrDlab) {
+            divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+            return;
+        }
+        thre_pending_ = false;
+        if (tsr_) {
+            thr_ = value;  // overwrites a byte still waiting, as the hardware does
+            lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrThre);
+        } else {
+            tsr_ = value;
+            lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrTemt);
+            thre_pending_ = true;  // the holding register emptied into the shift register
+            start_transmit();
+        }
+        break;
+    case kIerDlm:
+        if (lcr_ & kLcrDlab) {
+            divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+            return;
+        }
+        // Enabling the transmit interrupt while the holding register is empty raises it.
+        if ((value & kIerThre) && !(ier_ & kIerThre) && (lsr_ & kLsrThre)) thre_pending_ = true;
+        ier_ = value & 0x0F;
+        break;
+    case kIir: return;  // no FIFO control on this UART
+    case kLcr: {
+        lcr_ = value;
+        // The line hears of a new speed once the divisor latch is closed again, so a divisor
+        // written one byte at a time never reaches it half done.
+        if (!(lcr_ & kLcrDlab) && line_ && format() != pushed_format_) push_format();
+        return;
+    }
+    case kMcr: {
+        std::uint8_t old = mcr_;
+        mcr_ = value & 0x1F;
+        bool loop = mcr_ & kMcrLoop;
+        if (loop) {
+            // Loopback: the outputs feed the modem-status inputs inside the chip.
+            ModemInputs in;
+            in.cts = mcr_ & kMcrRts;
+            in.dsr = mcr_ & kMcrDtr;
+            in.ri = mcr_ & kMcrOut1;
+            in.dcd = mcr_ & kMcrOut2;
+            set_msr_lines(in);
+        } else if (old & kMcrLoop) {
+            set_msr_lines(line_ ? line_->modem_inputs() : ModemInputs{});
+        }
+        update_irq();
+        if (line_ && ((old ^ mcr_) & (kMcrDtr | kMcrRts | kMcrLoop)))
+            line_->set_modem_outputs(!loop && (mcr_ & kMcrDtr), !loop && (mcr_ & kMcrRts));
+        return;
+    }
+    case kLsr:
+    case kMsr: return;  // factory test registers
+    case kScr: scr_ = value; return;
+    default: return;
+    }
+    update_irq();
+}
+
+void Uart::push_format() {
+    pushed_format_ = format();
+    line_->set_format(pushed_format_);
+}
+
+void Uart::start_transmit() {
+    tx_event_ = scheduler_.schedule_at(clock_.now() + format().char_time(), [this] { transmit_done(); });
+}
+
+void Uart::transmit_done() {
+    tx_event_.reset();
+    std::uint8_t byte = *tsr_;
+    tsr_.reset();
+    if (thr_) {
+        tsr_ = thr_;
+        thr_.reset();
+        lsr_ |= kLsrThre;
+        thre_pending_ = true;
+        start_transmit();
+    } else {
+        lsr_ |= kLsrTemt;
+    }
+    update_irq();
+    if (mcr_ & kMcrLoop) receive_from_wire(byte, false);
+    else if (line_) line_->transmit(byte);
+}
+
+void Uart::receive_byte(std::uint8_t byte, bool framing_error) {
+    if (mcr_ & kMcrLoop) return;  // the receiver listens to the transmitter only
+    receive_from_wire(byte, framing_error);
+}
+
+void Uart::receive_from_wire(std::uint8_t byte, bool framing_error) {
+    if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
+    rbr_ = static_cast<std::uint8_t>(byte & ((1u << (5 + (lcr_ & 0x03))) - 1));
+    lsr_ |= kLsrDataReady;
+    if (framing_error) lsr_ |= kLsrFraming;
+    update_irq();
+}
+
+void Uart::modem_inputs_changed(ModemInputs inputs) {
+    if (mcr_ & kMcrLoop) return;
+    set_msr_lines(inputs);
+    update_irq();
+}
+
+void Uart::set_msr_lines(const ModemInputs& inputs) {
+    std::uint8_t lines = msr_lines(inputs);
+    std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ lines) & 0xF0);
+    std::uint8_t deltas = static_cast<std::uint8_t>(msr_ & kMsrDeltas);
+    if (changed & kMsrCts) deltas |= kMsrDeltaCts;
+    if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;
+    if ((changed & kMsrRi) && !(lines & kMsrRi)) deltas |= kMsrTrailingRi;
+    if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
+    msr_ = static_cast<std::uint8_t>(lines | deltas);
+}
+
+}  // namespace pc
