@@ -15,6 +15,7 @@
 namespace pc {
 
 class Machine;
+class Video;
 
 struct KeyPress {
     std::uint8_t ascii = 0;
@@ -39,6 +40,11 @@ struct ScriptCommand {
 // characters. On an error, returns nothing and sets `error` to one line naming the line number.
 std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text, std::string& error);
 
+// The default snap: PATH.png (the surface at 1:1) and PATH.txt (the text grid read back with
+// the video's text font, UTF-8, one line a row). False, with a message on stderr, when a file
+// cannot be written.
+bool write_snap(const Video& video, const std::string& path);
+
 // A source of keys other than a script (the terminal). Returns a key if one is waiting.
 class KeySource {
 public:
@@ -62,15 +68,19 @@ public:
     void push(KeyPress key);                 // back door: a key as if typed
     bool script_done() const;
 
-    // Called by the machine from idle(): the program has found no key and is about to wait.
+    // Called by the machine from idle(), before it runs due events or sleeps: when the program
+    // has found no key, this completes a script's `idle`, calls on_waiting_for_key, and ends the
+    // run when the script is over. When it makes a key ready it schedules an event at now(), so
+    // that idle() returns without moving time on.
     void on_idle();
-    // Set by the host: where snaps go and what they record.
+    // Set by the host: where snaps go and what they record (default: write_snap).
     std::function<void(const std::string& path)> snap_handler;
     // Called each time the program waits for a key with none pending (screenshots use it).
     std::function<void()> on_waiting_for_key;
 
 private:
     void advance_script();
+    void snap(const std::string& path);
 
     Machine& machine_;
     std::vector<ScriptCommand> script_;
