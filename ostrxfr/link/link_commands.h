@@ -1,0 +1,82 @@
+// The command set spoken with the handheld's link software over the frames of olink.h, the
+// block-wise file transfers in both directions and the unframed download of its image.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ostrxfr/link/olink.h"
+
+namespace ostrxfr {
+
+// One directory entry as the handheld sends it (23 bytes on the wire).
+struct RemoteDirEntry {
+    std::string name;              // at most 12 characters (8.3)
+    std::uint32_t size = 0;
+    std::uint8_t attributes = 0;   // 0x10: directory
+    std::uint16_t date = 0;        // DOS packed: day 0-4, month 5-8, year - 1980 9-15
+    std::uint16_t time = 0;        // DOS packed: minute 5-10, hour 11-15
+    char mark = ' ';               // printed in front of the name in listings
+};
+constexpr std::size_t kRemoteDirEntrySize = 23;
+constexpr std::uint8_t kRemoteDirAttribute = 0x10;
+
+// Decodes one wire entry (bounded: the name stops at its terminator or after 12 characters).
+RemoteDirEntry decode_remote_dir_entry(std::span<const std::uint8_t, kRemoteDirEntrySize> bytes);
+
+// Buffer sizes the callers provide.
+constexpr std::size_t kRemotePathSize = 94;
+constexpr std::size_t kDriveLettersSize = 28;
+
+// Results of olink_send_file.
+enum SendFileResult : std::int16_t {
+    kSendOk = 0, kSendCannotOpen = 1, kSendReadFailed = 2, kSendLinkFailed = 3,
+    kSendNoBuffer = 4, kSendRemoteStatus = 5, kSendEsc = 6,
+};
+// Results of olink_receive_file (1, 2 and other values can also be the handheld's status).
+enum ReceiveFileResult : std::int16_t {
+    kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
+    kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
+};
+// Results of olink_download.
+enum DownloadResult : std::int16_t {
+    kDownloadOk = 0, kDownloadNoBuffer = 1, kDownloadCannotOpen = 2, kDownloadReadFailed = 3,
+    kDownloadSendFailed = 4,
+};
+
+// Listing: with count 0 sends "C" and returns the number of matching entries; with a count
+// sends "D" and receives that many entries into `entries` (which must hold count of them),
+// returning the count. -1 on any failure.
+std::int16_t olink_dir(Olink& link, std::string_view pattern, std::span<RemoteDirEntry> entries, std::uint16_t count);
+// The same, with the entries as they came off the wire (count * 23 bytes of room).
+std::int16_t olink_dir_raw(Olink& link, std::string_view pattern, std::span<std::uint8_t> buffer, std::uint16_t count);
+
+// Current path ("C:\..."), zero-terminated into `path` (94 bytes): 0, or 5.
+std::int16_t olink_get_path(Olink& link, std::span<char> path);
+// Free bytes on a drive (A = 0), -1 on failure.
+std::int32_t olink_free_space(Olink& link, std::uint8_t drive);
+// Letters of the valid drives, zero-terminated into `letters` (28 bytes): 0, or 5.
+std::int16_t olink_list_drives(Olink& link, std::span<char> letters);
+// Drive A = 1: the handheld's status byte (0 done), -1 on failure.
+std::int16_t olink_select_drive(Olink& link, std::uint8_t drive);
+std::int16_t olink_set_path(Olink& link, std::string_view path);
+std::int16_t olink_delete(Olink& link, std::string_view name);
+// Date and time from DOS: the handheld's status, -1 on failure.
+std::int16_t olink_set_date(Olink& link);
+std::int16_t olink_set_time(Olink& link);
+// The handheld's link software leaves; always -1.
+std::int16_t olink_quit(Olink& link);
+
+// Transfers: result codes above.
+std::int16_t olink_send_file(Olink& link, std::string_view name);
+// `name` must be a plain 8.3 file name (it becomes a file in the current directory);
+// anything else gives kReceiveCannotOpen before anything is sent.
+std::int16_t olink_receive_file(Olink& link, std::string_view name);
+std::int16_t olink_download(Olink& link, std::string_view path);
+
+// True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path
+// separators, drive, wildcard, control or reserved characters; not "." or "..".
+bool is_plain_83_name(std::string_view name);
+
+}  // namespace ostrxfr

@@ -1,0 +1,113 @@
+// Serial link driver and frame layer of the PC utility: one COM port driven through the
+// registers of an 8250/16450 UART and the 8259, reception by interrupt into a 256-byte ring,
+// polled transmission, tick-driven time-outs, frames with ACK/NAK and five attempts, the
+// ENQ/ACK probe, speed changes and the critical-error handler.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "pc/cpu.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace ostrxfr {
+
+// Control bytes on the line.
+constexpr std::uint8_t kStx = 0x02;
+constexpr std::uint8_t kEot = 0x04;
+constexpr std::uint8_t kEnq = 0x05;
+constexpr std::uint8_t kAck = 0x06;
+constexpr std::uint8_t kNak = 0x15;
+
+// Time-outs in timer ticks (about 18.2 a second).
+constexpr std::uint16_t kTicksByte = 18;       // each transmitted byte; first length byte
+constexpr std::uint16_t kTicksFrameByte = 36;  // every further byte of a received frame
+constexpr std::uint16_t kTicksAnswer = 55;     // the answer to a frame; sending ACK or NAK
+constexpr std::uint16_t kTicksFrameStart = 91; // the start of a frame
+
+constexpr int kFrameAttempts = 5;
+constexpr std::size_t kRingSize = 256;
+
+// Speed index -> UART divisor -> baud.
+struct LinkSpeed {
+    std::uint16_t divisor;
+    std::uint32_t baud;
+};
+constexpr std::array<LinkSpeed, 6> kLinkSpeeds = {{{96, 1200}, {48, 2400}, {24, 4800}, {12, 9600}, {6, 19200}, {3, 38400}}};
+
+// Results of the public operations.
+enum OlinkResult : std::int16_t {
+    kOlinkOk = 0,
+    kOlinkAlreadyOpen = 1,     // olink_open
+    kOlinkNotOpen = 2,         // olink_close
+    kOlinkNoUart = 3,          // olink_open
+    kOlinkNoAnswer = 4,        // olink_probe
+    kOlinkSpeedRefused = 5,    // olink_set_speed
+};
+
+// The port and its driver state, one per run.
+struct LinkPortState {
+    std::uint16_t open = 0;
+    std::uint16_t critical_handler = 0;
+    // base + 0 .. base + 6: RBR/THR/DLL, IER/DLM, IIR, LCR, MCR, LSR, MSR.
+    std::uint16_t reg_data = 0, reg_ier = 0, reg_iir = 0, reg_lcr = 0, reg_mcr = 0, reg_lsr = 0, reg_msr = 0;
+    std::uint8_t irq = 0;
+    std::uint8_t irq_mask_bit = 0;
+    // As found at open.
+    std::uint8_t saved_ier = 0, saved_mcr = 0, saved_lcr = 0, saved_dll = 0, saved_dlm = 0;
+    pc::InterruptVector saved_irq_vector, saved_tick_vector, saved_critical_vector;
+    std::array<std::uint8_t, kRingSize> ring{};
+    std::uint16_t head = 0;
+    std::uint16_t tail = 0;
+    std::uint16_t transmit_countdown = 0;
+    std::uint16_t receive_countdown = 0;
+    std::uint8_t send_attempts = 0;
+    std::uint8_t receive_attempts = 0;
+    std::uint16_t received_length = 0;
+    std::uint8_t running_sum = 0;
+};
+
+// Everything the link library keeps for one run: the machine it drives, the port, the
+// command buffer of the link commands and the progress spinner's index.
+struct Olink {
+    explicit Olink(pc::Machine& m) : machine(m) {}
+    // Puts back vectors and the UART if the owner forgot to close (no interrupt point is made).
+    ~Olink();
+    Olink(const Olink&) = delete;
+    Olink& operator=(const Olink&) = delete;
+
+    pc::Machine& machine;
+    LinkPortState port;
+    std::array<std::uint8_t, 68> command_buffer{};
+    std::uint8_t spinner_index = 0;
+};
+
+// Public operations (the front end).
+std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq);
+std::int16_t olink_close(Olink& link);
+std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tell);
+std::int16_t olink_probe(Olink& link);
+// 1 when it installed the handler, 0 when it removed it.
+std::int16_t olink_swap_critical_handler(Olink& link);
+
+// The critical-error handler's answer for DOS's error information: 3 (fail) for a non-disk
+// error (bit 7) or when failing is allowed (bit 3), else 2 (terminate).
+std::uint8_t critical_error_answer(std::uint8_t error_info);
+
+// Frame layer (the link commands).
+std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks);
+bool send_byte(Olink& link, std::uint8_t byte, std::uint16_t ticks);
+// Sends every byte (18 ticks each); `sum` gets the 8-bit sum of the bytes sent.
+bool send_raw(Olink& link, std::span<const std::uint8_t> bytes, std::uint8_t* sum = nullptr);
+bool send_frame(Olink& link, std::span<const std::uint8_t> data);
+// Receives one frame into `destination`; a frame longer than the room is a bad attempt (NAK).
+// On success `length` is the data length (the data ends at destination.data() + length).
+bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length);
+// As receive_frame, but a good frame is answered with EOT and a missing start gives up at once.
+bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length);
+
+}  // namespace ostrxfr
