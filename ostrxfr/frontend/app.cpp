@@ -1,0 +1,183 @@
+#include "ostrxfr/frontend/app.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "ostrxfr/frontend/command_line.h"
+#include "ostrxfr/frontend/transfer_commands.h"
+#include "ostrxfr/link/link_commands.h"
+#include "pc/machine.h"
+#include "pc/run.h"
+
+namespace ostrxfr {
+namespace {
+
+constexpr int kKeyPolls = 250;
+
+// Ctrl-C is made harmless for the run (the disposition is put back afterwards).
+class IgnoreInterruptSignal {
+public:
+    IgnoreInterruptSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ok_ = ::sigaction(SIGINT, &ignore, &previous_) == 0;
+    }
+    ~IgnoreInterruptSignal() {
+        if (ok_) ::sigaction(SIGINT, &previous_, nullptr);
+    }
+    IgnoreInterruptSignal(const IgnoreInterruptSignal&) = delete;
+    IgnoreInterruptSignal& operator=(const IgnoreInterruptSignal&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct sigaction previous_ {};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+App::App(pc::Machine& machine, ProgramPaths paths)
+    : machine_(machine), log(machine.dos(), machine.console()), link(machine) {
+    where.program_dir = std::move(paths.program_dir);
+    where.working_dir = std::move(paths.working_dir);
+}
+
+App::~App() = default;
+
+pc::Dos& App::dos() { return machine_.dos(); }
+pc::Console& App::console() { return machine_.console(); }
+
+int App::open_port(std::uint16_t base, std::uint16_t irq) { return olink_open(link, base, irq); }
+
+void App::abort_run(int code) {
+    olink_close(link);
+    if (link.port.critical_handler) olink_swap_critical_handler(link);
+    pc::terminate_process(code);
+}
+
+// Whether an earlier run's banner is still at the left edge of some row of the text screen.
+bool App::banner_visible() {
+    pc::Console& con = console();
+    const int rows = con.text_rows();
+    for (int row = 0; row < rows; ++row) {
+        const std::string text = con.text_screen_row(row);
+        if (text.size() >= kTitle.size() && std::string_view(text).substr(0, kTitle.size()) == kTitle) return true;
+    }
+    return false;
+}
+
+ResultCode App::dispatch(const Operation& op) {
+    const std::string_view arg = op.text();
+    switch (op.code) {
+        case OperationCode::Transmit:
+            return transmit_files(*this, arg);
+        case OperationCode::Receive: {
+            const ResultCode r = refresh_remote_state(*this, arg, false, true);
+            return r != kResultOk ? r : receive_files(*this, arg);
+        }
+        case OperationCode::Delete: {
+            const ResultCode r = refresh_remote_state(*this, arg, false, true);
+            return r != kResultOk ? r : delete_files(*this, arg);
+        }
+        case OperationCode::FreeSpace: {
+            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+            return r != kResultOk ? r : show_free_space(*this);
+        }
+        case OperationCode::ChangeDirectory: {
+            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+            return r != kResultOk ? r : change_directory(*this, arg);
+        }
+        case OperationCode::ListDrives: {
+            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+            return r != kResultOk ? r : list_drives(*this);
+        }
+        case OperationCode::DirectoryListing:
+            return refresh_remote_state(*this, "*.*", true, true);
+        case OperationCode::Leave:
+            log.emit_message(1, 1, "Data transfer completed on handheld.\n");
+            olink_quit(link);
+            return kResultAborted;
+        case OperationCode::SetDate:
+            log.emit_message(1, 1, "Date set on handheld.\n");
+            olink_set_date(link);
+            return kResultOk;
+        case OperationCode::SetTime:
+            log.emit_message(1, 1, "Time set on handheld.\n");
+            olink_set_time(link);
+            return kResultOk;
+    }
+    return kResultGeneralFailure;
+}
+
+ResultCode App::run_queue() {
+    ResultCode result = kResultOk;
+    for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
+        result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
+        if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
+    }
+    return result;
+}
+
+int App::run(const std::vector<std::string>& args) {
+    const auto [major, minor] = dos().version();
+    (void)minor;
+    if ((major & 0x0F) < 3) {
+        console().write("\nSorry, this program requires DOS 3.x or greater\n");
+        return kResultDosTooOld;
+    }
+
+    log.prepare_log(where.program_dir, where.working_dir);
+    banner_on_screen = banner_visible();
+
+    IgnoreInterruptSignal ctrl_c;
+    if (!ctrl_c.ok()) {
+        console().write("Couldn't set SIGINT");
+        console().write("\nAbnormal program termination\n");
+        return 3;
+    }
+
+    olink_swap_critical_handler(link);
+    ResultCode result = parse_command_line(*this, args);
+    if (result == kResultOk) {
+        olink_set_speed(link, static_cast<std::uint16_t>(config.speed_index), 0);
+        if (download_model != 0) {
+            result = download_software(*this, download_model);
+            if (result == kResultOk && queue.count > 0) {
+                log.emit_message(1, 1, "ERROR: Cannot do communications after downloading software.\n");
+                result = kResultCommsAfterDownload;
+            }
+        } else if (queue.count > 0) {
+            if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
+                log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
+                result = kResultNoConnect;
+            }
+            if (result == kResultOk) result = run_queue();
+        }
+        for (int i = 0; i < kKeyPolls; ++i)
+            if (machine_.keyboard().key_waiting()) break;
+        olink_close(link);
+        write_config(dos(), where, config);
+    }
+    if (link.port.critical_handler) olink_swap_critical_handler(link);
+    return result;
+}
+
+std::string working_directory(pc::Dos& dos) {
+    const int drive = dos.current_drive();
+    std::string dir = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dos.current_directory(drive);
+    if (dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths) {
+    App app(machine, paths);
+    return app.run(args);
+}
+
+int program_main(pc::Machine& machine, const std::vector<std::string>& args) {
+    const std::string here = working_directory(machine.dos());
+    return program_main(machine, args, ProgramPaths{here, here});
+}
+
+}  // namespace ostrxfr

@@ -1,0 +1,74 @@
+// One run of the transfer utility: every piece of per-run state, and the main flow.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/message_log.h"
+#include "ostrxfr/frontend/remote_state.h"
+#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/link/olink.h"
+
+namespace pc {
+class Machine;
+class Console;
+class Dos;
+}
+
+namespace ostrxfr {
+
+// Where the program lives and runs; each ends in a path separator (or is empty for the
+// current directory).
+struct ProgramPaths {
+    std::string program_dir;
+    std::string working_dir;
+};
+
+class App {
+    pc::Machine& machine_;   // first: the members below are built on it
+
+public:
+    App(pc::Machine& machine, ProgramPaths paths);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The main flow: returns the exit code.
+    int run(const std::vector<std::string>& args);
+
+    pc::Machine& machine() { return machine_; }
+    pc::Dos& dos();
+    pc::Console& console();
+
+    // Opens the serial port at `base` / `irq`: 0, or the link's failure code.
+    int open_port(std::uint16_t base, std::uint16_t irq);
+    // Ends the whole run (out of memory while building a listing): closes the port, removes
+    // the critical-error handler and terminates with `code`.
+    [[noreturn]] void abort_run(int code);
+
+    MessageLog log;
+    TransferConfig config;
+    OperationQueue queue;
+    ConfigLocations where;
+    std::int16_t download_model = 0;
+    bool banner_on_screen = false;
+    RemoteState remote;
+    Olink link;
+
+private:
+    bool banner_visible();
+    ResultCode run_queue();
+    ResultCode dispatch(const Operation& op);
+};
+
+// The program's entry on a machine, with the folder of the executable as program directory
+// and the current directory as working directory.
+int program_main(pc::Machine& machine, const std::vector<std::string>& args);
+int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths);
+
+// The DOS current drive and directory as a directory prefix.
+std::string working_directory(pc::Dos& dos);
+
+}  // namespace ostrxfr

@@ -1,0 +1,28 @@
+#include "ostrxfr/frontend/listing_line.h"
+
+#include <cstdio>
+
+namespace ostrxfr {
+
+std::string format_listing_line(char mark, std::string_view name, std::uint32_t size, bool directory,
+                                std::uint16_t date, std::uint16_t time) {
+    char line[kListingLineSize + 16] = {};
+    const std::string shown(name.substr(0, 12));
+    int n = directory ? std::snprintf(line, sizeof line, "%c%-12.12s    <DIR> ", mark, shown.c_str())
+                      : std::snprintf(line, sizeof line, "%c%-12.12s %8lu ", mark, shown.c_str(),
+                                      static_cast<unsigned long>(size));
+    if (n < 0) n = 0;
+    const unsigned day = date & 0x1F;
+    const unsigned month = (date >> 5) & 0x0F;
+    const unsigned year = ((date >> 9) + 80) % 100;
+    const unsigned hour = (time >> 11) & 0x1F;
+    const unsigned minute = (time >> 5) & 0x3F;
+    const auto at = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
+    std::snprintf(line + at, sizeof line - at, "%.2u/%.2u/%.2u %.2u:%.2u", day, month, year, hour, minute);
+    // A size of more than eight digits would push the line past its 37 characters.
+    std::string out(line);
+    if (out.size() > kListingLineSize - 1) out.resize(kListingLineSize - 1);
+    return out;
+}
+
+}  // namespace ostrxfr

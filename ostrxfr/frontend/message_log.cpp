@@ -1,0 +1,157 @@
+#include "ostrxfr/frontend/message_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "ostrxfr/frontend/types.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+
+namespace ostrxfr {
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed <= 0) return {};
+    std::string out(static_cast<std::size_t>(needed) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(needed));
+    return out;
+}
+
+// The log is a DOS text file: a line ends in CR LF.
+std::string to_dos_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void write_all(pc::Dos& dos, int handle, std::string_view text) {
+    dos.write(handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+}  // namespace
+
+std::string format_text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = vformat(format, args);
+    va_end(args);
+    return out;
+}
+
+void MessageLog::emitf(int to_screen, int to_log, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vformat(format, args);
+    va_end(args);
+    emit_message(to_screen, to_log, text);
+}
+
+void MessageLog::emit_message(int to_screen, int to_log, std::string_view text) {
+    if (to_screen && screen_output_) console_.write(text);
+    if (to_log) append_to_log(text);
+}
+
+void MessageLog::append_to_log(std::string_view text) {
+    if (log_path_.empty()) return;
+    int handle = dos_.open(log_path_, pc::OpenMode::ReadWrite);
+    if (handle < 0) handle = dos_.create(log_path_);
+    if (handle < 0) return;   // not logged; the run goes on
+    dos_.seek(handle, 0, pc::SeekFrom::End);
+    if (text.size() <= 2) {
+        write_all(dos_, handle, to_dos_text(text));
+    } else {
+        const pc::DosDate date = dos_.get_date();
+        const pc::DosTime time = dos_.get_time();
+        const std::string entry = format_text("%02d/%02d/%02d %2d:%02d:%02d  ", date.day, date.month,
+                                              date.year - 1900, time.hour, time.minute, time.second);
+        write_all(dos_, handle, to_dos_text(entry + std::string(text)));
+    }
+    dos_.close(handle);
+}
+
+void MessageLog::write_header(int handle) {
+    const std::string header = format_text("%.*s                Ver. %.*s        %.*s\n",
+                                           static_cast<int>(kLogFileName.size()), kLogFileName.data(),
+                                           static_cast<int>(kVersion.size()), kVersion.data(),
+                                           static_cast<int>(kNotice.size()), kNotice.data());
+    write_all(dos_, handle, to_dos_text(header));
+}
+
+void MessageLog::prepare_log(std::string_view program_dir, std::string_view working_dir) {
+    enum class Case { New, Keep, Trim } what = Case::New;
+    std::string backup;
+
+    log_path_ = std::string(working_dir) + std::string(kLogFileName);
+    int handle = dos_.open(log_path_, pc::OpenMode::Read);
+    if (handle < 0) {
+        log_path_ = std::string(program_dir) + std::string(kLogFileName);
+        handle = dos_.open(log_path_, pc::OpenMode::Read);
+    }
+    if (handle >= 0) {
+        const std::int64_t length = dos_.file_size(handle);
+        dos_.close(handle);
+        if (length > kLogTrimThreshold) {
+            backup = log_path_;
+            backup.back() = 'A';
+            dos_.remove(backup);   // a backup left over from an interrupted run
+            if (dos_.rename(log_path_, backup) < 0) backup.clear();
+            what = Case::Trim;
+        } else {
+            what = Case::Keep;
+        }
+    } else {
+        log_path_ = std::string(working_dir) + std::string(kLogFileName);
+    }
+    if (what == Case::Keep) return;
+
+    const int log = dos_.create(log_path_);
+    if (log < 0) {
+        if (!backup.empty()) dos_.rename(backup, log_path_);   // keep the old log rather than lose it
+        return;
+    }
+    write_header(log);
+    if (what == Case::Trim && !backup.empty()) copy_tail(backup, log);
+    dos_.close(log);
+}
+
+// Appends the whole lines that begin after the keep-from offset of `backup`, then deletes it.
+void MessageLog::copy_tail(std::string_view backup, int log_handle) {
+    const int in = dos_.open(backup, pc::OpenMode::Read);
+    if (in < 0) return;
+    if (dos_.seek(in, kLogKeepFrom, pc::SeekFrom::Start) == kLogKeepFrom) {
+        std::vector<std::uint8_t> chunk(4096);
+        std::string pending;        // bytes of a line not yet ended
+        bool skipping = true;       // the rest of the line that straddles the offset
+        for (;;) {
+            const int got = dos_.read(in, chunk);
+            if (got <= 0) break;
+            for (int i = 0; i < got; ++i) {
+                const char c = static_cast<char>(chunk[static_cast<std::size_t>(i)]);
+                if (skipping) {
+                    if (c == '\n') skipping = false;
+                    continue;
+                }
+                pending += c;
+                if (c == '\n') {
+                    write_all(dos_, log_handle, pending);
+                    pending.clear();
+                }
+            }
+        }
+        // A last line without its line end is not a whole line and is dropped.
+    }
+    dos_.close(in);
+    dos_.remove(backup);
+}
+
+}  // namespace ostrxfr
