@@ -1,5 +1,6 @@
 // The message writer and the log's creation and trimming.
 #include "ostrxfr/frontend/message_log.h"
+#include "ostrxfr/frontend/types.h"
 
 #include <gtest/gtest.h>
 
