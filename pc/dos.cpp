@@ -1,61 +1,425 @@
-// DOS services.
+// DOS services: files, directory search, drives and directories, memory, environment.
 #include "pc/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <stdexcept>
+
+#include "pc/dos_impl.h"
 
 namespace pc {
 
-bool dos_wildcard_match(std::string_view, std::string_view) { return false; }
+namespace {
+
+int dos_error(int err) {
+    switch (err) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kDosPathNotFound;
+    case EMFILE: case ENFILE: return kDosTooManyFiles;
+    case EBADF: return kDosBadHandle;
+    case ENOMEM: return kDosNoMemory;
+    case ENOSPC: case EDQUOT: return kDosDiskFull;
+    case EEXIST: return kDosFileExists;
+    case EXDEV: return kDosNotSameDevice;
+    case EIO: return kDosWriteFault;
+    case EINVAL: return kDosInvalidFunction;
+    default: return kDosAccessDenied;   // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
+    }
+}
+
+// Characters that no DOS file name holds.
+bool valid_new_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '*' || c == '?') return false;
+    return true;
+}
+
+std::uint8_t attributes_of(std::string_view name, const struct stat& st) {
+    std::uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
+    else if (!(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.') a |= kAttrHidden;
+    return a;
+}
+
+// Host modification time as the DOS packed date and time (clamped to 1980..2107).
+void pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
+    std::tm tm{};
+    if (!::localtime_r(&t, &tm) || tm.tm_year < 80) {
+        date = (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (tm.tm_year > 207) {
+        date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+// ---- MemoryBlock ----
 
 MemoryBlock::MemoryBlock(std::size_t bytes, std::shared_ptr<std::size_t> in_use)
-    : data_(bytes), in_use_(std::move(in_use)) {}
-MemoryBlock::~MemoryBlock() { if (in_use_) *in_use_ -= data_.size(); }
-MemoryBlock::MemoryBlock(MemoryBlock&& o) noexcept : data_(std::move(o.data_)), in_use_(std::move(o.in_use_)) { o.data_.clear(); }
+    : data_(bytes), in_use_(std::move(in_use)) {
+    if (in_use_) *in_use_ += data_.size();
+}
+
+MemoryBlock::~MemoryBlock() {
+    if (in_use_) *in_use_ -= data_.size();
+}
+
+MemoryBlock::MemoryBlock(MemoryBlock&& o) noexcept : data_(std::move(o.data_)), in_use_(std::move(o.in_use_)) {
+    o.data_.clear();
+    o.in_use_.reset();
+}
+
 MemoryBlock& MemoryBlock::operator=(MemoryBlock&& o) noexcept {
     if (this != &o) {
         if (in_use_) *in_use_ -= data_.size();
         data_ = std::move(o.data_);
         in_use_ = std::move(o.in_use_);
         o.data_.clear();
+        o.in_use_.reset();
     }
     return *this;
 }
 
-struct Dos::Impl {
-    const Clock& clock;
-    explicit Impl(const Clock& c) : clock(c) {}
-};
+// ---- Dos ----
+
+Dos::Impl::Impl(const Clock& c) : clock(c) {}
+
+Dos::Impl::~Impl() {
+    for (auto& [handle, file] : files) ::close(file.fd);
+}
 
 Dos::Dos(const Clock& clock) : impl_(std::make_shared<Impl>(clock)) {}
-void Dos::map_drive(char, std::string) {}
-void Dos::set_native(bool) {}
-void Dos::set_start_time(std::int64_t) {}
-void Dos::use_host_time() {}
-void Dos::set_memory_limit(std::optional<std::size_t>) {}
-int Dos::open(std::string_view, OpenMode) { return -kDosFileNotFound; }
-int Dos::create(std::string_view) { return -kDosAccessDenied; }
-int Dos::read(int, std::span<std::uint8_t>) { return -kDosBadHandle; }
-int Dos::write(int, std::span<const std::uint8_t>) { return -kDosBadHandle; }
-std::int64_t Dos::seek(int, std::int64_t, SeekFrom) { return -kDosBadHandle; }
-std::int64_t Dos::file_size(int) { return -kDosBadHandle; }
-int Dos::close(int) { return -kDosBadHandle; }
-int Dos::remove(std::string_view) { return -kDosFileNotFound; }
-int Dos::rename(std::string_view, std::string_view) { return -kDosFileNotFound; }
-std::string Dos::host_path(std::string_view) const { return {}; }
-int Dos::find_first(std::string_view, std::uint8_t, FindState&, FindData&) { return -kDosNoMoreFiles; }
-int Dos::find_next(FindState&, FindData&) { return -kDosNoMoreFiles; }
-int Dos::current_drive() const { return 2; }
-int Dos::set_current_drive(int) { return 26; }
-std::string Dos::current_directory(int) const { return {}; }
-int Dos::change_directory(std::string_view) { return -kDosPathNotFound; }
-std::optional<std::uint64_t> Dos::free_space(int) const { return std::nullopt; }
-DosDate Dos::get_date() const { return {}; }
-DosTime Dos::get_time() const { return {}; }
-int Dos::set_date(int, int, int) { return 0; }
-int Dos::set_time(int, int, int, int) { return 0; }
-std::int64_t Dos::local_seconds() const { return 0; }
-void Dos::set_local_seconds(std::int64_t) {}
-std::optional<MemoryBlock> Dos::allocate(std::size_t bytes) { return MemoryBlock(bytes, nullptr); }
-std::size_t Dos::memory_in_use() const { return 0; }
-std::string Dos::getenv(std::string_view) const { return {}; }
-void Dos::setenv(std::string_view, std::string_view) {}
+
+void Dos::map_drive(char letter, std::string host_folder) {
+    if (!std::isalpha(static_cast<unsigned char>(letter))) return;
+    const int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    impl_->drives[drive] = std::move(host_folder);
+    impl_->cwd[drive].clear();
+}
+
+void Dos::set_native(bool native) {
+    impl_->native = native;
+    if (native) {
+        char buf[PATH_MAX];
+        impl_->native_cwd = ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+    }
+}
+
+void Dos::set_memory_limit(std::optional<std::size_t> bytes) { impl_->memory_limit = bytes; }
+
+// ---- files ----
+
+int Dos::open(std::string_view path, OpenMode mode) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) return r;
+    if (!t.exists) return -kDosFileNotFound;
+    if (!S_ISREG(t.st.st_mode)) return -kDosAccessDenied;   // directories, devices, pipes
+    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int flags = (mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR) |
+                      O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::open(t.host.c_str(), flags);
+    if (fd < 0) return -dos_error(errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int handle = kFirstHandle;
+    while (impl_->files.count(handle)) ++handle;
+    impl_->files[handle] = OpenFile{fd, mode};
+    return handle;
+}
+
+int Dos::create(std::string_view path) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) return r;
+    if (t.exists) {
+        if (!S_ISREG(t.st.st_mode)) return -kDosAccessDenied;
+        if (!(t.st.st_mode & S_IWUSR)) return -kDosAccessDenied;   // read-only
+    } else {
+        const std::size_t slash = t.host.rfind('/');
+        if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
+    }
+    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = ::open(t.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -dos_error(errno);
+    int handle = kFirstHandle;
+    while (impl_->files.count(handle)) ++handle;
+    impl_->files[handle] = OpenFile{fd, OpenMode::ReadWrite};
+    return handle;
+}
+
+int Dos::read(int handle, std::span<std::uint8_t> into) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    if (it->second.mode == OpenMode::Write) return -kDosAccessDenied;
+    const std::size_t want = std::min<std::size_t>(into.size(), INT_MAX);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(it->second.fd, into.data() + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return got ? static_cast<int>(got) : -dos_error(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(got);
+}
+
+int Dos::write(int handle, std::span<const std::uint8_t> from) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    if (it->second.mode == OpenMode::Read) return -kDosAccessDenied;
+    const int fd = it->second.fd;
+    if (from.empty()) {
+        const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0 || ::ftruncate(fd, pos) != 0) return -dos_error(errno);
+        return 0;
+    }
+    const std::size_t want = std::min<std::size_t>(from.size(), INT_MAX);
+    std::size_t put = 0;
+    while (put < want) {
+        const ssize_t n = ::write(fd, from.data() + put, want - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (put) break;   // DOS reports a short count when the disk fills
+            return -dos_error(errno);
+        }
+        put += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(put);
+}
+
+std::int64_t Dos::seek(int handle, std::int64_t offset, SeekFrom from) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    const off_t pos = ::lseek(it->second.fd, static_cast<off_t>(offset), whence);
+    if (pos < 0) return -dos_error(errno);
+    return pos;
+}
+
+std::int64_t Dos::file_size(int handle) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    struct stat st {};
+    if (::fstat(it->second.fd, &st) != 0) return -dos_error(errno);
+    return st.st_size;
+}
+
+int Dos::close(int handle) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    const int r = ::close(it->second.fd);
+    impl_->files.erase(it);
+    return r == 0 || errno == EINTR ? 0 : -dos_error(errno);
+}
+
+int Dos::remove(std::string_view path) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) return r;
+    struct stat lst {};
+    if (::lstat(t.host.c_str(), &lst) != 0) return -kDosFileNotFound;
+    if (S_ISDIR(lst.st_mode) || (t.exists && S_ISDIR(t.st.st_mode))) return -kDosAccessDenied;
+    if (t.exists && !(t.st.st_mode & S_IWUSR)) return -kDosAccessDenied;   // read-only
+    if (::unlink(t.host.c_str()) != 0) return -dos_error(errno);
+    return 0;
+}
+
+int Dos::rename(std::string_view from, std::string_view to) {
+    DosTarget a, b;
+    if (int r = impl_->resolve(from, a); r < 0) return r;
+    if (!a.exists) return -kDosFileNotFound;
+    if (int r = impl_->resolve(to, b); r < 0) return r;
+    if (a.drive != b.drive || a.native != b.native) return -kDosNotSameDevice;
+    const std::size_t slash = b.host.rfind('/');
+    const std::string_view new_name = std::string_view(b.host).substr(slash + 1);
+    // The target may exist only as the source itself (a change of case).
+    const bool same = b.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
+    if (b.exists && !same) return -kDosAccessDenied;
+    std::string target = b.host;
+    if (same) {
+        // Keep the name as given: the resolver matched it to the existing entry.
+        std::string_view rest = to;
+        Impl::split_drive(rest);
+        const std::size_t cut = rest.find_last_of("\\/");
+        const std::string given(cut == std::string_view::npos ? rest : rest.substr(cut + 1));
+        target = b.host.substr(0, slash + 1) + given;
+        if (target == a.host) return 0;
+    } else if (!valid_new_name(new_name)) {
+        return -kDosPathNotFound;
+    }
+    if (::rename(a.host.c_str(), target.c_str()) != 0) return -dos_error(errno);
+    return 0;
+}
+
+std::string Dos::host_path(std::string_view path) const {
+    DosTarget t;
+    if (impl_->resolve(path, t) < 0) return {};
+    return t.host;
+}
+
+// ---- directory search ----
+
+int Dos::find_first(std::string_view pattern, std::uint8_t attributes, FindState& state, FindData& out) {
+    state = FindState{};
+    std::string_view rest = pattern;
+    const int drive = Impl::split_drive(rest);
+    const std::size_t cut = rest.find_last_of("\\/");
+    std::string dir = drive >= 0 ? std::string(pattern.substr(0, 2)) : std::string();
+    std::string_view mask = rest;
+    if (cut != std::string_view::npos) {
+        dir += std::string(rest.substr(0, cut + 1));
+        mask = rest.substr(cut + 1);
+    }
+    if (mask.empty()) return -kDosNoMoreFiles;
+
+    DosTarget t;
+    if (int r = impl_->resolve(dir.empty() ? std::string_view(".") : std::string_view(dir), t); r < 0) return r;
+    if (!t.exists || !S_ISDIR(t.st.st_mode)) return -kDosPathNotFound;
+
+    DIR* d = ::opendir(t.host.c_str());
+    if (!d) return -dos_error(errno);
+    // An entry is found when its hidden, system and directory bits are all asked for.
+    const std::uint8_t allowed = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
+    const bool volume_only = attributes == kAttrVolume;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || volume_only) continue;
+        if (!dos_wildcard_match(mask, name)) continue;
+        const std::string host = t.host == "/" ? "/" + name : t.host + "/" + name;
+        struct stat lst {}, st {};
+        if (::lstat(host.c_str(), &lst) != 0) continue;
+        if (S_ISLNK(lst.st_mode)) {
+            char real[PATH_MAX];
+            if (!::realpath(host.c_str(), real)) continue;
+            const std::string r = real;
+            if (!t.native && !(r == t.root || (r.size() > t.root.size() && r.compare(0, t.root.size(), t.root) == 0 &&
+                                                (t.root == "/" || r[t.root.size()] == '/'))))
+                continue;   // leaves the drive
+        }
+        if (::stat(host.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        FindData f;
+        f.name = name;
+        f.attributes = attributes_of(name, st);
+        if ((f.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~allowed) != 0) continue;
+        pack_time(st.st_mtime, f.date, f.time);
+        f.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(st.st_size, 0xFFFFFFFF));
+        state.matches.push_back(std::move(f));
+    }
+    ::closedir(d);
+    std::sort(state.matches.begin(), state.matches.end(),
+              [](const FindData& x, const FindData& y) { return x.name < y.name; });
+    return find_next(state, out);
+}
+
+int Dos::find_next(FindState& state, FindData& out) {
+    if (state.next >= state.matches.size()) return -kDosNoMoreFiles;
+    out = state.matches[state.next++];
+    return 0;
+}
+
+// ---- drives and directories ----
+
+int Dos::current_drive() const { return impl_->current_drive; }
+
+int Dos::set_current_drive(int drive) {
+    if (!impl_->drive_valid(drive)) return -kDosInvalidDrive;
+    impl_->current_drive = drive;
+    return 26;   // LASTDRIVE=Z
+}
+
+std::string Dos::current_directory(int drive) const {
+    drive = impl_->drive_or_current(drive);
+    std::string out;
+    if (impl_->native && drive == kNativeDrive && !impl_->drives.count(drive)) {
+        out = impl_->native_cwd.substr(1);
+        std::replace(out.begin(), out.end(), '/', '\\');
+        return out;
+    }
+    const auto it = impl_->cwd.find(drive);
+    if (it == impl_->cwd.end()) return out;
+    for (const std::string& name : it->second) {
+        if (!out.empty()) out += '\\';
+        out += name;
+    }
+    return out;
+}
+
+int Dos::change_directory(std::string_view path) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) return r == -kDosAccessDenied ? r : -kDosPathNotFound;
+    if (!t.exists || !S_ISDIR(t.st.st_mode)) return -kDosPathNotFound;
+    if (t.native) {
+        char real[PATH_MAX];
+        if (!::realpath(t.host.c_str(), real)) return -kDosPathNotFound;
+        impl_->native_cwd = real;
+    } else {
+        impl_->cwd[t.drive] = t.names;
+    }
+    return 0;
+}
+
+std::optional<std::uint64_t> Dos::free_space(int drive) const {
+    drive = impl_->drive_or_current(drive);
+    std::string folder;
+    if (auto it = impl_->drives.find(drive); it != impl_->drives.end()) folder = it->second;
+    else if (impl_->native && drive == kNativeDrive) folder = impl_->native_cwd;
+    else return std::nullopt;
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// ---- memory ----
+
+std::optional<MemoryBlock> Dos::allocate(std::size_t bytes) {
+    const std::size_t used = *impl_->memory_in_use;
+    if (impl_->memory_limit && (bytes > *impl_->memory_limit || used > *impl_->memory_limit - bytes))
+        return std::nullopt;
+    try {
+        return MemoryBlock(bytes, impl_->memory_in_use);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
+std::size_t Dos::memory_in_use() const { return *impl_->memory_in_use; }
+
+// ---- environment ----
+
+std::string Dos::getenv(std::string_view name) const {
+    const auto it = impl_->environment.find(upper(name));
+    return it == impl_->environment.end() ? std::string() : it->second;
+}
+
+void Dos::setenv(std::string_view name, std::string_view value) {
+    if (value.empty()) impl_->environment.erase(upper(name));
+    else impl_->environment[upper(name)] = std::string(value);
+}
 
 }  // namespace pc

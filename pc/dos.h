@@ -22,8 +22,8 @@ namespace pc {
 
 // DOS error codes used as negative results.
 enum DosError : int {
-    kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyFiles = 4, kDosAccessDenied = 5,
-    kDosBadHandle = 6, kDosNoMemory = 8, kDosInvalidDrive = 15, kDosNoMoreFiles = 18,
+    kDosInvalidFunction = 1, kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyFiles = 4, kDosAccessDenied = 5,
+    kDosBadHandle = 6, kDosNoMemory = 8, kDosInvalidDrive = 15, kDosNotSameDevice = 17, kDosNoMoreFiles = 18,
     kDosWriteFault = 29, kDosDiskFull = 39, kDosFileExists = 80,
 };
 

@@ -1,0 +1,171 @@
+// DOS paths to host paths: drive folders, names matched without regard to case, and no way
+// out of a drive's folder (".." stops at the root, symlinks that leave it are refused).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "pc/dos_impl.h"
+
+namespace pc {
+
+namespace {
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The entry of `dir` called `name`: the exact name when it exists, else the first (in byte
+// order) that matches without regard to case; nothing when there is none.
+std::optional<std::string> match_entry(const std::string& dir, const std::string& name) {
+    struct stat st {};
+    if (::lstat(join(dir, name).c_str(), &st) == 0) return name;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (iequal(n, name) && (!best || n < *best)) best = std::string(n);
+    }
+    ::closedir(d);
+    return best;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) return std::nullopt;
+    return std::string(buf);
+}
+
+bool inside(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::vector<std::string> split_components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(std::move(cur));
+    return parts;
+}
+
+bool starts_at_root(std::string_view path) { return !path.empty() && (path[0] == '\\' || path[0] == '/'); }
+
+}  // namespace
+
+int Dos::Impl::split_drive(std::string_view& path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        const int drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        path.remove_prefix(2);
+        return drive;
+    }
+    return -1;
+}
+
+bool Dos::Impl::drive_valid(int drive) const {
+    return drives.count(drive) != 0 || (native && drive == kNativeDrive);
+}
+
+int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
+    t = DosTarget{};
+    if (path.find('\0') != std::string_view::npos) return -kDosPathNotFound;
+    std::string_view rest = path;
+    const int given = split_drive(rest);
+    t.drive = given < 0 ? current_drive : given;
+
+    // Native mode: host paths, from the host's root or the current directory.
+    if (native && (given < 0 || (t.drive == kNativeDrive && !drives.count(kNativeDrive)))) {
+        t.native = true;
+        t.drive = kNativeDrive;
+        std::string host = starts_at_root(rest) ? "/" : native_cwd;
+        const std::vector<std::string> parts = split_components(rest);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            if (parts[i] == ".") continue;
+            if (parts[i] == "..") {
+                host = join(host, "..");
+                continue;
+            }
+            auto name = match_entry(host, parts[i]);
+            if (!name) {
+                if (!last) return -kDosPathNotFound;
+                t.host = join(host, parts[i]);
+                return 0;
+            }
+            host = join(host, *name);
+            struct stat st {};
+            if (!last && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return -kDosPathNotFound;
+        }
+        t.host = host;
+        t.exists = ::stat(host.c_str(), &t.st) == 0;
+        return 0;
+    }
+
+    const auto drive = drives.find(t.drive);
+    if (drive == drives.end()) return -kDosPathNotFound;
+    const auto root = real_path(drive->second);
+    if (!root) return -kDosPathNotFound;
+    t.root = *root;
+
+    // DOS names first: "." and ".." are taken lexically, ".." at the root stays there.
+    std::vector<std::string> wanted;
+    if (!starts_at_root(rest)) {
+        if (auto c = cwd.find(t.drive); c != cwd.end()) wanted = c->second;
+    }
+    for (std::string& part : split_components(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!wanted.empty()) wanted.pop_back();
+            continue;
+        }
+        wanted.push_back(std::move(part));
+    }
+
+    std::string host = t.root;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const bool last = i + 1 == wanted.size();
+        auto name = match_entry(host, wanted[i]);
+        if (!name) {
+            if (!last) return -kDosPathNotFound;
+            t.names.push_back(wanted[i]);
+            t.host = join(host, wanted[i]);
+            return 0;
+        }
+        host = join(host, *name);
+        t.names.push_back(*name);
+        struct stat lst {};
+        if (::lstat(host.c_str(), &lst) != 0) return -kDosPathNotFound;
+        if (S_ISLNK(lst.st_mode)) {
+            const auto real = real_path(host);
+            if (!real || !inside(*real, t.root)) return -kDosAccessDenied;   // leaves the drive
+        }
+        struct stat st {};
+        if (!last && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return -kDosPathNotFound;
+    }
+    t.host = host;
+    t.exists = ::stat(host.c_str(), &t.st) == 0;
+    return 0;
+}
+
+}  // namespace pc
