@@ -1,0 +1,172 @@
+#include "quendal/receiver/link_port.h"
+
+#include "pc/machine.h"
+
+namespace quendal {
+
+namespace {
+
+constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
+constexpr std::uint8_t kMsrCts = 0x10;
+constexpr std::uint8_t kLsrTxEmpty = 0x60;
+constexpr std::uint16_t kPicMask = 0x21, kPicCommand = 0x20;
+constexpr std::uint8_t kEoi = 0x20;
+
+// Interrupts off for one update the receive handler must not see half done.
+class InterruptsOff {
+public:
+    explicit InterruptsOff(pc::Machine& m) : m_(m) { m_.cli(); }
+    ~InterruptsOff() { m_.sti(); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+private:
+    pc::Machine& m_;
+};
+
+}  // namespace
+
+LinkResources link_resources(int com_port_index) {
+    const int i = com_port_index == 0 ? 0 : 1;
+    return LinkResources{static_cast<std::uint16_t>(0x3F8 - 256 * i), i == 0 ? 4 : 3, 12 - i,
+                         static_cast<std::uint8_t>(i == 0 ? 0xEF : 0xF7)};
+}
+
+LinkPort::LinkPort(pc::Machine& machine, int index)
+    : com_port_index(static_cast<std::int16_t>(index)), machine_(machine), res_(link_resources(index)) {}
+
+void LinkPort::write_shadow() { machine_.outb(res_.base + pc::kMcr, mcr_shadow); }
+
+void LinkPort::link_install() {
+    res_ = link_resources(com_port_index);
+    {
+        InterruptsOff off(machine_);
+        count_ = read_index_ = write_index_ = 0;
+        saved_vector_ = machine_.get_vector(res_.vector);
+        machine_.set_vector(res_.vector, pc::InterruptVector([this] { link_rx_interrupt(); }));
+        mcr_shadow = kMcrOut2;
+        write_shadow();
+        machine_.outb(res_.base + pc::kIerDlm, 0x05);
+        machine_.outb(kPicMask, machine_.inb(kPicMask) & res_.mask_and);
+    }
+    link_rts_on();
+}
+
+void LinkPort::link_set_line() {
+    link_rts_off();
+    {
+        InterruptsOff off(machine_);
+        machine_.outb(res_.base + pc::kLcr, 0x80);
+        machine_.outw(res_.base + pc::kRbrThrDll, speed_select == 0 ? 12 : 6);
+        machine_.outb(res_.base + pc::kLcr, 0x03);
+        mcr_shadow |= kMcrOut2;
+        write_shadow();
+    }
+    link_rts_on();
+}
+
+void LinkPort::link_remove() {
+    link_rts_off();
+    {
+        InterruptsOff off(machine_);
+        mcr_shadow = 0;
+        write_shadow();
+        machine_.outb(res_.base + pc::kIerDlm, 0);
+        machine_.set_vector(res_.vector, saved_vector_);
+    }
+    count_ = read_index_ = write_index_ = 0;
+}
+
+void LinkPort::link_rts_on() {
+    InterruptsOff off(machine_);
+    mcr_shadow |= kMcrRts;
+    write_shadow();
+    rts_held_off = 0;
+}
+
+void LinkPort::link_rts_off() {
+    InterruptsOff off(machine_);
+    mcr_shadow &= static_cast<std::uint8_t>(~kMcrRts);
+    write_shadow();
+    rts_held_off = 1;
+}
+
+void LinkPort::link_pulse_dtr(std::uint16_t duration_ms) {
+    const std::int32_t start = machine_.elapsed_ms();
+    {
+        InterruptsOff off(machine_);
+        mcr_shadow |= kMcrDtr;
+        write_shadow();
+    }
+    while (machine_.elapsed_ms() < start + duration_ms) machine_.idle();
+    InterruptsOff off(machine_);
+    mcr_shadow &= static_cast<std::uint8_t>(~kMcrDtr);
+    write_shadow();
+}
+
+std::int16_t LinkPort::link_wait_cts(std::int32_t timeout_ms) {
+    auto cts = [this] { return (machine_.inb(res_.base + pc::kMsr) & kMsrCts) != 0; };
+    if (cts()) return kLinkOk;
+    const std::int32_t deadline = machine_.elapsed_ms() + timeout_ms;
+    while (!cts() && machine_.elapsed_ms() < deadline) machine_.idle();
+    return cts() ? kLinkOk : kLinkNoCts;
+}
+
+std::uint16_t LinkPort::link_rx_count() {
+    InterruptsOff off(machine_);
+    return count_;
+}
+
+void LinkPort::link_read_byte(std::uint8_t* byte) {
+    bool raise = false;
+    {
+        InterruptsOff off(machine_);
+        if (count_ != 0) {
+            *byte = ring_[read_index_];
+            read_index_ = static_cast<std::uint16_t>((read_index_ + 1) % kRingSize);
+            --count_;
+        }
+        raise = count_ < kRtsOnBelow && rts_held_off == 1;
+    }
+    if (raise) link_rts_on();
+}
+
+bool LinkPort::tx_ready() {
+    return (machine_.inb(res_.base + pc::kLsr) & kLsrTxEmpty) == kLsrTxEmpty &&
+           (machine_.inb(res_.base + pc::kMsr) & kMsrCts) != 0;
+}
+
+std::int16_t LinkPort::link_send(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) {
+        if (!tx_ready()) {
+            const std::int32_t deadline = machine_.elapsed_ms() + kSendSliceMs;
+            while (!tx_ready()) {
+                if (machine_.elapsed_ms() >= deadline) return kLinkNotSent;
+                machine_.idle();
+            }
+        }
+        machine_.outb(res_.base + pc::kRbrThrDll, b);
+    }
+    return kLinkOk;
+}
+
+void LinkPort::link_rx_interrupt() {
+    const std::uint8_t id = machine_.inb(res_.base + pc::kIir) & 0x07;
+    if (id == 4) {
+        if (count_ > kRtsOffAbove) {
+            mcr_shadow &= static_cast<std::uint8_t>(~kMcrRts);
+            write_shadow();
+            rts_held_off = 1;
+        }
+        const std::uint8_t byte = machine_.inb(res_.base + pc::kRbrThrDll);
+        if (count_ < kRingSize) {   // a full ring drops the byte
+            ring_[write_index_] = byte;
+            write_index_ = static_cast<std::uint16_t>((write_index_ + 1) % kRingSize);
+            ++count_;
+        }
+    } else if (id == 6) {
+        (void)machine_.inb(res_.base + pc::kLsr);
+    }
+    machine_.outb(kPicCommand, kEoi);
+}
+
+}  // namespace quendal

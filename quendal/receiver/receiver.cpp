@@ -1,0 +1,144 @@
+#include "quendal/receiver/receiver.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "pc/machine.h"
+#include "quendal/receiver/commands.h"
+
+namespace quendal {
+
+std::string command_text(const char* format, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return n < 0 ? std::string() : std::string(buf);
+}
+
+Receiver::Receiver(pc::Machine& machine, int com_port_index)
+    : machine_(machine), link_(machine, com_port_index), routes_(sentence_routes()) {}
+
+// ---- Sending ----
+
+std::int16_t Receiver::send_sentence(std::string_view text) {
+    const auto framed = frame_sentence(text);
+    if (!framed) return kNoReply;   // too long to frame: not sent
+    return link_.link_send(std::span(reinterpret_cast<const std::uint8_t*>(framed->data()), framed->size()));
+}
+
+std::int16_t Receiver::send_sentence_warn(std::string_view text) {
+    if (send_sentence(text) != 0) {
+        hooks_->show_info(115);
+        return 0;
+    }
+    return 1;
+}
+
+std::int16_t Receiver::send_line_end() {
+    static constexpr std::uint8_t kCrLf[2] = {'\r', '\n'};
+    return link_.link_send(kCrLf);
+}
+
+std::int16_t Receiver::send_outmes(int message, int value) {
+    return send_sentence(command_text(cmd::kOutmes, message, value));
+}
+
+// ---- Reception ----
+
+std::int16_t Receiver::rx_assemble_line(std::span<char, kSentenceBufferSize> dest) {
+    while (link_.link_rx_count() != 0) {
+        std::uint8_t byte = 0;
+        link_.link_read_byte(&byte);
+        const std::int16_t state = line_.feed(byte);
+        if (state == kLineComplete) {
+            line_.take(dest);
+            return kLineComplete;
+        }
+        if (state == kLineTooLong) return kLineTooLong;
+    }
+    return kLineNone;
+}
+
+std::int16_t Receiver::receiver_poll() {
+    parse_.last_keyword[0] = '\0';
+    std::array<char, kSentenceBufferSize> line{};
+    if (rx_assemble_line(line) != kLineComplete) return 0;
+    if (line[0] != '\0' && std::strchr("$ACEIKLNSU", line[0]) != nullptr)
+        return dispatch_sentence(text_of(line));
+    return kUnexpectedLine;
+}
+
+std::int16_t Receiver::dispatch_sentence(std::string_view line) {
+    parse_ = ParseArea{};
+    last_kind_ = SentenceKind::kNone;
+    FieldSplitter split(line.substr(0, std::min(line.find('\0'), line.size())));
+    std::array<char, 152> field{};
+
+    split.next_field(field);
+    std::string_view keyword = text_of(field);
+    std::array<char, 152> second{};
+    if (keyword.size() == 5 && strncasecmp(keyword.data(), "$PKVR", 5) == 0) {
+        split.next_field(second);
+        keyword = text_of(second);
+    } else if (!keyword.empty() && keyword[0] == '$') {
+        keyword.remove_prefix(1);
+    }
+    copy_text(parse_.last_keyword, keyword);
+
+    for (int i = 0; split.next_field(field) == 1;) {
+        if (i < kParseFields) {
+            copy_text(parse_.field_text[i], text_of(field));
+            parse_.field_present[i] = field[0] != '\0' ? 1 : 0;
+            ++i;
+        }
+    }
+
+    const SentenceRoute* route = find_route(routes_, text_of(parse_.last_keyword), field_view(parse_, 0));
+    if (!route) return 0;
+    last_kind_ = route->kind;
+    const std::int16_t code = route->handler(*this);
+    return route->passes_result ? code : 0;
+}
+
+// ---- Exchanges ----
+
+std::int16_t Receiver::exchange(std::string_view command, std::string_view expected_keyword) {
+    if (send_sentence(command) != 0) return kNoReply;
+    parse_.last_keyword[0] = '\0';
+    const std::int32_t deadline = machine_.elapsed_ms() + kExchangeTimeoutMs;
+    std::int16_t code = 0;
+    auto matched = [&] { return text_of(parse_.last_keyword) == expected_keyword; };
+    while (machine_.elapsed_ms() < deadline) {
+        if (matched()) break;
+        code = receiver_poll();
+        if (!matched()) machine_.idle();
+    }
+    return matched() ? code : kNoReply;
+}
+
+std::int16_t Receiver::exchange_multi(std::string_view command) {
+    reply_.reply_done = 0;
+    reply_.reply_count = 0;
+    reply_.last_seen_count = 0;
+    const std::int16_t sent = send_sentence(command);
+    if (sent != 0) return sent;
+    std::int64_t deadline = std::int64_t{machine_.elapsed_ms()} + kMultiTimeoutMs;
+    std::int16_t code = 0;
+    while (reply_.reply_done == 0) {
+        if (machine_.elapsed_ms() >= deadline || code != 0) break;
+        code = receiver_poll();
+        if (reply_.reply_count != reply_.last_seen_count) {
+            reply_.last_seen_count = reply_.reply_count;
+            deadline += std::int64_t{reply_.reply_count - 1} * kMultiPerSentenceMs;
+        }
+        if (reply_.reply_done == 0) machine_.idle();
+    }
+    if (code == 0 && reply_.reply_done == 0) code = kReplyIncomplete;
+    return code;
+}
+
+}  // namespace quendal

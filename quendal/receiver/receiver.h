@@ -1,0 +1,89 @@
+// The receiver link of one program run: the port, the incoming line, the parse area, the
+// receiver state and the command exchanges. Built on a machine and a COM port index.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "quendal/receiver/dispatcher.h"
+#include "quendal/receiver/framing.h"
+#include "quendal/receiver/link_port.h"
+#include "quendal/receiver/parse_area.h"
+#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_state.h"
+
+namespace pc { class Machine; }
+
+namespace quendal {
+
+// Result codes of the receiver link.
+constexpr std::int16_t kReplyOutOfRange = 100;
+constexpr std::int16_t kUnexpectedLine = 101;
+constexpr std::int16_t kNoCts = 103;
+constexpr std::int16_t kNoReply = 105;
+constexpr std::int16_t kReplyIncomplete = 106;
+
+constexpr std::int32_t kExchangeTimeoutMs = 15000;
+constexpr std::int32_t kMultiTimeoutMs = 30000;
+constexpr std::int32_t kMultiPerSentenceMs = 3000;
+
+// Multi-sentence reply state, written by the handlers.
+struct ReplyState {
+    std::int16_t reply_done = 0;
+    std::int16_t reply_count = 0;
+    std::int16_t last_seen_count = 0;
+};
+
+class Receiver {
+public:
+    Receiver(pc::Machine& machine, int com_port_index);
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    pc::Machine& machine() { return machine_; }
+    LinkPort& link() { return link_; }
+    ReceiverState& state() { return state_; }
+    ParseArea& parse_area() { return parse_; }
+    ReplyState& reply() { return reply_; }
+    ReceiverHooks& hooks() { return *hooks_; }
+    void set_hooks(ReceiverHooks* hooks) { hooks_ = hooks ? hooks : &no_hooks_; }
+    // The handler table in use (tests may route sentences to handlers of their own).
+    void set_routes(std::span<const SentenceRoute> routes) { routes_ = routes; }
+
+    // 1 when the program runs on the handheld (the receiver's time is copied to the clock).
+    std::int16_t on_handheld = 0;
+
+    // Framing and sending.
+    std::int16_t send_sentence(std::string_view text);
+    std::int16_t send_sentence_warn(std::string_view text);   // 1 sent; 0 failed (message 115 shown)
+    std::int16_t send_line_end();
+    std::int16_t send_outmes(int message, int value);
+
+    // Reception.
+    std::int16_t rx_assemble_line(std::span<char, kSentenceBufferSize> dest);
+    std::int16_t receiver_poll();
+    std::int16_t dispatch_sentence(std::string_view line);
+    SentenceKind last_kind() const { return last_kind_; }   // what the last dispatch chose
+
+    // Exchanges.
+    std::int16_t exchange(std::string_view command, std::string_view expected_keyword);
+    std::int16_t exchange_multi(std::string_view command);
+
+    // Field conversion of the sentence being dispatched.
+    template <class T> void field_get(int index, T& target) { quendal::field_get(parse_, index, target); }
+    void field_get(int index, std::span<char> target) { quendal::field_get(parse_, index, target); }
+
+private:
+    pc::Machine& machine_;
+    LinkPort link_;
+    LineAssembler line_;
+    ParseArea parse_;
+    ReceiverState state_;
+    ReplyState reply_;
+    ReceiverHooks no_hooks_;
+    ReceiverHooks* hooks_ = &no_hooks_;
+    std::span<const SentenceRoute> routes_;
+    SentenceKind last_kind_ = SentenceKind::kNone;
+};
+
+}  // namespace quendal
