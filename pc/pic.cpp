@@ -1,6 +1,8 @@
 // The 8259 interrupt controller in fixed priority (IRQ 0 highest), master only.
 #include "pc/pic.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -56,10 +58,17 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-void Pic::set_level(int irq, bool high) {
+void Pic::set_level(int irq, bool high) { set_level(irq, nullptr, high); }
+
+void Pic::set_level(int irq, const void* source, bool high) {
     if (irq < 0 || irq > 7) return;
+    std::pair<int, const void*> key{irq, source};
+    auto it = std::find(high_sources_.begin(), high_sources_.end(), key);
+    if (high && it == high_sources_.end()) high_sources_.push_back(key);
+    if (!high && it != high_sources_.end()) high_sources_.erase(it);
+    bool any = std::any_of(high_sources_.begin(), high_sources_.end(), [irq](const auto& s) { return s.first == irq; });
     auto bit = static_cast<std::uint8_t>(1u << irq);
-    levels_ = high ? static_cast<std::uint8_t>(levels_ | bit) : static_cast<std::uint8_t>(levels_ & ~bit);
+    levels_ = any ? static_cast<std::uint8_t>(levels_ | bit) : static_cast<std::uint8_t>(levels_ & ~bit);
 }
 
 void Pic::pulse(int irq) {

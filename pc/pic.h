@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "pc/io_bus.h"
 
@@ -18,6 +20,9 @@ public:
     // Device side. A level line requests while it is high (the UART); a pulse latches one
     // request until it is acknowledged (the timer).
     void set_level(int irq, bool high);
+    // A line shared by several devices (COM1 and COM3 on IRQ 4): high while any source holds
+    // it high.
+    void set_level(int irq, const void* source, bool high);
     void pulse(int irq);
 
     // The IRQ to deliver now, if any: requested, unmasked, and of higher priority than every
@@ -36,6 +41,7 @@ private:
     PortClaim claim_data_;
     std::uint8_t mask_ = kBootMask;
     std::uint8_t levels_ = 0;
+    std::vector<std::pair<int, const void*>> high_sources_;
     std::uint8_t latched_ = 0;
     std::uint8_t isr_ = 0;
     bool read_isr_ = false;

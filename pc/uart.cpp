@@ -37,7 +37,7 @@ Uart::Uart(IoBus& bus, Pic& pic, Scheduler& scheduler, const Clock& clock, std::
 Uart::~Uart() {
     if (tx_event_) scheduler_.cancel(*tx_event_);
     if (line_) line_->attach(nullptr);
-    pic_.set_level(irq_, false);
+    pic_.set_level(irq_, this, false);
 }
 
 void Uart::plug(SerialEndpoint* line) {
@@ -85,7 +85,7 @@ std::uint8_t Uart::pending_interrupt() const {
 void Uart::update_irq() {
     // OUT2 gates the UART's interrupt output onto the bus; in loopback OUT2 is kept internal.
     bool out2 = (mcr_ & kMcrOut2) && !(mcr_ & kMcrLoop);
-    pic_.set_level(irq_, out2 && pending_interrupt() != kIirNone);
+    pic_.set_level(irq_, this, out2 && pending_interrupt() != kIirNone);
 }
 
 std::uint8_t Uart::read(std::uint16_t port) {
