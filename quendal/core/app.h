@@ -1,0 +1,54 @@
+// Everything the program keeps for one run, owned by program_main.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "quendal/core/message_table.h"
+#include "quendal/core/screen_stack.h"
+#include "quendal/core/soft_timer.h"
+#include "quendal/ui/display.h"
+
+namespace quendal {
+
+// Ways for a caller (tests, tools) to watch or stand in for parts of a run.
+struct RunHooks {
+    // Called once start-up has finished, before the dispatcher runs its first screen.
+    std::function<void(struct App&)> after_startup;
+    // When set, every sentence the program sends to the receiver goes here instead of the
+    // serial link; the result is the send's code (0 = sent).
+    std::function<int(std::string_view sentence)> send;
+};
+
+struct App {
+    explicit App(pc::Machine& m, RunHooks h = {}) : machine(m), hooks(std::move(h)) {}
+    ~App() { if (tick_handler_installed) machine.set_vector(pc::kVectorTimer, saved_timer_vector); }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    pc::Machine& machine;
+    RunHooks hooks;
+
+    ScreenStack screens;
+    MessageTable messages;
+    SoftTimers timers;
+    Display display;
+
+    pc::InterruptVector saved_timer_vector;
+    bool tick_handler_installed = false;
+
+    std::int16_t on_handheld = 1;      // 0 when the desktop marker file exists
+    std::int16_t com_port_index = 1;   // 0 first serial port, 1 second
+
+    // Start values of settings that later screens own.
+    std::int16_t bar_channel_choice = 7;     // channel bar graph: count choice
+    std::int16_t bar_display_mode = 1;       // channel bar graph: elevation
+    std::int16_t low_supply_threshold = 90;  // tenths of a volt
+};
+
+// Message k of the language file ("" outside the table).
+inline const char* msg(const App& app, int k) { return app.messages.text(k); }
+
+}  // namespace quendal

@@ -1,0 +1,17 @@
+// What the core sends to the receiver, through one door so the serial link is wired once.
+#pragma once
+#include <string_view>
+
+namespace quendal {
+
+struct App;
+
+// Sends one sentence (without checksum) to the receiver; 0 when it went out, else the link's
+// code (105: not sent).
+int send_command(App& app, std::string_view sentence);
+// "$PKVR,NAVSEL,<value>,1".
+int send_nav_select(App& app, int value);
+// Closes the serial port at shut-down.
+void close_receiver_link(App& app);
+
+}  // namespace quendal
