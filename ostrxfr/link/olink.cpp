@@ -1,23 +1,352 @@
-// Serial link driver and frame layer (being filled in).
+// Serial link driver and frame layer: the UART and 8259 programming, the receive and tick
+// handlers, bytes with tick time-outs, frames with ACK/NAK, the probe and speed changes.
 #include "ostrxfr/link/olink.h"
 
 #include "pc/machine.h"
 
 namespace ostrxfr {
 
-Olink::~Olink() = default;
+namespace {
 
-std::int16_t olink_open(Olink&, std::uint16_t, std::uint16_t) { return kOlinkNoUart; }
-std::int16_t olink_close(Olink&) { return kOlinkNotOpen; }
-std::int16_t olink_set_speed(Olink&, std::uint16_t, std::uint16_t) { return kOlinkSpeedRefused; }
-std::int16_t olink_probe(Olink&) { return kOlinkNoAnswer; }
-std::int16_t olink_swap_critical_handler(Olink&) { return 0; }
-std::uint8_t critical_error_answer(std::uint8_t info) { return (info & 0x88) ? 3 : 2; }
-std::optional<std::uint8_t> read_byte(Olink&, std::uint16_t) { return std::nullopt; }
-bool send_byte(Olink&, std::uint8_t, std::uint16_t) { return false; }
-bool send_raw(Olink&, std::span<const std::uint8_t>, std::uint8_t*) { return false; }
-bool send_frame(Olink&, std::span<const std::uint8_t>) { return false; }
-bool receive_frame(Olink&, std::span<std::uint8_t>, std::uint16_t& length) { length = 0; return false; }
-bool receive_final_frame(Olink&, std::span<std::uint8_t>, std::uint16_t& length) { length = 0; return false; }
+constexpr std::uint16_t kPicCommand = 0x20;
+constexpr std::uint16_t kPicMask = 0x21;
+constexpr std::uint8_t kEoi = 0x20;
+constexpr std::uint8_t kLcrDlab = 0x80;
+constexpr std::uint8_t kLcr8N1 = 0x03;
+constexpr std::uint8_t kMcrDtrRtsOut2 = 0x0B;
+constexpr std::uint8_t kIerReceivedData = 0x01;
+constexpr std::uint8_t kIirNonePending = 0x01;
+constexpr std::uint8_t kLsrThre = 0x20;
+constexpr std::uint8_t kLsrTemt = 0x40;
+constexpr std::uint16_t kOpenDivisor = 3;
+// A UART that never clears its condition cannot hold the handler forever.
+constexpr int kMaxBytesPerInterrupt = 256;
+
+std::uint16_t next_slot(std::uint16_t slot) { return static_cast<std::uint16_t>((slot + 1) % kRingSize); }
+
+void clear_ring(Olink& link) {
+    link.machine.cli();
+    link.port.head = 0;
+    link.port.tail = 0;
+    link.machine.sti();
+}
+
+// The receive interrupt: empty the UART into the ring, or pass on when it has nothing.
+void receive_interrupt(Olink& link) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    if (m.inb(p.reg_iir) & kIirNonePending) {
+        p.saved_irq_vector();
+        return;
+    }
+    int taken = 0;
+    do {
+        std::uint8_t byte = m.inb(p.reg_data);
+        std::uint16_t next = next_slot(p.head);
+        if (next != p.tail) {
+            p.ring[p.head] = byte;
+            p.head = next;
+        }
+    } while (++taken < kMaxBytesPerInterrupt && !(m.inb(p.reg_iir) & kIirNonePending));
+    m.outb(kPicCommand, kEoi);
+}
+
+void tick_interrupt(Olink& link) {
+    LinkPortState& p = link.port;
+    if (p.transmit_countdown) --p.transmit_countdown;
+    if (p.receive_countdown) --p.receive_countdown;
+    p.saved_tick_vector();
+}
+
+// Waits for the transmit holding register to empty.
+bool wait_transmitter(Olink& link, std::uint16_t ticks) {
+    pc::Machine& m = link.machine;
+    link.port.transmit_countdown = ticks;
+    while (!(m.inb(link.port.reg_lsr) & kLsrThre)) {
+        if (link.port.transmit_countdown == 0) return false;
+        m.idle();
+    }
+    return true;
+}
+
+bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, bool final) {
+    LinkPortState& p = link.port;
+    p.receive_attempts = 0;
+    length = 0;
+    for (;;) {
+        bool good = false;
+        std::optional<std::uint8_t> byte;
+        do {
+            byte = read_byte(link, kTicksFrameStart);
+        } while (byte && *byte != kStx);
+        if (!byte && final) return false;
+        if (byte) {
+            std::optional<std::uint8_t> lo = read_byte(link, kTicksByte);
+            std::optional<std::uint8_t> hi = lo ? read_byte(link, kTicksFrameByte) : std::nullopt;
+            if (hi) {
+                p.received_length = static_cast<std::uint16_t>(*lo | (*hi << 8));
+                p.running_sum = 0;
+                bool complete = true;
+                for (std::size_t i = 0; i < p.received_length; ++i) {
+                    std::optional<std::uint8_t> data = read_byte(link, kTicksFrameByte);
+                    if (!data) {
+                        complete = false;
+                        break;
+                    }
+                    p.running_sum = static_cast<std::uint8_t>(p.running_sum + *data);
+                    // A frame longer than the room is read to its end but not stored.
+                    if (i < destination.size()) destination[i] = *data;
+                }
+                std::optional<std::uint8_t> sum = complete ? read_byte(link, kTicksFrameByte) : std::nullopt;
+                good = sum && *sum == p.running_sum && p.received_length <= destination.size();
+            }
+        }
+        if (good) {
+            if (!send_byte(link, final ? kEot : kAck, kTicksAnswer)) return false;
+            length = p.received_length;
+            return true;
+        }
+        if (++p.receive_attempts >= kFrameAttempts) return false;
+        if (!send_byte(link, kNak, kTicksAnswer)) return false;
+    }
+}
+
+}  // namespace
+
+Olink::~Olink() {
+    // Only the device models are touched here (no interrupt point), so this is safe while a
+    // run unwinds.
+    if (port.open) {
+        pc::IoBus& io = machine.io();
+        io.write(port.reg_ier, 0);
+        io.write(kPicMask, static_cast<std::uint8_t>(io.read(kPicMask) | port.irq_mask_bit));
+        io.write(port.reg_lcr, kLcrDlab);
+        io.write(port.reg_ier, port.saved_dlm);
+        io.write(port.reg_data, port.saved_dll);
+        io.write(port.reg_lcr, port.saved_lcr);
+        io.write(port.reg_mcr, port.saved_mcr);
+        io.write(port.reg_ier, port.saved_ier);
+        machine.set_vector(port.irq + 8, port.saved_irq_vector);
+        machine.set_vector(pc::kVectorUserTick, port.saved_tick_vector);
+        port.open = 0;
+    }
+    if (port.critical_handler) {
+        machine.set_vector(pc::kVectorCriticalError, port.saved_critical_vector);
+        port.critical_handler = 0;
+    }
+}
+
+std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    if (p.open) return kOlinkAlreadyOpen;
+    if (irq > 7) return kOlinkNoUart;   // master controller only
+
+    const std::uint16_t lcr = static_cast<std::uint16_t>(base + pc::kLcr);
+    std::uint8_t found = m.inb(lcr);
+    m.outb(lcr, static_cast<std::uint8_t>(found | kLcrDlab));
+    if (!(m.inb(lcr) & kLcrDlab)) return kOlinkNoUart;
+    m.outb(lcr, static_cast<std::uint8_t>(found & ~kLcrDlab));
+    if (m.inb(lcr) & kLcrDlab) return kOlinkNoUart;
+
+    p.reg_data = base;
+    p.reg_ier = static_cast<std::uint16_t>(base + pc::kIerDlm);
+    p.reg_iir = static_cast<std::uint16_t>(base + pc::kIir);
+    p.reg_lcr = lcr;
+    p.reg_mcr = static_cast<std::uint16_t>(base + pc::kMcr);
+    p.reg_lsr = static_cast<std::uint16_t>(base + pc::kLsr);
+    p.reg_msr = static_cast<std::uint16_t>(base + pc::kMsr);
+    p.irq = static_cast<std::uint8_t>(irq);
+    p.irq_mask_bit = static_cast<std::uint8_t>(1u << irq);
+
+    p.saved_ier = m.inb(p.reg_ier);
+    p.saved_mcr = m.inb(p.reg_mcr);
+    p.saved_lcr = m.inb(p.reg_lcr);
+    m.outb(p.reg_lcr, static_cast<std::uint8_t>(p.saved_lcr | kLcrDlab));
+    p.saved_dll = m.inb(p.reg_data);
+    p.saved_dlm = m.inb(p.reg_ier);
+    m.outb(p.reg_ier, 0);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        m.inb(p.reg_lsr);
+        m.inb(p.reg_data);
+        m.inb(p.reg_iir);
+        m.inb(p.reg_msr);
+    }
+
+    m.outb(p.reg_lcr, kLcrDlab);
+    m.outb(p.reg_ier, static_cast<std::uint8_t>(kOpenDivisor >> 8));
+    m.outb(p.reg_data, static_cast<std::uint8_t>(kOpenDivisor & 0xFF));
+    m.outb(p.reg_lcr, kLcr8N1);
+    m.outb(p.reg_ier, 0);
+    m.outb(p.reg_mcr, kMcrDtrRtsOut2);
+
+    Olink* self = &link;
+    p.saved_irq_vector = m.get_vector(p.irq + 8);
+    m.set_vector(p.irq + 8, pc::InterruptVector([self] { receive_interrupt(*self); }));
+    p.saved_tick_vector = m.get_vector(pc::kVectorUserTick);
+    m.set_vector(pc::kVectorUserTick, pc::InterruptVector([self] { tick_interrupt(*self); }));
+
+    m.outb(kPicMask, static_cast<std::uint8_t>(m.inb(kPicMask) & ~p.irq_mask_bit));
+
+    p.head = 0;
+    p.tail = 0;
+    m.inb(p.reg_data);
+    m.inb(p.reg_data);
+    m.outb(p.reg_ier, kIerReceivedData);
+    p.open = 1;
+    return kOlinkOk;
+}
+
+std::int16_t olink_close(Olink& link) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    if (!p.open) return kOlinkNotOpen;
+    m.outb(p.reg_ier, 0);
+    m.outb(kPicMask, static_cast<std::uint8_t>(m.inb(kPicMask) | p.irq_mask_bit));
+    m.outb(p.reg_lcr, kLcrDlab);
+    m.outb(p.reg_ier, p.saved_dlm);
+    m.outb(p.reg_data, p.saved_dll);
+    m.outb(p.reg_lcr, p.saved_lcr);
+    m.outb(p.reg_mcr, p.saved_mcr);
+    m.outb(p.reg_ier, p.saved_ier);
+    m.set_vector(p.irq + 8, p.saved_irq_vector);
+    m.set_vector(pc::kVectorUserTick, p.saved_tick_vector);
+    p.saved_irq_vector = {};
+    p.saved_tick_vector = {};
+    p.open = 0;
+    return kOlinkOk;
+}
+
+std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tell) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    if (!p.open || index >= kLinkSpeeds.size()) return kOlinkSpeedRefused;
+    if (tell) {
+        const std::uint8_t request[2] = {'B', static_cast<std::uint8_t>(index)};
+        if (!send_frame(link, request)) return kOlinkSpeedRefused;
+    }
+    const std::uint16_t divisor = kLinkSpeeds[index].divisor;
+    m.cli();
+    std::uint8_t lcr = m.inb(p.reg_lcr);
+    m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr | kLcrDlab));
+    m.outb(p.reg_ier, static_cast<std::uint8_t>(divisor >> 8));
+    m.outb(p.reg_data, static_cast<std::uint8_t>(divisor & 0xFF));
+    m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr & ~kLcrDlab));
+    if (tell) {
+        p.head = 0;
+        p.tail = 0;
+    }
+    m.sti();
+    if (!tell) return kOlinkOk;
+    for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
+        if (!send_byte(link, kEnq, kTicksByte)) continue;
+        std::optional<std::uint8_t> answer = read_byte(link, kTicksByte);
+        if (answer && *answer == kAck) return kOlinkOk;
+    }
+    return kOlinkSpeedRefused;
+}
+
+std::int16_t olink_probe(Olink& link) {
+    clear_ring(link);
+    if (!send_byte(link, kEnq, kTicksByte)) return kOlinkNoAnswer;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<std::uint8_t> byte = read_byte(link, kTicksByte);
+        if (!byte) return kOlinkNoAnswer;
+        if (*byte == kAck) return kOlinkOk;
+    }
+    return kOlinkNoAnswer;
+}
+
+std::uint8_t critical_error_answer(std::uint8_t error_info) {
+    constexpr std::uint8_t kNotDiskError = 0x80, kFailAllowed = 0x08;
+    constexpr std::uint8_t kFail = 3, kTerminate = 2;
+    return (error_info & (kNotDiskError | kFailAllowed)) ? kFail : kTerminate;
+}
+
+std::int16_t olink_swap_critical_handler(Olink& link) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    if (!p.critical_handler) {
+        p.saved_critical_vector = m.get_vector(pc::kVectorCriticalError);
+        // This host's DOS never prompts on a device error (its calls simply fail), so the
+        // handler has nothing to suppress; it holds the vector so that the state is kept.
+        m.set_vector(pc::kVectorCriticalError, pc::InterruptVector([] {}));
+        p.critical_handler = 1;
+        return 1;
+    }
+    m.set_vector(pc::kVectorCriticalError, p.saved_critical_vector);
+    p.saved_critical_vector = {};
+    p.critical_handler = 0;
+    return 0;
+}
+
+std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks) {
+    LinkPortState& p = link.port;
+    p.receive_countdown = ticks;
+    while (p.head == p.tail) {
+        if (p.receive_countdown == 0) return std::nullopt;
+        link.machine.idle();
+    }
+    std::uint8_t byte = p.ring[p.tail];
+    p.tail = next_slot(p.tail);
+    return byte;
+}
+
+bool send_byte(Olink& link, std::uint8_t byte, std::uint16_t ticks) {
+    if (!wait_transmitter(link, ticks)) return false;
+    link.machine.outb(link.port.reg_data, byte);
+    return true;
+}
+
+bool send_raw(Olink& link, std::span<const std::uint8_t> bytes, std::uint8_t* sum) {
+    std::uint8_t total = 0;
+    for (std::uint8_t byte : bytes) {
+        if (!wait_transmitter(link, kTicksByte)) {
+            if (sum) *sum = total;
+            return false;
+        }
+        total = static_cast<std::uint8_t>(total + byte);
+        link.machine.outb(link.port.reg_data, byte);
+    }
+    if (sum) *sum = total;
+    return true;
+}
+
+bool send_frame(Olink& link, std::span<const std::uint8_t> data) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    const std::size_t length = data.size() > 0xFFFF ? 0xFFFF : data.size();
+    data = data.first(length);
+    p.send_attempts = 0;
+    for (;;) {
+        if (!send_byte(link, kStx, kTicksByte)) return false;
+        if (!send_byte(link, static_cast<std::uint8_t>(length & 0xFF), kTicksByte)) return false;
+        if (!send_byte(link, static_cast<std::uint8_t>(length >> 8), kTicksByte)) return false;
+        std::uint8_t sum = 0;
+        if (!send_raw(link, data, &sum)) return false;
+        if (!wait_transmitter(link, kTicksByte)) return false;
+        // Whatever arrived so far is stale: the first byte read from here on answers this frame.
+        clear_ring(link);
+        m.outb(p.reg_data, sum);
+        // The transmitter empties by itself; the bound only keeps a dead UART from hanging us.
+        p.transmit_countdown = kTicksFrameStart;
+        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown) m.idle();
+        for (;;) {
+            std::optional<std::uint8_t> answer = read_byte(link, kTicksAnswer);
+            if (!answer || *answer == kNak) break;
+            if (*answer == kAck) return true;
+        }
+        if (++p.send_attempts >= kFrameAttempts) return false;
+    }
+}
+
+bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length) {
+    return receive_frame_impl(link, destination, length, false);
+}
+
+bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length) {
+    return receive_frame_impl(link, destination, length, true);
+}
 
 }  // namespace ostrxfr
