@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/scheduler.h"
 #include "pc/serial_line.h"
 
 namespace pc {
@@ -16,11 +17,15 @@ class Machine;
 
 namespace pc::host {
 
+class SerialDevice;
+
 class PosixSerial final : public SerialEndpoint {
 public:
     // Opens `path`; on failure returns nothing and `error` is one line naming the device and
     // the usual fix (missing device, no permission -> the dialout group, port in use).
     static std::unique_ptr<PosixSerial> open(Machine& machine, const std::string& path, std::string& error);
+    // A new pty whose master is this line; path() is the slave's name for the other program.
+    static std::unique_ptr<PosixSerial> open_new_pty(Machine& machine, std::string& error);
     ~PosixSerial() override;
 
     void attach(SerialSink* sink) override;
@@ -29,27 +34,32 @@ public:
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
 
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
+    int fd() const;
+    const std::string& path() const;
 
 private:
-    PosixSerial(Machine& machine, int fd, std::string path);
-    void on_readable();
+    PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device);
+    void on_ready(short revents);
+    void start_delivery();
     void deliver_next();
-    struct Saved;
+    void flush_output();
+    void set_reading(bool on);
+    void check_modem_inputs() const;
     Machine& machine_;
-    int fd_;
-    std::string path_;
-    std::unique_ptr<Saved> saved_;
+    std::unique_ptr<SerialDevice> device_;
+    std::shared_ptr<bool> alive_;
     SerialSink* sink_ = nullptr;
     LineFormat format_{};
-    bool has_modem_lines_ = true;
     std::deque<std::uint8_t> inbox_;
-    bool delivering_ = false;
+    std::deque<std::uint8_t> outbox_;
+    bool reading_ = false;
+    Micros next_delivery_ = 0;
+    std::optional<EventId> deliver_event_, retry_event_, reading_event_;
     mutable ModemInputs last_inputs_{};
 };
 
-// A new pty pair: the master side for us, the slave's name for the other program.
+// A new pty pair: the master side for us, the slave's name for the other program. The slave
+// is in raw mode. The caller closes master_fd.
 struct PtyPair {
     int master_fd = -1;
     std::string slave_name;

@@ -5,8 +5,10 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "pc/keyboard.h"
+#include "pc/speaker.h"
 
 namespace pc {
 class Machine;
@@ -21,6 +23,8 @@ public:
     ~Terminal() override;
     std::optional<KeyPress> poll_key() override;
     void present();   // draws the surface if it changed and the frame interval has passed
+    // One line shown under the picture when the terminal has room (program, ports, keys).
+    void set_status(std::string text);
 private:
     explicit Terminal(Machine& machine, bool draw_surface);
     struct Impl;
@@ -38,6 +42,19 @@ private:
     RawKeys() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// The speaker as the terminal bell: a BEL at the start of a tone, at most one every
+// `min_gap`, written to `fd`.
+class TerminalBell final : public SpeakerBackend {
+public:
+    explicit TerminalBell(int fd, Micros min_gap = 300 * kMicrosPerMs) : fd_(fd), min_gap_(min_gap) {}
+    void tone_on(double frequency_hz, Micros now) override;
+    void tone_off(Micros) override {}
+private:
+    int fd_;
+    Micros min_gap_;
+    std::optional<Micros> last_;
 };
 
 }  // namespace pc::host

@@ -1,0 +1,231 @@
+#include "pc/host/host_main.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "pc/host/lazy_com_port.h"
+#include "pc/host/posix_serial.h"
+#include "pc/host/signals.h"
+#include "pc/host/terminal.h"
+#include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/trace.h"
+
+namespace pc::host {
+namespace {
+
+constexpr int kUsageStatus = 2;     // bad options, devices or files
+constexpr int kInternalStatus = 70; // an unexpected failure inside the program
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// SIGINT, SIGTERM and SIGHUP end the run the orderly way: at the program's next wait, as a
+// DOS terminate, so every device and the terminal are put back by their owners.
+class SignalWatch {
+public:
+    explicit SignalWatch(Machine& machine) : machine_(machine), pipe_({SIGINT, SIGTERM, SIGHUP}) {
+        if (pipe_.ok())
+            machine_.add_waitable(HostWaitable{pipe_.read_fd(), POLLIN, [this](short) {
+                                                   if (int sig = take()) terminate_process(128 + sig);
+                                               }});
+    }
+    ~SignalWatch() {
+        if (pipe_.ok()) machine_.remove_waitable(pipe_.read_fd());
+    }
+    // The first termination signal that arrived, or 0.
+    int take() {
+        int found = 0;
+        for (int sig : pipe_.take())
+            if (!found) found = sig;
+        return found;
+    }
+private:
+    Machine& machine_;
+    SignalPipe pipe_;
+};
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return s.str();
+}
+
+// True when `path` can be written; a file made only to find out is removed again.
+bool writable(const std::string& path, int& err) {
+    bool existed = access(path.c_str(), F_OK) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) {
+        err = errno;
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) unlink(path.c_str());
+    return true;
+}
+
+}  // namespace
+
+int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program, const PeerFactory& peers,
+              const MachineSetup& setup) {
+    auto fail = [&](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", info.name.c_str(), message.c_str());
+        return kUsageStatus;
+    };
+
+    std::string error;
+    std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
+    if (!parsed) return fail(error + " (see " + info.name + " --help)");
+    const HostOptions& o = *parsed;
+    if (o.help) {
+        std::fputs(host_help(info).c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
+        return 0;
+    }
+
+    // Files first: nothing is taken over before every name is known to work.
+    std::optional<std::vector<ScriptCommand>> script;
+    if (!o.keys_file.empty()) {
+        std::optional<std::string> text = read_file(o.keys_file);
+        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno));
+        script = parse_key_script(*text, error);
+        if (!script) return fail("key script " + o.keys_file + ": " + error);
+    }
+    int err = 0;
+    if (!o.screenshot.empty() && !writable(o.screenshot, err))
+        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err));
+    FilePtr trace;
+    if (!o.trace.empty()) {
+        trace.reset(std::fopen(o.trace.c_str(), "w"));
+        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno));
+    }
+
+    Machine machine(std::make_unique<HostClock>());
+    Dos& dos = machine.dos();
+    dos.use_host_time();
+    if (info.native_dos) {
+        dos.set_native(true);
+    } else {
+        for (const auto& [letter, folder] : o.drives) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(folder, ec))
+                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist");
+            dos.map_drive(letter, std::filesystem::absolute(folder, ec).string());
+        }
+    }
+
+    // The serial lines.
+    std::string status_line = info.name + " " + info.version;
+    for (int i = 0; i < 4; ++i) {
+        const std::string com = "COM" + std::to_string(i + 1);
+        const std::string& given = o.com[static_cast<std::size_t>(i)];
+        const std::string device = given.empty() ? info.default_com[static_cast<std::size_t>(i)] : given;
+        if (device.empty() || device == "none") continue;
+        SerialEndpoint* line = nullptr;
+        std::string shown = device;
+        if (device == "sim") {
+            std::unique_ptr<PeerCore> core = peers ? peers(i, o) : nullptr;
+            if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
+            NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
+            PeerCore& peer = machine.adopt(std::move(core));
+            machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
+            line = &cable.a();
+        } else if (device == "pty") {
+            auto serial = PosixSerial::open_new_pty(machine, error);
+            if (!serial) return fail(com + ": " + error);
+            shown = serial->path();
+            std::printf("%s: %s\n", com.c_str(), shown.c_str());
+            std::fflush(stdout);
+            line = &machine.adopt(std::move(serial));
+        } else if (!given.empty()) {
+            auto serial = PosixSerial::open(machine, device, error);
+            if (!serial) return fail(com + ": " + error);
+            line = &machine.adopt(std::move(serial));
+        } else {
+            // A default device: opened on the program's first access to the port, so a default
+            // port that the program never uses need not exist.
+            machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
+            status_line += "   " + com + ": " + device;
+            continue;
+        }
+        if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
+        machine.install_uart(i, line);
+        status_line += "   " + com + ": " + shown;
+    }
+
+    if (setup) setup(machine, o);
+
+    // Keys, display and speaker.
+    Keyboard& keyboard = machine.keyboard();
+    if (script) keyboard.set_script(std::move(*script));
+    std::optional<Surface> waited_screen;
+    keyboard.on_waiting_for_key = [&] {
+        const Surface& now = machine.video().surface();
+        if (!waited_screen || waited_screen->version() != now.version()) waited_screen = now;
+    };
+
+    SignalWatch signals(machine);
+    std::unique_ptr<Terminal> terminal;
+    std::unique_ptr<RawKeys> raw_keys;
+    std::string held_output;   // what the program prints while the terminal shows the display
+    if (o.display == "terminal") terminal = Terminal::open(machine, true);
+    if (terminal) {
+        terminal->set_status(status_line + "   Ctrl-C quits");
+        machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
+        if (!script) keyboard.set_source(terminal.get());
+    } else if (!script) {
+        raw_keys = RawKeys::open(machine);
+        if (raw_keys) keyboard.set_source(raw_keys.get());
+    }
+    if ((terminal || raw_keys) && isatty(STDOUT_FILENO))
+        machine.speaker().set_backend(std::make_unique<TerminalBell>(STDOUT_FILENO));
+
+    int status = 0;
+    try {
+        status = pc::run(machine, program, o.dos_args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
+        status = kInternalStatus;
+    }
+    if (int sig = signals.take()) status = 128 + sig;
+
+    keyboard.set_source(nullptr);
+    terminal.reset();
+    raw_keys.reset();
+    if (!held_output.empty()) {
+        std::fwrite(held_output.data(), 1, held_output.size(), stdout);
+        std::fflush(stdout);
+    }
+    machine.console().set_sink(nullptr);
+    keyboard.on_waiting_for_key = nullptr;
+
+    if (!o.screenshot.empty()) {
+        const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
+        if (!write_png(shot, o.screenshot)) {
+            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
+            if (status == 0) status = kUsageStatus;
+        }
+    }
+    return status;
+}
+
+}  // namespace pc::host

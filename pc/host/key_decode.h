@@ -1,0 +1,33 @@
+// Keys typed on a host terminal, as BIOS key presses: curses key codes (the terminal
+// presenter) and raw byte sequences from a terminal in raw mode (the PC utility).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/keyboard.h"
+
+namespace pc::host {
+
+// A curses key code (getch) as a key press; nothing for keys the PC keyboard lacks.
+std::optional<KeyPress> key_from_curses(int code);
+
+// A control character or printable byte typed on its own (Enter, Tab, Backspace, Ctrl-C ...).
+std::optional<KeyPress> key_from_byte(std::uint8_t byte);
+
+// Turns the bytes a terminal sends into key presses: escape sequences of the cursor, editing
+// and function keys (xterm and Linux console forms), and Esc on its own once no sequence
+// follows (flush() after a short quiet time).
+class EscapeDecoder {
+public:
+    void feed(std::uint8_t byte, std::vector<KeyPress>& out);
+    // Nothing more arrived: a lone Esc is the Esc key; a broken sequence is dropped.
+    void flush(std::vector<KeyPress>& out);
+    bool pending() const { return !seq_.empty(); }
+private:
+    void finish(std::vector<KeyPress>& out);
+    std::string seq_;   // from the ESC on
+};
+
+}  // namespace pc::host

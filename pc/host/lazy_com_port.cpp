@@ -1,0 +1,49 @@
+#include "pc/host/lazy_com_port.h"
+
+#include "pc/host/posix_serial.h"
+#include "pc/machine.h"
+#include "pc/run.h"
+#include "pc/trace.h"
+
+namespace pc::host {
+
+LazyComPort::LazyComPort(Machine& machine, int index, std::string device, std::FILE* trace, std::string program)
+    : machine_(machine), index_(index), device_(std::move(device)), trace_(trace), program_(std::move(program)) {
+    machine_.io().claim(kComPorts[index_].base, 8, this);
+    claimed_ = true;
+}
+
+LazyComPort::~LazyComPort() {
+    if (claimed_) machine_.io().release(this);
+}
+
+void LazyComPort::open_now() {
+    std::string error;
+    auto serial = PosixSerial::open(machine_, device_, error);
+    if (!serial) {
+        std::fprintf(stderr, "%s: COM%d: %s\n", program_.c_str(), index_ + 1, error.c_str());
+        terminate_process(2);
+    }
+    // The bus is not looked at again after this call returns, so the claim can go now.
+    machine_.io().release(this);
+    claimed_ = false;
+    serial_ = std::move(serial);
+    SerialEndpoint* line = serial_.get();
+    if (trace_) {
+        tracing_ = std::make_unique<TracingEndpoint>(*serial_, machine_.clock(), trace_);
+        line = tracing_.get();
+    }
+    machine_.install_uart(index_, line);
+}
+
+std::uint8_t LazyComPort::read(std::uint16_t port) {
+    open_now();
+    return machine_.io().read(port);
+}
+
+void LazyComPort::write(std::uint16_t port, std::uint8_t value) {
+    open_now();
+    machine_.io().write(port, value);
+}
+
+}  // namespace pc::host

@@ -1,0 +1,155 @@
+#include "pc/host/options.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace pc::host {
+namespace {
+
+// Splits "--name=value" / "--name".
+struct Arg {
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+Arg split(std::string_view a) {
+    a.remove_prefix(2);
+    std::size_t eq = a.find('=');
+    if (eq == std::string_view::npos) return {a, std::nullopt};
+    return {a.substr(0, eq), a.substr(eq + 1)};
+}
+
+const ExtraOption* find_extra(const ProgramInfo& info, std::string_view name) {
+    for (const ExtraOption& e : info.extra)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+void add_line(std::string& out, const std::string& left, const std::string& text) {
+    std::string line = "  " + left;
+    if (line.size() < 24) line.resize(24, ' ');
+    else line += "\n" + std::string(24, ' ');
+    out += line + text + "\n";
+}
+
+}  // namespace
+
+std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
+                                              std::string& error) {
+    HostOptions o;
+    o.display = info.default_display;
+    o.drives = info.default_drives;
+    for (const ExtraOption& e : info.extra)
+        if (!e.default_value.empty()) o.extra[e.name] = e.default_value;
+    bool only_args = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i] ? argv[i] : "";
+        if (only_args || a.size() < 2 || a.substr(0, 2) != "--") {
+            o.dos_args.emplace_back(a);
+            continue;
+        }
+        if (a == "--") {
+            only_args = true;   // everything after is the program's own
+            continue;
+        }
+        Arg arg = split(a);
+        auto need_value = [&](const char* value_name) -> bool {
+            if (arg.value && !arg.value->empty()) return true;
+            error = "option --" + std::string(arg.name) + " needs a value: --" + std::string(arg.name) + "=" + value_name;
+            return false;
+        };
+        auto no_value = [&]() -> bool {
+            if (!arg.value) return true;
+            error = "option --" + std::string(arg.name) + " takes no value";
+            return false;
+        };
+        if (arg.name.size() == 4 && arg.name.substr(0, 3) == "com" && arg.name[3] >= '1' && arg.name[3] <= '4') {
+            if (!need_value("DEV")) return std::nullopt;
+            o.com[static_cast<std::size_t>(arg.name[3] - '1')] = std::string(*arg.value);
+        } else if (arg.name == "drive") {
+            if (!need_value("C:DIR")) return std::nullopt;
+            std::string_view v = *arg.value;
+            if (info.native_dos) {
+                error = "option --drive does not apply: " + info.name + " uses the host's own folders";
+                return std::nullopt;
+            }
+            if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != ':') {
+                error = "bad value for --drive: " + quoted(v) + " (expected LETTER:FOLDER, e.g. C:data/drive_c)";
+                return std::nullopt;
+            }
+            o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = std::string(v.substr(2));
+        } else if (arg.name == "display") {
+            if (!need_value("terminal|none")) return std::nullopt;
+            if (*arg.value != "terminal" && *arg.value != "none") {
+                error = "bad value for --display: " + quoted(*arg.value) + " (expected terminal or none)";
+                return std::nullopt;
+            }
+            o.display = std::string(*arg.value);
+        } else if (arg.name == "keys") {
+            if (!need_value("FILE")) return std::nullopt;
+            o.keys_file = std::string(*arg.value);
+        } else if (arg.name == "screenshot") {
+            if (!need_value("FILE.png")) return std::nullopt;
+            o.screenshot = std::string(*arg.value);
+        } else if (arg.name == "trace") {
+            if (!need_value("FILE")) return std::nullopt;
+            o.trace = std::string(*arg.value);
+        } else if (arg.name == "help") {
+            if (!no_value()) return std::nullopt;
+            o.help = true;
+        } else if (arg.name == "version") {
+            if (!no_value()) return std::nullopt;
+            o.version = true;
+        } else if (const ExtraOption* e = find_extra(info, arg.name)) {
+            if (e->value_name.empty()) {
+                if (!no_value()) return std::nullopt;
+                o.extra[e->name] = "1";
+            } else {
+                if (!need_value(e->value_name.c_str())) return std::nullopt;
+                o.extra[e->name] = std::string(*arg.value);
+            }
+        } else {
+            error = "unknown option " + std::string(a.substr(0, a.find('=')));
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string host_help(const ProgramInfo& info) {
+    std::string out = "Usage: " + info.name + " [HOST OPTIONS]";
+    if (!info.usage.empty()) out += " " + info.usage;
+    out += "\n";
+    if (!info.summary.empty()) out += info.summary + "\n";
+    out += "\nHost options (they begin with --; everything else goes to the program):\n";
+    for (int i = 0; i < 4; ++i) {
+        std::string n = std::to_string(i + 1);
+        std::string text = "serial line of COM" + n + ": a device (/dev/ttyUSB0, /dev/serial/by-id/...), "
+                           "'pty' (create one and print its name), 'sim' (the built-in peer) or 'none'";
+        const std::string& def = info.default_com[static_cast<std::size_t>(i)];
+        text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
+        add_line(out, "--com" + n + "=DEV", text);
+    }
+    if (!info.native_dos) {
+        std::string text = "host folder for a DOS drive (repeatable)";
+        for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
+        add_line(out, "--drive=C:DIR", text);
+    }
+    add_line(out, "--display=terminal|none", "show the display in this terminal, or not; default: " + info.default_display);
+    add_line(out, "--keys=FILE", "take the keys from a key script (one key or command a line)");
+    add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
+    add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped");
+    for (const ExtraOption& e : info.extra) {
+        std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);
+        std::string text = e.help;
+        if (!e.default_value.empty()) text += "; default: " + e.default_value;
+        add_line(out, left, text);
+    }
+    add_line(out, "--help", "show this help");
+    add_line(out, "--version", "show the version");
+    if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");
+    return out;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,13 @@
+#include <unistd.h>
+
+#include "pc/host/terminal.h"
+
+namespace pc::host {
+
+void TerminalBell::tone_on(double, Micros now) {
+    if (last_ && now - *last_ < min_gap_) return;
+    last_ = now;
+    [[maybe_unused]] ssize_t n = ::write(fd_, "\a", 1);
+}
+
+}  // namespace pc::host
