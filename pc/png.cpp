@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "pc/video.h"
 
@@ -125,9 +126,10 @@ std::vector<std::uint8_t> encode_png(const Surface& surface, int scale, int bit_
 }
 
 std::vector<std::uint8_t> encode_pbm(const Surface& surface) {
-    const char header[] = "P4\n240 64\n";
-    std::vector<std::uint8_t> out(header, header + sizeof header - 1);
-    out.insert(out.end(), surface.bits().begin(), surface.bits().end());   // 1 = black = ink
+    const std::string_view header = "P4\n240 64\n";
+    std::vector<std::uint8_t> out(header.size() + surface.bits().size());
+    std::copy(header.begin(), header.end(), out.begin());
+    std::copy(surface.bits().begin(), surface.bits().end(), out.begin() + static_cast<std::ptrdiff_t>(header.size()));   // 1 = black = ink
     return out;
 }
 
