@@ -37,7 +37,7 @@ protected:
     // A log of exactly `size` bytes made of numbered 20-byte lines.
     static std::string numbered_log(std::size_t size) {
         std::string s;
-        for (int n = 0; s.size() < size; ++n) s += format_text("line %012d\r\n", n);
+        for (int n = 0; s.size() < size; ++n) s += format_text("line %013d\r\n", n);
         s.resize(size);
         return s;
     }
@@ -88,7 +88,7 @@ TEST_F(MessageLogTest, LongerLogIsTrimmedToHeaderAndWholeLinesAfterKeepOffset) {
     const std::size_t last_end = old.rfind('\n') + 1;
     const std::string expected = kHeader + old.substr(first_kept, last_end - first_kept);
     EXPECT_EQ(read_file(work.path() / "OSTRXFR.LOG"), expected);
-    EXPECT_EQ(expected.substr(kHeader.size(), 17), "line 000000000769");
+    EXPECT_EQ(expected.substr(kHeader.size(), 18), "line 0000000000769");
     EXPECT_FALSE(std::filesystem::exists(work.path() / "OSTRXFR.LOA"));
 }
 

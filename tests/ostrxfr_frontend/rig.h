@@ -1,0 +1,130 @@
+// A whole ostrxfr run in-process: a machine on the virtual clock, COM1 on a null-modem cable
+// to the simulated handheld serving a temporary folder, the PC's working directory and the
+// program directory in temporary folders too.
+#pragma once
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ostrxfr/frontend/app.h"
+#include "ostrxfr/frontend/config_file.h"
+#include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/peer.h"
+#include "pc/run.h"
+#include "peers/olnk/olnk_peer.h"
+#include "temp_dir.h"
+
+namespace ostrxfr_test {
+
+// Passes everything to the handheld, and lets a test act just before a request reaches it.
+class PeerTap final : public pc::PeerCore {
+public:
+    explicit PeerTap(pc::PeerCore& inner) : inner_(inner) {}
+    std::function<void(std::span<const std::uint8_t>)> before_bytes;
+    void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override {
+        if (before_bytes) before_bytes(bytes);
+        inner_.on_bytes(bytes, now_ms);
+    }
+    void on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) override { inner_.on_modem_lines(dtr, rts, now_ms); }
+    std::optional<std::int64_t> next_wakeup() const override { return inner_.next_wakeup(); }
+    void on_wakeup(std::int64_t now_ms) override { inner_.on_wakeup(now_ms); }
+    void on_output_drained(std::int64_t now_ms) override { inner_.on_output_drained(now_ms); }
+
+protected:
+    void on_attached() override { inner_.attach(out()); }
+
+private:
+    pc::PeerCore& inner_;
+};
+
+class Rig {
+public:
+    explicit Rig(peers::olnk::OlnkConfig config = {}) {
+        std::filesystem::create_directories(pc_dir());
+        std::filesystem::create_directories(prog_dir());
+        std::filesystem::create_directories(handheld_dir() / "C");
+        config.root = handheld_dir().string();
+        if (!config.start_local_seconds) config.start_local_seconds = kStart;
+        machine.dos().set_native(true);
+        machine.dos().set_start_time(kStart);
+        machine.dos().change_directory(pc_dir().string());
+        machine.console().capture(true);
+        machine.set_time_limit(600 * pc::kMicrosPerSecond);
+        auto& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
+        peer = &machine.adopt(std::make_unique<peers::olnk::OlnkPeer>(config));
+        tap = &machine.adopt(std::make_unique<PeerTap>(*peer));
+        machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *tap));
+        machine.install_uart(0, &cable.a());
+    }
+
+    static constexpr std::int64_t kStart = 1735725845;   // 2025-01-01 10:04:05
+
+    std::filesystem::path pc_dir() const { return tmp.path() / "pc"; }
+    std::filesystem::path prog_dir() const { return tmp.path() / "prog"; }
+    std::filesystem::path handheld_dir() const { return tmp.path() / "hh"; }
+
+    int run(const std::vector<std::string>& args) {
+        machine.console().clear_output();
+        const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
+        return pc::run(
+            machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
+            args);
+    }
+
+    std::string screen() { return machine.console().output(); }
+
+    // What this run printed after the banner.
+    std::string screen_after_banner() {
+        const std::string& s = machine.console().output();
+        const std::string banner = banner_text();
+        return s.compare(0, banner.size(), banner) == 0 ? s.substr(banner.size()) : s;
+    }
+    static std::string banner_text() {
+        return std::string(ostrxfr::kTitle) + "  Version 2.00\n" + std::string(ostrxfr::kNotice) + "\n\n";
+    }
+
+    // The log's entries without their time stamps and line ends (the header line dropped).
+    std::vector<std::string> log_lines() const {
+        std::vector<std::string> out;
+        std::istringstream in(read_file(pc_dir() / "OSTRXFR.LOG"));
+        std::string line;
+        bool header = true;
+        const std::regex stamp(R"(^\d\d/\d\d/\d{2,3} [ \d]\d:\d\d:\d\d  )");
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (header) { header = false; continue; }
+            out.push_back(std::regex_replace(line, stamp, ""));
+        }
+        return out;
+    }
+    void clear_log() { std::filesystem::remove(pc_dir() / "OSTRXFR.LOG"); }
+
+    // The saved configuration, if any, in the program directory or the working directory.
+    std::optional<ostrxfr::TransferConfig> saved_config(const std::filesystem::path& dir) const {
+        if (!std::filesystem::exists(dir / "OSTRXFR.CFG")) return std::nullopt;
+        const std::string bytes = read_file(dir / "OSTRXFR.CFG");
+        ostrxfr::TransferConfig c;
+        ostrxfr::decode_config({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, c);
+        return c;
+    }
+
+    // Requests the handheld received whose command letter is `letter`.
+    std::vector<std::string> requests(char letter) const {
+        std::vector<std::string> out;
+        for (const auto& r : peer->stats().requests)
+            if (!r.empty() && r[0] == static_cast<std::uint8_t>(letter)) out.emplace_back(r.begin() + 1, r.end());
+        return out;
+    }
+
+    TempDir tmp;
+    pc::Machine machine;
+    peers::olnk::OlnkPeer* peer = nullptr;
+    PeerTap* tap = nullptr;
+};
+
+}  // namespace ostrxfr_test
