@@ -13,18 +13,21 @@ bool covers(std::uint16_t first, std::uint16_t count, std::uint16_t port) {
 }
 }  // namespace
 
-std::uint8_t IoBus::read(std::uint16_t port) {
+// The device is looked up before it is called: a device may claim or release ports while it
+// handles an access (one that opens its line on first use and hands over to a UART).
+IoDevice* IoBus::owner(std::uint16_t port) const {
     for (const Range& r : ranges_)
-        if (covers(r.first, r.count, port)) return r.device->read(port);
-    return 0xFF;
+        if (covers(r.first, r.count, port)) return r.device;
+    return nullptr;
+}
+
+std::uint8_t IoBus::read(std::uint16_t port) {
+    IoDevice* device = owner(port);
+    return device ? device->read(port) : 0xFF;
 }
 
 void IoBus::write(std::uint16_t port, std::uint8_t value) {
-    for (const Range& r : ranges_)
-        if (covers(r.first, r.count, port)) {
-            r.device->write(port, value);
-            return;
-        }
+    if (IoDevice* device = owner(port)) device->write(port, value);
 }
 
 void IoBus::claim(std::uint16_t first, std::uint16_t count, IoDevice* device) {

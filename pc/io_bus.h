@@ -22,6 +22,7 @@ public:
     void release(IoDevice* device);
     bool claimed(std::uint16_t port) const;
 private:
+    IoDevice* owner(std::uint16_t port) const;
     struct Range { std::uint16_t first; std::uint16_t count; IoDevice* device; };
     std::vector<Range> ranges_;
 };
