@@ -63,10 +63,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Removes a trailing comment: a '#' after white space.
+// Removes a trailing comment from what follows a command word (trimmed, so it came after
+// white space): a '#' at its start or after white space.
 std::string_view strip_comment(std::string_view s) {
-    for (std::size_t i = 1; i < s.size(); ++i)
-        if (s[i] == '#' && is_space(s[i - 1])) return trim(s.substr(0, i));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '#' && (i == 0 || is_space(s[i - 1]))) return trim(s.substr(0, i));
     return s;
 }
 

@@ -1,0 +1,266 @@
+// Key names, key-script parsing and the order and timing in which scripted keys arrive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pc/machine.h"
+#include "pc/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::KeyPress;
+using pc::ScriptCommand;
+
+TEST(KeyNames, EveryNameHasItsBiosCode) {
+    struct Case {
+        const char* name;
+        KeyPress key;
+    };
+    const Case cases[] = {
+        {"Enter", {13, 0x1C}}, {"Esc", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
+        {"Up", {0, 0x48}}, {"Down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"Right", {0, 0x4D}},
+        {"PgUp", {0, 0x49}}, {"PgDn", {0, 0x51}}, {"Home", {0, 0x47}}, {"End", {0, 0x4F}},
+        {"Del", {0, 0x53}}, {"F1", {0, 0x3B}}, {"F2", {0, 0x3C}}, {"F3", {0, 0x3D}}, {"F4", {0, 0x3E}},
+        {"F5", {0, 0x3F}}, {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}},
+        {"F10", {0, 0x44}}, {"a", {'a', 0x1E}}, {"A", {'A', 0x1E}}, {"1", {'1', 0x02}}, {"#", {'#', 0x04}},
+        {"esc", {27, 0x01}},
+    };
+    for (const Case& c : cases) {
+        const auto key = pc::key_from_name(c.name);
+        ASSERT_TRUE(key.has_value()) << c.name;
+        EXPECT_EQ(*key, c.key) << c.name;
+    }
+    for (const char* bad : {"", "F11", "Ctrl", "\x01", "Enterr"}) EXPECT_FALSE(pc::key_from_name(bad).has_value()) << bad;
+}
+
+TEST(KeyScript, ParsesEveryCommand) {
+    const std::string text =
+        "# a comment line\n"
+        "\n"
+        "Enter\n"
+        "  F10   # trailing comment\r\n"
+        "type ab 1\n"
+        "wait 1.5\n"
+        "wait 250ms\n"
+        "wait 2\n"
+        "idle\n"
+        "snap out/screen one\n"
+        "x\n";
+    std::string error;
+    const auto script = pc::parse_key_script(text, error);
+    ASSERT_TRUE(script.has_value()) << error;
+    using K = ScriptCommand::Kind;
+    ASSERT_EQ(script->size(), 12u);
+    const auto& s = *script;
+    EXPECT_EQ(s[0].kind, K::Key);
+    EXPECT_EQ(s[0].key, (KeyPress{13, 0x1C}));
+    EXPECT_EQ(s[0].line, 3);
+    EXPECT_EQ(s[1].key, (KeyPress{0, 0x44}));
+    EXPECT_EQ(s[1].line, 4);
+    EXPECT_EQ(s[2].key.ascii, 'a');
+    EXPECT_EQ(s[3].key.ascii, 'b');
+    EXPECT_EQ(s[4].key.ascii, ' ');
+    EXPECT_EQ(s[5].key.ascii, '1');
+    EXPECT_EQ(s[5].line, 5);
+    EXPECT_EQ(s[6].kind, K::Wait);
+    EXPECT_EQ(s[6].wait, 1500 * pc::kMicrosPerMs);
+    EXPECT_EQ(s[7].wait, 250 * pc::kMicrosPerMs);
+    EXPECT_EQ(s[8].wait, 2 * pc::kMicrosPerSecond);
+    EXPECT_EQ(s[9].kind, K::Idle);
+    EXPECT_EQ(s[10].kind, K::Snap);
+    EXPECT_EQ(s[10].path, "out/screen one");
+    EXPECT_EQ(s[11].key.ascii, 'x');
+    EXPECT_EQ(s[11].line, 11);
+}
+
+TEST(KeyScript, TypeTakesTheRestOfTheLineAsItStands) {
+    std::string error;
+    const auto script = pc::parse_key_script("type  #x\n", error);
+    ASSERT_TRUE(script.has_value()) << error;
+    ASSERT_EQ(script->size(), 3u);
+    EXPECT_EQ((*script)[0].key.ascii, ' ');
+    EXPECT_EQ((*script)[1].key.ascii, '#');
+    EXPECT_EQ((*script)[2].key.ascii, 'x');
+}
+
+TEST(KeyScript, ErrorsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* want;   // part of the message
+    };
+    const Case cases[] = {
+        {"Enter\nEsc\nFoo\n", "line 3"},
+        {"Enter\nFoo\n", "Foo"},
+        {"wait\n", "line 1"},
+        {"Enter\nwait soon\n", "line 2"},
+        {"wait -1\n", "line 1"},
+        {"wait 1.5.5\n", "line 1"},
+        {"idle now\n", "line 1"},
+        {"snap\n", "line 1"},
+        {"# c\nEnter please\n", "line 2"},
+        {"type\n", "line 1"},
+        {"type caf\xc3\xa9\n", "line 1"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(pc::parse_key_script(c.text, error).has_value()) << c.text;
+        EXPECT_NE(error.find(c.want), std::string::npos) << c.text << " -> " << error;
+    }
+    std::string error;
+    const auto empty = pc::parse_key_script("", error);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+}
+
+std::vector<ScriptCommand> script_of(const std::string& text) {
+    std::string error;
+    auto s = pc::parse_key_script(text, error);
+    EXPECT_TRUE(s.has_value()) << error;
+    return s.value_or(std::vector<ScriptCommand>{});
+}
+
+struct Arrival {
+    KeyPress key;
+    pc::Micros at;
+};
+
+// A key reader of the usual shape: check, idle, read.
+int read_until_end(pc::Machine& m, std::vector<Arrival>& got, int max_keys = 100) {
+    for (int i = 0; i < max_keys; ++i) {
+        while (!m.keyboard().key_waiting()) m.idle();
+        got.push_back({m.keyboard().read_key(), m.now()});
+    }
+    return 0;
+}
+
+TEST(KeyDelivery, OrderWaitsAndScriptEnd) {
+    pc::Machine m;
+    m.set_time_limit(600 * pc::kMicrosPerSecond);
+    m.keyboard().set_script(script_of("a\nwait 2\nEnter\ntype xy\nwait 300ms\nUp\n"));
+    std::vector<Arrival> got;
+    testing::internal::CaptureStderr();
+    const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) { return read_until_end(mm, got); }, {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(err.find("key script ended"), std::string::npos);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].key.ascii, 'a');
+    EXPECT_EQ(got[1].key, (KeyPress{13, 0x1C}));
+    EXPECT_EQ(got[2].key.ascii, 'x');
+    EXPECT_EQ(got[3].key.ascii, 'y');
+    EXPECT_EQ(got[4].key, (KeyPress{0, 0x48}));
+    EXPECT_GE(got[1].at - got[0].at, 2 * pc::kMicrosPerSecond);
+    EXPECT_LT(got[1].at - got[0].at, 2 * pc::kMicrosPerSecond + 100 * pc::kMicrosPerMs);
+    EXPECT_GE(got[4].at - got[3].at, 300 * pc::kMicrosPerMs);
+    EXPECT_LT(got[4].at - got[3].at, 400 * pc::kMicrosPerMs);
+}
+
+TEST(KeyDelivery, OneKeyAtATimeAndPushedKeysFirst) {
+    pc::Machine m;
+    m.keyboard().set_script(script_of("a\nb\n"));
+    m.keyboard().push({'z', 0x2C});
+    EXPECT_TRUE(m.keyboard().key_waiting());
+    EXPECT_EQ(m.keyboard().read_key().ascii, 'z');
+    EXPECT_TRUE(m.keyboard().key_waiting());
+    EXPECT_TRUE(m.keyboard().key_waiting());   // still the same key, not the next
+    EXPECT_EQ(m.keyboard().read_key().ascii, 'a');
+    EXPECT_FALSE(m.keyboard().script_done());
+    EXPECT_EQ(m.keyboard().read_key().ascii, 'b');
+    EXPECT_TRUE(m.keyboard().script_done());
+}
+
+TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKey) {
+    pc::Machine m;
+    m.keyboard().set_script(script_of("idle\nq\n"));
+    int waits = 0;
+    m.keyboard().on_waiting_for_key = [&] { ++waits; };
+    EXPECT_FALSE(m.keyboard().key_waiting());
+    EXPECT_FALSE(m.keyboard().key_waiting());   // polling alone does not pass an idle
+    const pc::Micros before = m.now();
+    m.idle();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(m.now(), before);                  // the key is ready at once
+    EXPECT_TRUE(m.keyboard().key_waiting());
+    EXPECT_EQ(m.keyboard().read_key().ascii, 'q');
+}
+
+class FakeSource : public pc::KeySource {
+public:
+    std::deque<KeyPress> keys;
+    int polls = 0;
+    std::optional<KeyPress> poll_key() override {
+        ++polls;
+        if (keys.empty()) return std::nullopt;
+        KeyPress k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+};
+
+TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
+    pc::Machine m;
+    FakeSource source;
+    source.keys = {{'s', 0x1F}, {0, 0x3B}};
+    m.keyboard().set_source(&source);
+    m.keyboard().set_script(script_of("k\n"));
+    EXPECT_EQ(m.keyboard().read_key().ascii, 'k');
+    EXPECT_EQ(source.polls, 0);   // not while the script runs
+    EXPECT_EQ(m.keyboard().read_key().ascii, 's');
+    EXPECT_EQ(m.keyboard().read_key(), (KeyPress{0, 0x3B}));
+    // With the source empty the run goes on: idle does not end it.
+    EXPECT_FALSE(m.keyboard().key_waiting());
+    m.idle();
+    EXPECT_FALSE(m.keyboard().key_waiting());
+}
+
+TEST(KeyDelivery, SnapWritesPngAndTextWithTheProgramsFont) {
+    const fs::path dir = fs::temp_directory_path() / ("pc_snap_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    pc::Machine m;
+    pc::FontRows font{};
+    font['H'] = {0xCC, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0xCC, 0x00};
+    font['i'] = {0x30, 0x00, 0x70, 0x30, 0x30, 0x30, 0x78, 0x00};
+    m.video().set_text_font(font);
+    m.video().put_image(0, 8, pc::Image::from_rows(8, 8, font['H']), pc::PutAction::Overwrite);
+    m.video().put_image(8, 8, pc::Image::from_rows(8, 8, font['i']), pc::PutAction::Overwrite);
+    const std::string base = (dir / "shot").string();
+    m.keyboard().set_script(script_of("idle\nsnap " + base + "\nsnap " + base + "2\nEsc\n"));
+    std::vector<std::string> custom;
+    EXPECT_FALSE(m.keyboard().key_waiting());
+    m.idle();
+    // Both snaps ran as soon as the idle passed, before the key.
+    EXPECT_TRUE(fs::exists(base + ".png"));
+    std::ifstream txt(base + ".txt");
+    const std::string text{std::istreambuf_iterator<char>(txt), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.substr(0, 31), std::string(30, ' ') + "\n");
+    EXPECT_EQ(text.substr(31, 31), "Hi" + std::string(28, ' ') + "\n");
+    EXPECT_TRUE(fs::exists(base + "2.png"));
+    EXPECT_TRUE(fs::exists(base + "2.txt"));
+    EXPECT_EQ(m.keyboard().read_key().ascii, 27);
+
+    pc::Machine h;
+    h.keyboard().snap_handler = [&](const std::string& p) { custom.push_back(p); };
+    h.keyboard().set_script(script_of("snap one\nEnter\n"));
+    EXPECT_TRUE(h.keyboard().key_waiting());
+    EXPECT_EQ(custom, std::vector<std::string>{"one"});
+    EXPECT_FALSE(fs::exists("one.png"));
+    fs::remove_all(dir);
+}
+
+TEST(KeyDelivery, EmptyScriptEndsAtTheFirstWaitForAKey) {
+    pc::Machine m;
+    m.keyboard().set_script({});
+    testing::internal::CaptureStderr();
+    const int status = pc::run(m, [](pc::Machine& mm, const std::vector<std::string>&) {
+        mm.keyboard().read_key();
+        return 0;
+    }, {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "key script ended\n");
+    EXPECT_EQ(status, 3);
+}
+
+}  // namespace
