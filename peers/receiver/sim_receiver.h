@@ -42,7 +42,7 @@ enum class FailMode {
 };
 
 struct FailSpec {
-    std::string keyword;       // command keyword as received: "HARDRS", "ZDA" (for $ECGPQ,ZDA), "DGPS", ...
+    std::string command;       // how the command begins: "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,DGPS,MODE"
     FailMode mode = FailMode::kNone;
     int skip = 0;              // occurrences that still work before the failing one
     int times = -1;            // failing occurrences (-1: all after `skip`)
@@ -77,6 +77,7 @@ struct ReceivedSentence {
     bool has_checksum = false;
     bool checksum_ok = false;      // true also when there was none
     std::string keyword;           // second field of $PKVR, else the first without '$'
+    bool acted = false;            // the receiver was awake and the checksum good
 };
 
 // One output message (OUTMES slot).
@@ -149,23 +150,52 @@ public:
     void set_trace(std::FILE* out) { trace_ = out; }
 
 private:
+    using Fields = std::vector<std::string>;
     void on_attached() override;
     void handle_line(std::string_view line, std::int64_t now_ms);
-    void queue_line(std::string_view body, std::int64_t now_ms, bool with_checksum = true);
-    void pump(std::int64_t now_ms);
-    void emit_periodic(std::int64_t now_ms);
+    void execute(const Fields& f, std::string_view body, std::int64_t now_ms);
+    bool execute_pkvr(const Fields& f, std::string_view body);
+    void execute_zda_set(const Fields& f);
+    FailMode failure_for(std::string_view body);
+    void reply(std::string body);                  // after the reply delay
+    void reply_now(std::string body);              // queued at once
+    void queue_bytes(std::string_view bytes);
+    void pump();
+    void update_lines();
+    void wake_up();
+    void emit_output(int message, const OutputMessage& m);
+    void emit_code(int code);
+    void switch_output(int message, int value);
+    void default_outputs();
+
+    // Sentence bodies (without checksum) of the periodic sentences.
+    std::string status_sentence() const;
+    std::string radio_sentence() const;
+    std::string channel_sentence(int channel) const;
+    std::string position_sentence() const;
+    std::string coordinate_type_sentence() const;
+    std::string station_position_sentence() const;
+    std::string gga_sentence() const;
+    std::string zda_sentence(bool bad_date = false) const;
+    std::string station_sentence(const SimStation& s) const;
+    std::string outmes_sentence(int number) const;
+    std::int64_t utc_now() const;   // seconds since 1970
+    bool radio_usable() const;
 
     SimConfig config_;
     SimSettings settings_;
+    const SimModel* model_ = nullptr;
     std::vector<ReceivedSentence> received_;
     std::vector<std::string> sent_;
     std::string line_;
     bool line_overflow_ = false;
     std::deque<std::uint8_t> pending_;
-    struct Scheduled { std::int64_t at; std::string body; bool checksum; };
+    struct Scheduled { std::int64_t at; std::string body; };
     std::deque<Scheduled> replies_;
     std::map<int, std::int64_t> next_output_;   // output message -> next time it is due
+    std::vector<int> once_;                     // output messages to send once
     std::optional<std::int64_t> wake_at_;
+    std::optional<std::int64_t> drop_cts_after_drain_;
     std::int64_t silent_until_ = 0;
     std::int64_t now_ms_ = 0;
     bool awake_ = true;
@@ -173,11 +203,10 @@ private:
     bool cts_ = false;
     bool host_rts_ = false;
     bool host_dtr_ = false;
-    bool cts_dropped_ = false;
     FailSpec fail_{};
     int fail_seen_ = 0;
+    FailMode active_fail_ = FailMode::kNone;   // of the command being executed
     std::FILE* trace_ = nullptr;
-    std::uint32_t rng_ = 12345;
 };
 
 }  // namespace peers::receiver

@@ -1,0 +1,134 @@
+// receiver-sim: the simulated GPS receiver on a tty or a new pty, with the host clock.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "pc/host/host_main.h"
+#include "peers/receiver/sim_receiver.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: receiver-sim (--device PATH | --pty) [options]\n"
+    "A simulated GPS receiver for quendal on a serial line (9600 baud, 8N1).\n"
+    "\n"
+    "  --device PATH     serial device to serve (a tty, or the slave side of a pty)\n"
+    "  --pty             create a pty and print its name\n"
+    "  --model N         4101, 4102 (default), 2101 or 2102\n"
+    "  --radio T         radio type: 0 (EUHF), 1 (RUHF, default) or 2 (none)\n"
+    "  --options LIST    options present besides option 1, e.g. 2,8 (default 8; 'none')\n"
+    "  --no-uc           leave the UC item out of the identification\n"
+    "  --unconfigured    no comment yet (an uploaded script sets it)\n"
+    "  --asleep          CTS low until a DTR pulse\n"
+    "  --supply VOLTS    supply voltage reported (default 12.4)\n"
+    "  --radio-level DB  radio level reported (default -95)\n"
+    "  --radio-age S     age of corrections reported (default 2)\n"
+    "  --trace           every sentence in and out on stderr\n"
+    "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
+    "  --help            this text\n"
+    "\n"
+    "Models (number, radio type: family and label as the handheld shows them):\n";
+
+bool parse_int(const char* s, int& v) {
+    char* end = nullptr;
+    const long x = std::strtol(s, &end, 10);
+    if (!*s || *end) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
+bool parse_real(const char* s, double& v) {
+    char* end = nullptr;
+    v = std::strtod(s, &end);
+    return *s && !*end;
+}
+
+void usage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    for (const auto& m : peers::receiver::sim_models())
+        std::fprintf(to, "  %.*s, radio %d: %.*s %.*s\n", static_cast<int>(m.number.size()), m.number.data(),
+                     m.radio_type, static_cast<int>(m.family.size()), m.family.data(),
+                     static_cast<int>(m.label.size()), m.label.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    peers::receiver::SimConfig config;
+    config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
+    std::string device, trace_bytes;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "receiver-sim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        int n = 0;
+        double x = 0;
+        if (a == "--help") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--device") {
+            device = value();
+        } else if (a == "--pty") {
+            device = "pty";
+        } else if (a == "--model") {
+            config.model = value();
+        } else if (a == "--radio" && parse_int(value(), n) && n >= 0 && n <= 2) {
+            config.radio_type = n;
+        } else if (a == "--options") {
+            const std::string list = value();
+            config.options.fill(false);
+            if (list != "none") {
+                std::size_t start = 0;
+                while (start <= list.size()) {
+                    const std::size_t comma = list.find(',', start);
+                    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                    if (!parse_int(item.c_str(), n) || n < 2 || n > 8) {
+                        std::fprintf(stderr, "receiver-sim: --options takes numbers 2 to 8\n");
+                        return 2;
+                    }
+                    config.options[static_cast<std::size_t>(n)] = true;
+                    if (comma == std::string::npos) break;
+                    start = comma + 1;
+                }
+            }
+        } else if (a == "--no-uc") {
+            config.has_uc = false;
+        } else if (a == "--unconfigured") {
+            config.configured = false;
+        } else if (a == "--asleep") {
+            config.asleep = true;
+        } else if (a == "--supply" && parse_real(value(), x)) {
+            config.supply_voltage = x;
+        } else if (a == "--radio-level" && parse_int(value(), n)) {
+            config.radio_level = n;
+        } else if (a == "--radio-age" && parse_int(value(), n)) {
+            config.radio_age = n;
+        } else if (a == "--trace") {
+            trace = true;
+        } else if (a == "--trace-bytes") {
+            trace_bytes = value();
+        } else {
+            std::fprintf(stderr, "receiver-sim: bad option or value: %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (device.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    if (!peers::receiver::find_model(config.model, config.radio_type)) {
+        std::fprintf(stderr, "receiver-sim: unknown model %s\n", config.model.c_str());
+        return 2;
+    }
+    peers::receiver::SimReceiver sim(config);
+    if (trace) sim.set_trace(stderr);
+    return pc::host::run_peer(sim, device, trace_bytes, config.baud);
+}

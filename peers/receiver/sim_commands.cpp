@@ -1,0 +1,274 @@
+// What the simulated receiver does with each command it receives.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "peers/receiver/sim_receiver.h"
+
+namespace peers::receiver {
+
+namespace {
+
+constexpr double kRadPerDeg = 0.017453292519943295;
+constexpr double kDegPerRad = 57.29577951308232;
+
+const std::string& field(const std::vector<std::string>& f, std::size_t i) {
+    static const std::string kEmpty;
+    return i < f.size() ? f[i] : kEmpty;
+}
+
+bool to_int(const std::string& s, int& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const long x = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || x < -1000000 || x > 1000000) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
+bool to_real(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const double x = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+
+// ddmm.mmmm and a hemisphere letter to radians.
+double from_nmea(double v, char hemisphere, char negative) {
+    const double d = std::trunc(v * 0.01);
+    const double r = (d + (v - 100.0 * d) / 60.0) * kRadPerDeg;
+    return hemisphere == negative ? -r : r;
+}
+
+double to_nmea(double radians) {
+    const double d = std::fabs(radians * kDegPerRad);
+    const double whole = std::floor(d);
+    return (d - whole) * 60.0 + 100.0 * whole;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return n < 0 ? std::string() : std::string(buf);
+}
+
+// Days since 1970-01-01 of a civil date.
+std::int64_t days_from_civil(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+const char* const kOptionNames[9] = {"", "XT", "RTK", "EVT", "PPS", "MEM", "TAG", "BAS", "NAV"};
+
+}  // namespace
+
+void SimReceiver::execute(const Fields& f, std::string_view body, std::int64_t) {
+    const std::string& head = field(f, 0);
+    if (head == "$PKVR") {
+        execute_pkvr(f, body);
+    } else if (head == "$ECGPQ") {
+        if (field(f, 1) == "ZDA") reply(zda_sentence(active_fail_ == FailMode::kBadReply));
+    } else if (head == "$ECZDA") {
+        execute_zda_set(f);
+    }
+}
+
+void SimReceiver::execute_zda_set(const Fields& f) {
+    const std::string& t = field(f, 1);
+    int day = 0, month = 0, year = 0, zh = 0, zm = 0;
+    if (t.size() < 6 || !to_int(field(f, 2), day) || !to_int(field(f, 3), month) || !to_int(field(f, 4), year)) return;
+    const int hh = std::atoi(t.substr(0, 2).c_str()), mi = std::atoi(t.substr(2, 2).c_str()),
+              ss = std::atoi(t.substr(4, 2).c_str());
+    if (hh > 23 || mi > 59 || ss > 59 || day < 1 || day > 31 || month < 1 || month > 12 || year < 1980 || year > 2099)
+        return;
+    const std::int64_t target = days_from_civil(year, month, day) * 86400 + hh * 3600 + mi * 60 + ss;
+    settings_.utc_offset_s = target - (config_.utc_start + now_ms_ / 1000);
+    if (to_int(field(f, 5), zh) && zh >= -13 && zh <= 13) settings_.zone_hours = zh;
+    if (to_int(field(f, 6), zm) && zm >= -59 && zm <= 59) settings_.zone_minutes = zm;
+}
+
+bool SimReceiver::execute_pkvr(const Fields& f, std::string_view) {
+    const std::string& name = field(f, 1);
+    const std::size_t args = f.size() >= 2 ? f.size() - 2 : 0;   // fields after the keyword
+    int n = 0;
+    double x = 0.0;
+
+    if (name == "HARDRS") {
+        settings_.outputs_on = true;
+        for (auto& [m, due] : next_output_) due = now_ms_ + 1000;
+        reply("$PKVR,HARDRS,1");
+    } else if (name == "OUTOFF") {
+        settings_.outputs_on = false;
+    } else if (name == "OUTON") {
+        if (!settings_.outputs_on)
+            for (auto& [m, due] : next_output_) due = now_ms_ + 100;
+        settings_.outputs_on = true;
+    } else if (name == "PWOFF") {
+        powered_ = false;
+        awake_ = false;
+        cts_ = false;
+        pending_.clear();
+        replies_.clear();
+        update_lines();
+    } else if (name == "COMMNT") {
+        if (args == 0) {
+            reply(settings_.comment.empty() ? std::string("$PKVR,COMMNT,0,0")
+                                            : "$PKVR,COMMNT,0,1," + settings_.comment);
+        } else if (field(f, 3) == "1" && f.size() > 4) {
+            // The comment is the rest of the sentence (it may hold commas).
+            std::string text = f[4];
+            for (std::size_t i = 5; i < f.size(); ++i) text += "," + f[i];
+            settings_.comment = text.substr(0, 149);
+        } else if (field(f, 3) == "0") {
+            settings_.comment.clear();
+        }
+    } else if (name == "PRANGE" || name == "GPSDAT" || name == "DGPDAT") {
+        auto& rates = name == "PRANGE" ? settings_.prange_rate : name == "GPSDAT" ? settings_.gpsdat_rate
+                                                                                    : settings_.dgpdat_rate;
+        if (!to_int(field(f, 2), n) || n < 1 || n > 2) return false;
+        int& rate = rates[static_cast<std::size_t>(n - 1)];
+        if (args == 1) {
+            std::string r = format("$PKVR,%s,%d,%c", name.c_str(), n, rate > 0 ? 'A' : 'N');
+            const int extra = name == "GPSDAT" ? 4 : 1;
+            for (int i = 0; i < extra; ++i) r += format(",%d", rate);
+            reply(r);
+        } else {
+            int total = 0;
+            for (std::size_t i = 4; i < f.size(); ++i) {
+                int v = 0;
+                if (to_int(f[i], v)) total += std::abs(v);
+            }
+            rate = field(f, 3) == "A" ? total : 0;
+        }
+    } else if (name == "IDENT") {
+        std::vector<std::pair<std::string, std::string>> items;
+        items.emplace_back("MOD", std::string(model_->number));
+        items.emplace_back("SN", "60417");
+        items.emplace_back(model_->cm08 ? "CM08" : "CM00", "V3.12");
+        if (config_.has_uc) items.emplace_back("UC01", "V1.40");
+        if (config_.radio_type == 1) items.emplace_back("TD01", "RUHF-470");
+        if (config_.radio_type == 0) items.emplace_back("TD01", "EUHF-470");
+        items.emplace_back("BOOT", "V1.02");
+        if (active_fail_ == FailMode::kBadReply)
+            while (items.size() < 13) items.emplace_back(format("X%zu", items.size()), "0");
+        const std::size_t count = items.size();
+        const std::size_t last = active_fail_ == FailMode::kPartialReply ? count - 1 : count;
+        for (std::size_t i = 0; i < last; ++i)
+            replies_.push_back(Scheduled{now_ms_ + config_.reply_delay_ms + static_cast<std::int64_t>(i) * 50,
+                                         format("$PKVR,IDENT,%zu,%zu,%s,%s", count, i + 1, items[i].first.c_str(),
+                                                items[i].second.c_str())});
+        if (active_fail_ == FailMode::kUnexpectedLine) reply("#ERROR");
+    } else if (name == "OPTION") {
+        std::int64_t at = now_ms_ + config_.reply_delay_ms;
+        replies_.push_back(Scheduled{at, "$PKVR,OPTION,0"});
+        const int last = active_fail_ == FailMode::kPartialReply ? 7 : 8;
+        for (int k = 1; k <= last; ++k)
+            replies_.push_back(Scheduled{at + 50 * k, format("$PKVR,OPTION,%d,%s,%d", k, kOptionNames[k],
+                                                              config_.options[static_cast<std::size_t>(k)] ? 1 : 0)});
+        if (active_fail_ == FailMode::kBadReply) replies_.push_back(Scheduled{at + 500, "$PKVR,OPTION,9,X,1"});
+        if (active_fail_ == FailMode::kUnexpectedLine) reply("#ERROR");
+    } else if (name == "OUTMES") {
+        if (!to_int(field(f, 2), n) || n < 0 || n > 99) return false;
+        if (args == 1) {
+            reply(outmes_sentence(n));
+        } else {
+            OutputMessage& m = settings_.outmes[n];
+            if (!field(f, 3).empty()) m.port = field(f, 3)[0];
+            int period = 0;
+            if (args >= 4 && to_int(field(f, 5), period) && period > 0) m.period_tenths = period;
+            if (args >= 5) m.codes.assign(f.begin() + 6, f.end());
+            int value = 0;
+            if (to_int(field(f, 4), value)) switch_output(n, value);
+        }
+    } else if (name == "ALTI") {
+        if (args == 0) reply(format("$PKVR,ALTI,0,%.3f", settings_.altitude));
+        else if (to_real(field(f, 3), x)) settings_.altitude = x;
+    } else if (name == "FIXMOD") {
+        if (args == 0) {
+            reply(format("$PKVR,FIXMOD,%d,1,%d", settings_.fix_mode, settings_.fix_station));
+        } else {
+            if (to_int(field(f, 2), n)) settings_.fix_mode = n;
+            if (to_int(field(f, 4), n)) settings_.fix_station = n;
+        }
+    } else if (name == "DGPS") {
+        const std::string& what = field(f, 2);
+        if (what == "MODE") {
+            if (args <= 2) {
+                std::string r = format("$PKVR,DGPS,MODE,1,%c", settings_.dgps_mode);
+                if (settings_.dgps_source != ' ') r += format(",%c", settings_.dgps_source);
+                if (settings_.dgps_source == 'R')
+                    r += format(",%d,,,%d", settings_.dgps_station_a, settings_.dgps_station_b);
+                reply(r);
+            } else {
+                const std::string& mode = field(f, 4);
+                settings_.dgps_mode = mode.empty() ? 'N' : mode[0];
+                settings_.dgps_source = field(f, 5).empty() ? ' ' : field(f, 5)[0];
+                settings_.dgps_station_a = to_int(field(f, 6), n) ? n : 0;
+                settings_.dgps_station_b = to_int(field(f, 9), n) ? n : 0;
+            }
+        } else if (what == "STATION") {
+            if (!to_int(field(f, 3), n) || n < 0 || n > 99) return false;
+            if (args <= 2) {
+                const auto it = settings_.stations.find(n);
+                SimStation s = it != settings_.stations.end() ? it->second : SimStation{};
+                s.number = n;
+                reply(station_sentence(s));
+            } else {
+                SimStation& s = settings_.stations[n];
+                s.number = n;
+                if (!field(f, 4).empty()) s.name = field(f, 4).substr(0, 8);
+                if (to_real(field(f, 10), x)) s.frequency_hz = x;
+                int rate = 0;
+                if (to_int(field(f, 14), rate)) s.rate = rate;
+                if (!field(f, 15).empty()) s.text = field(f, 15).substr(0, 3);
+            }
+        }
+    } else if (name == "PREFLL") {
+        if (args == 0) {
+            reply(format("$PKVR,PREFLL,0,%.6f,%c,%.6f,%c,%.3f", to_nmea(settings_.ref_lat),
+                         settings_.ref_lat < 0 ? 'S' : 'N', to_nmea(settings_.ref_lon),
+                         settings_.ref_lon < 0 ? 'W' : 'E', settings_.ref_height));
+        } else {
+            double lat = 0, lon = 0, h = 0;
+            if (to_real(field(f, 3), lat) && to_real(field(f, 5), lon) && to_real(field(f, 7), h)) {
+                settings_.ref_lat = from_nmea(lat, field(f, 4).empty() ? 'N' : field(f, 4)[0], 'S');
+                settings_.ref_lon = from_nmea(lon, field(f, 6).empty() ? 'E' : field(f, 6)[0], 'W');
+                settings_.ref_height = h;
+            }
+        }
+    } else if (name == "SVDSEL") {
+        if (args == 0) {
+            std::string r = format("$PKVR,SVDSEL,%zu", settings_.svdsel.size());
+            for (int s : settings_.svdsel) r += format(",%d", s);
+            reply(r);
+        } else {
+            settings_.svdsel.clear();
+            for (std::size_t i = 4; i < f.size() && settings_.svdsel.size() < 8; ++i)
+                if (to_int(f[i], n) && n >= 1 && n <= 32) settings_.svdsel.push_back(n);
+        }
+    } else if (name == "NAVSEL") {
+        if (to_int(field(f, 2), n)) settings_.navsel = n;
+    } else if (name == "SELGEO") {
+        if (to_int(field(f, 2), n)) settings_.geodesy = n;
+    } else if (name == "TR") {
+        if (settings_.outputs_on)
+            for (int ch = 1; ch <= 16; ++ch) reply_now(channel_sentence(ch));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace peers::receiver
