@@ -8,6 +8,7 @@
 
 #include "fake_line.h"
 #include "pc/machine.h"
+#include "pc/run.h"
 
 namespace pc {
 namespace {
@@ -243,6 +244,36 @@ TEST_F(DeliveryTest, DefaultHandlerAcknowledgesAndAStuckLineDoesNotStopTheProgra
     EXPECT_EQ(m.pic().in_service(), 0);
     EXPECT_GT(m.pic().eoi_count(), eois);
     EXPECT_LE(m.pic().eoi_count(), eois + 64);
+}
+
+// A handler that ends the program from the guard's closing sti unwinds to run(); a guard
+// left by an exception puts the flag back without delivering.
+TEST_F(DeliveryTest, GuardUnderAnExitingHandlerAndUnderUnwinding) {
+    m.set_vector(0x0C, InterruptVector([] { terminate_process(9); }));
+    Driver(m, 0).open(0x01);
+    int status = run(m, [&](Machine& mm, const std::vector<std::string>&) {
+        InterruptGuard guard(mm);
+        com1.send('e');
+        return 0;
+    }, {});
+    EXPECT_EQ(status, 9);
+    EXPECT_TRUE(m.cpu().interrupts_enabled());
+    EXPECT_EQ(m.pic().in_service(), 0x10);  // the handler never got to its EOI
+
+    int calls = 0;
+    m.cli();
+    m.outb(0x20, 0x20);
+    m.set_vector(0x0C, InterruptVector([&] { ++calls; m.inb(0x3F8); m.outb(0x20, 0x20); }));
+    m.cpu().set_interrupt_flag(true);  // without an interrupt point: 'e' is still pending
+    try {
+        InterruptGuard guard(m);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_TRUE(m.cpu().interrupts_enabled());
+    EXPECT_EQ(calls, 0);
+    m.interrupt_point();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
