@@ -1,0 +1,195 @@
+// host_main in-process with small programs: the ways a run is refused before it starts, the
+// lazily opened default port, the screenshot, and a built-in peer with a trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc/host/host_main.h"
+#include "pc/machine.h"
+
+namespace pc::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramInfo info() {
+    ProgramInfo i;
+    i.name = "prog";
+    i.version = "1.0";
+    i.default_display = "none";
+    return i;
+}
+
+struct Result {
+    int status;
+    std::string err;
+    std::string out;
+};
+
+Result run_host(std::vector<std::string> args, const ProgramInfo& i, const ProgramMain& main,
+                const PeerFactory& peers = {}) {
+    args.insert(args.begin(), "prog");
+    args.push_back("--display=none");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int status = host_main(static_cast<int>(argv.size()), argv.data(), i, main, peers);
+    std::string out = testing::internal::GetCapturedStdout();
+    return {status, testing::internal::GetCapturedStderr(), out};
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class HostMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(BINARY_ROOT) / "pc_host_tmp" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    fs::path dir;
+    bool ran = false;
+    ProgramMain returns(int status) {
+        return [this, status](Machine&, const std::vector<std::string>&) {
+            ran = true;
+            return status;
+        };
+    }
+};
+
+TEST_F(HostMainTest, ProgramGetsItsArgumentsAndItsStatusIsReturned) {
+    std::vector<std::string> seen;
+    Result r = run_host({"2", "--trace=" + (dir / "t.log").string(), "/q"}, info(),
+                        [&](Machine&, const std::vector<std::string>& args) {
+                            seen = args;
+                            return 7;
+                        });
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2", "/q"}));
+}
+
+TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
+    std::ofstream(dir / "bad.keys") << "Enter\nNoSuchKey\n";
+    struct Case { std::vector<std::string> args; std::vector<std::string> says; };
+    const std::vector<Case> cases = {
+        {{"--keys=" + (dir / "bad.keys").string()}, {"bad.keys", "line 2", "NoSuchKey"}},
+        {{"--keys=" + (dir / "missing.keys").string()}, {"missing.keys"}},
+        {{"--screenshot=" + (dir / "no-such-dir" / "shot.png").string()}, {"shot.png", "No such file"}},
+        {{"--trace=" + (dir / "no-such-dir" / "t.log").string()}, {"t.log"}},
+        {{"--com1=/dev/ttyNOSUCH-port"}, {"COM1", "/dev/ttyNOSUCH-port", "no such serial device"}},
+        {{"--com2=sim"}, {"--com2=sim", "no built-in peer"}},
+        {{"--drive=C:" + (dir / "absent").string()}, {"drive C", "absent"}},
+        {{"--frobnicate"}, {"unknown option --frobnicate", "--help"}},
+    };
+    for (const Case& c : cases) {
+        ran = false;
+        Result r = run_host(c.args, info(), returns(0));
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_FALSE(ran) << c.args[0];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
+        for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.args[0] << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
+}
+
+TEST_F(HostMainTest, HelpAndVersion) {
+    Result help = run_host({"--help"}, info(), returns(9));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--com1=DEV"), std::string::npos);
+    Result version = run_host({"--version"}, info(), returns(9));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "prog 1.0\n");
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(HostMainTest, DefaultPortIsOpenedOnlyWhenTheProgramUsesIt) {
+    ProgramInfo i = info();
+    i.default_com = {"/dev/ttyNOSUCH-default", "", "", ""};
+    Result unused = run_host({}, i, [](Machine& m, const std::vector<std::string>&) {
+        m.inb(0x2FD);   // another port: nothing there
+        return 0;
+    });
+    EXPECT_EQ(unused.status, 0) << unused.err;
+    EXPECT_EQ(unused.err, "");
+
+    bool after = false;
+    Result used = run_host({}, i, [&](Machine& m, const std::vector<std::string>&) {
+        m.outb(0x3FB, 0x83);   // LCR of COM1
+        after = true;
+        return 0;
+    });
+    EXPECT_EQ(used.status, 2);
+    EXPECT_FALSE(after);
+    EXPECT_NE(used.err.find("COM1: /dev/ttyNOSUCH-default"), std::string::npos) << used.err;
+}
+
+TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
+    std::ofstream(dir / "k.keys") << "idle\na\n";
+    Surface waited;
+    Result r = run_host({"--keys=" + (dir / "k.keys").string(), "--screenshot=" + (dir / "shot.png").string()}, info(),
+                        [&](Machine& m, const std::vector<std::string>&) {
+                            m.video().rectangle(0, 0, 9, 9, true);
+                            waited = m.video().surface();
+                            KeyPress k = m.keyboard().read_key();
+                            m.video().rectangle(100, 10, 120, 40, true);   // drawn after the last wait
+                            return k.ascii == 'a' ? 0 : 1;
+                        });
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(write_png(waited, (dir / "expected.png").string()));
+    EXPECT_EQ(slurp(dir / "shot.png"), slurp(dir / "expected.png"));
+}
+
+// Sends "hi" as soon as it is plugged in.
+class Greeter final : public PeerCore {
+public:
+    void on_bytes(std::span<const std::uint8_t>, std::int64_t) override {}
+    void on_modem_lines(bool, bool, std::int64_t) override {}
+    std::optional<std::int64_t> next_wakeup() const override { return std::nullopt; }
+    void on_wakeup(std::int64_t) override {}
+protected:
+    void on_attached() override {
+        const std::uint8_t hi[] = {'h', 'i'};
+        out().write(hi);
+    }
+};
+
+TEST_F(HostMainTest, SimPortRunsTheBuiltInPeerAndTheTraceRecordsIt) {
+    int asked_for = -1;
+    PeerFactory peers = [&](int index, const HostOptions&) -> std::unique_ptr<PeerCore> {
+        asked_for = index;
+        return std::make_unique<Greeter>();
+    };
+    std::string got;
+    Result r = run_host({"--com2=sim", "--trace=" + (dir / "t.log").string()}, info(),
+                        [&](Machine& m, const std::vector<std::string>&) {
+                            const std::uint16_t base = 0x2F8;
+                            m.outb(base + 3, 0x83);   // divisor latch: 9600 baud
+                            m.outw(base, 12);
+                            m.outb(base + 3, 0x03);   // 8N1
+                            std::int32_t start = m.elapsed_ms();
+                            while (got.size() < 2 && m.elapsed_ms() - start < 5000) {
+                                if (m.inb(base + 5) & 1) got += static_cast<char>(m.inb(base));
+                                else m.idle();
+                            }
+                            return 0;
+                        },
+                        peers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(asked_for, 1);
+    EXPECT_EQ(got, "hi");
+    std::string trace = slurp(dir / "t.log");
+    EXPECT_NE(trace.find(" RX 68 h"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" RX 69 i"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace pc::host

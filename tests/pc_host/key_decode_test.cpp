@@ -1,0 +1,65 @@
+// Terminal keys to BIOS key presses: escape sequences, control bytes and curses codes.
+#include <curses.h>
+
+#include <gtest/gtest.h>
+
+#include "pc/host/key_decode.h"
+
+namespace pc::host {
+namespace {
+
+KeyPress key(const char* name) { return *key_from_name(name); }
+
+std::vector<KeyPress> decode(std::string_view bytes, bool quiet_after = true) {
+    EscapeDecoder d;
+    std::vector<KeyPress> out;
+    for (char c : bytes) d.feed(static_cast<std::uint8_t>(c), out);
+    if (quiet_after) d.flush(out);
+    return out;
+}
+
+TEST(KeyDecode, EscapeSequencesAndBytes) {
+    struct Case { std::string_view bytes; std::vector<KeyPress> keys; };
+    const std::vector<Case> cases = {
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {key("Up"), key("Down"), key("Right"), key("Left")}},
+        {"\x1bOA\x1bOH\x1bOF", {key("Up"), key("Home"), key("End")}},
+        {"\x1b[5~\x1b[6~\x1b[3~\x1b[1~\x1b[4~", {key("PgUp"), key("PgDn"), key("Del"), key("Home"), key("End")}},
+        {"\x1bOP\x1bOS\x1b[15~\x1b[21~", {key("F1"), key("F4"), key("F5"), key("F10")}},
+        {"\x1b[[A\x1b[[E", {key("F1"), key("F5")}},
+        {"\x1b", {key("Esc")}},
+        {"\x1b\x1b[A", {key("Esc"), key("Up")}},
+        {"\x1bx", {key("Esc"), key("x")}},
+        {"\x1b[1;5A" "a", {key("a")}},          // a sequence we do not know is dropped whole
+        {"\r\n\t\x7f\x08", {key("Enter"), key("Enter"), key("Tab"), key("Backspace"), key("Backspace")}},
+        {"Az 9", {key("A"), key("z"), key(" "), key("9")}},
+        {"\x03", {KeyPress{3, 0x2E}}},           // Ctrl-C: a key with the C key's scan code
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+}
+
+TEST(KeyDecode, EscWaitsForWhatFollows) {
+    EscapeDecoder d;
+    std::vector<KeyPress> out;
+    d.feed(0x1b, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending());
+    d.feed('[', out);
+    d.feed('B', out);
+    EXPECT_EQ(out, std::vector<KeyPress>{key("Down")});
+    EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecode, CursesCodes) {
+    struct Case { int code; std::optional<KeyPress> key; };
+    const std::vector<Case> cases = {
+        {KEY_F(1), key("F1")}, {KEY_F(10), key("F10")}, {KEY_F(11), std::nullopt},
+        {KEY_UP, key("Up")}, {KEY_NPAGE, key("PgDn")}, {KEY_PPAGE, key("PgUp")}, {KEY_HOME, key("Home")},
+        {KEY_END, key("End")}, {KEY_DC, key("Del")}, {KEY_BACKSPACE, key("Backspace")},
+        {KEY_ENTER, key("Enter")}, {'\r', key("Enter")}, {27, key("Esc")}, {'q', key("q")},
+        {KEY_MOUSE, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_from_curses(c.code), c.key) << c.code;
+}
+
+}  // namespace
+}  // namespace pc::host

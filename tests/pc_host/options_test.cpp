@@ -1,0 +1,109 @@
+// Host options: every option, the errors, and what reaches the program as its command line.
+#include <gtest/gtest.h>
+
+#include "pc/host/options.h"
+
+namespace pc::host {
+namespace {
+
+ProgramInfo info() {
+    ProgramInfo i;
+    i.name = "prog";
+    i.version = "1.0";
+    i.summary = "a test program";
+    i.usage = "[1|2]";
+    i.default_com = {"/dev/ttyS0", "", "", ""};
+    i.default_drives = {{'C', "data/drive_c"}};
+    i.extra = {{"sim-root", "DIR", "folder the simulated peer serves", "data/handheld"},
+               {"fast", "", "a flag", ""}};
+    i.help_epilogue = "Keys: F1 help.";
+    return i;
+}
+
+std::optional<HostOptions> parse(std::vector<const char*> args, std::string& error, const ProgramInfo& i = info()) {
+    args.insert(args.begin(), "prog");
+    return parse_host_options(static_cast<int>(args.size()), args.data(), i, error);
+}
+
+TEST(HostOptions, EveryOptionIsTaken) {
+    std::string error;
+    auto o = parse({"--com1=/dev/ttyUSB0", "--com2=sim", "--com3=pty", "--com4=/dev/serial/by-id/usb-x",
+                    "--drive=d:/tmp/d", "--drive=C:/tmp/c", "--display=none", "--keys=k.txt",
+                    "--screenshot=s.png", "--trace=t.log", "--sim-root=/srv", "--fast"},
+                   error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->com[0], "/dev/ttyUSB0");
+    EXPECT_EQ(o->com[1], "sim");
+    EXPECT_EQ(o->com[2], "pty");
+    EXPECT_EQ(o->com[3], "/dev/serial/by-id/usb-x");
+    EXPECT_EQ(o->drives.at('C'), "/tmp/c");
+    EXPECT_EQ(o->drives.at('D'), "/tmp/d");
+    EXPECT_EQ(o->display, "none");
+    EXPECT_EQ(o->keys_file, "k.txt");
+    EXPECT_EQ(o->screenshot, "s.png");
+    EXPECT_EQ(o->trace, "t.log");
+    EXPECT_EQ(o->extra.at("sim-root"), "/srv");
+    EXPECT_EQ(o->extra.at("fast"), "1");
+    EXPECT_FALSE(o->help);
+    EXPECT_TRUE(o->dos_args.empty());
+}
+
+TEST(HostOptions, DefaultsAndProgramArguments) {
+    std::string error;
+    auto o = parse({"1", "--display=terminal", "/x", "-y", "--", "--raw"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->dos_args, (std::vector<std::string>{"1", "/x", "-y", "--raw"}));
+    EXPECT_EQ(o->com[0], "") << "defaults are the program's; only what was given is here";
+    EXPECT_EQ(o->drives.at('C'), "data/drive_c");
+    EXPECT_EQ(o->extra.at("sim-root"), "data/handheld");
+    EXPECT_EQ(o->extra.count("fast"), 0u);
+    EXPECT_EQ(o->display, "terminal");
+
+    auto h = parse({"--help", "--version"}, error);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->help);
+    EXPECT_TRUE(h->version);
+}
+
+TEST(HostOptions, ErrorsSayWhatIsWrong) {
+    struct Case { std::vector<const char*> args; std::string says; };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus=1"}, "unknown option --bogus"},
+        {{"--com5=x"}, "unknown option --com5"},
+        {{"--com1"}, "--com1 needs a value"},
+        {{"--com1="}, "--com1 needs a value"},
+        {{"--drive=C"}, "bad value for --drive"},
+        {{"--drive=1:x"}, "bad value for --drive"},
+        {{"--drive=C:"}, "bad value for --drive"},
+        {{"--display=x11"}, "bad value for --display"},
+        {{"--keys"}, "--keys needs a value"},
+        {{"--screenshot="}, "--screenshot needs a value"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--fast=1"}, "--fast takes no value"},
+        {{"--sim-root"}, "--sim-root needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, error)) << c.args[0];
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << ": " << error;
+    }
+    ProgramInfo native = info();
+    native.native_dos = true;
+    std::string error;
+    EXPECT_FALSE(parse({"--drive=C:/tmp"}, error, native));
+    EXPECT_NE(error.find("--drive"), std::string::npos) << error;
+}
+
+TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
+    std::string help = host_help(info());
+    for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]", "a test program", "--com1=DEV", "--com4=DEV",
+                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=terminal|none",
+                          "--keys=FILE", "--screenshot=FILE.png", "--trace=FILE", "--sim-root=DIR",
+                          "data/handheld", "--fast", "--help", "--version", "Keys: F1 help."})
+        EXPECT_NE(help.find(s), std::string::npos) << s;
+}
+
+}  // namespace
+}  // namespace pc::host

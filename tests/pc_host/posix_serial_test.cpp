@@ -1,0 +1,175 @@
+// PosixSerial over a real pty pair: we hold the master, PosixSerial opens the slave by name.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "pc/host/posix_serial.h"
+#include "pc/host/serial_device.h"
+#include "pty_helpers.h"
+
+namespace pc::host {
+namespace {
+
+using test::idle_until;
+using test::read_bytes;
+using test::RecordingSink;
+using test::write_all;
+
+class PosixSerialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto pty = open_pty(error);
+        ASSERT_TRUE(pty) << error;
+        master = pty->master_fd;
+        slave = pty->slave_name;
+    }
+    void TearDown() override {
+        if (master >= 0) ::close(master);
+    }
+    std::unique_ptr<PosixSerial> open_slave() {
+        std::string error;
+        auto s = PosixSerial::open(machine, slave, error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+    termios master_view() {
+        termios t{};
+        tcgetattr(master, &t);
+        return t;
+    }
+
+    Machine machine{std::make_unique<HostClock>()};
+    int master = -1;
+    std::string slave;
+};
+
+TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    RecordingSink sink(machine);
+    serial->attach(&sink);
+    LineFormat format;
+    format.baud = 19200;
+    serial->set_format(format);
+
+    // The far end sends a burst; it reaches the sink one character time apart, in order.
+    const std::string burst = "$PKVR,TEST*00\r\n";
+    write_all(master, burst);
+    ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
+    EXPECT_EQ(sink.bytes, burst);
+    for (std::size_t i = 1; i < sink.times.size(); ++i)
+        EXPECT_GE(sink.times[i] - sink.times[i - 1], format.char_time()) << "byte " << i;
+
+    // Our side sends: the far end reads exactly that.
+    const std::string reply = "hello\x00\xff";
+    for (char c : reply) serial->transmit(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(read_bytes(master, reply.size()), reply);
+}
+
+TEST_F(PosixSerialTest, FormatIsVisibleOnTheMaster) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    // A pty always keeps 8 data bits and no parity; speed and stop bits show through.
+    struct Case { LineFormat format; speed_t speed; bool two_stop; };
+    const Case cases[] = {
+        {{9600, 8, 'N', 1}, B9600, false},
+        {{115200, 8, 'N', 1}, B115200, false},
+        {{2400, 7, 'E', 2}, B2400, true},
+        {{16457, 8, 'N', 1}, B19200, false},   // divisor 7: the nearest standard rate
+    };
+    for (const Case& c : cases) {
+        serial->set_format(c.format);
+        termios t = master_view();
+        EXPECT_EQ(cfgetospeed(&t), c.speed) << c.format.baud;
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop) << c.format.baud;
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode";
+    }
+}
+
+TEST_F(PosixSerialTest, PtyHasNoModemLinesSoCtsAndDsrReadAsserted) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    serial->set_modem_outputs(true, true);
+    serial->set_modem_outputs(false, false);
+    ModemInputs in = serial->modem_inputs();
+    EXPECT_TRUE(in.cts);
+    EXPECT_TRUE(in.dsr);
+}
+
+TEST_F(PosixSerialTest, SecondOpenIsRefusedWhileTheFirstHoldsTheLock) {
+    auto first = open_slave();
+    ASSERT_TRUE(first);
+    std::string error;
+    EXPECT_FALSE(PosixSerial::open(machine, slave, error));
+    EXPECT_NE(error.find(slave), std::string::npos) << error;
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    first.reset();
+    EXPECT_TRUE(PosixSerial::open(machine, slave, error)) << error;
+}
+
+TEST_F(PosixSerialTest, OpenErrorsNameTheDeviceAndTheFix) {
+    std::string error;
+    EXPECT_FALSE(PosixSerial::open(machine, "/dev/ttyNOSUCH-port", error));
+    EXPECT_NE(error.find("/dev/ttyNOSUCH-port"), std::string::npos) << error;
+    EXPECT_NE(error.find("no such"), std::string::npos) << error;
+
+    std::string file = std::string(BINARY_ROOT) + "/pc_host_not_a_tty.txt";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    EXPECT_FALSE(PosixSerial::open(machine, file, error));
+    EXPECT_NE(error.find("not a serial device"), std::string::npos) << error;
+    std::filesystem::remove(file);
+
+    EXPECT_NE(open_error_message("/dev/ttyS0", EACCES).find("dialout"), std::string::npos);
+}
+
+TEST_F(PosixSerialTest, SettingsAreRestoredOnClose) {
+    termios before = master_view();
+    before.c_lflag |= ICANON | ECHO;
+    cfsetospeed(&before, B1200);
+    cfsetispeed(&before, B1200);
+    ASSERT_EQ(tcsetattr(master, TCSANOW, &before), 0);
+    {
+        auto serial = open_slave();
+        ASSERT_TRUE(serial);
+        serial->set_format(LineFormat{57600, 8, 'N', 1});
+        termios during = master_view();
+        EXPECT_EQ(cfgetospeed(&during), B57600);
+        // A last byte is not thrown away by the close.
+        serial->transmit('Z');
+    }
+    termios after = master_view();
+    EXPECT_EQ(cfgetospeed(&after), B1200);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(read_bytes(master, 1), "Z");
+}
+
+TEST(PosixSerialPty, NewPtyCarriesBytesFromItsSlave) {
+    Machine machine{std::make_unique<HostClock>()};
+    std::string error;
+    auto serial = PosixSerial::open_new_pty(machine, error);
+    ASSERT_TRUE(serial) << error;
+    ASSERT_EQ(serial->path().rfind("/dev/pts/", 0), 0u) << serial->path();
+    RecordingSink sink(machine);
+    serial->attach(&sink);
+    int other = ::open(serial->path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    write_all(other, "ping");
+    EXPECT_TRUE(idle_until(machine, [&] { return sink.bytes == "ping"; })) << sink.bytes;
+    serial->transmit('!');
+    EXPECT_EQ(read_bytes(other, 1), "!");
+    // The other program leaving does not make the line spin or fail.
+    ::close(other);
+    for (int i = 0; i < 3; ++i) machine.idle();
+    ::close(::open(serial->path().c_str(), O_RDWR | O_NOCTTY));
+}
+
+}  // namespace
+}  // namespace pc::host
