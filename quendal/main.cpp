@@ -1,0 +1,33 @@
+// quendal on this host: host options, the machine, the simulated receiver for --com2=sim.
+#include <memory>
+
+#include "pc/host/host_main.h"
+#include "pc/machine.h"
+#include "peers/receiver/sim_receiver.h"
+#include "quendal/core/program.h"
+#include "quendal/ui/font.h"
+
+int main(int argc, char** argv) {
+    pc::host::ProgramInfo info;
+    info.name = "quendal";
+    info.version = "2.0";
+    info.summary = "handheld terminal for a GPS receiver on a serial cable";
+    info.usage = "[1]   (1: the receiver is on COM1; otherwise on COM2)";
+    info.default_com = {"", "/dev/ttyS1", "", ""};
+    info.default_drives = {{'C', "data/drive_c"}};
+    info.help_epilogue =
+        "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept, Del no/delete,\n"
+        "      arrows and PgUp/PgDn move, 1-6 open the home screen's groups.\n"
+        "Example: quendal --com2=sim --drive=C:data/drive_c\n";
+
+    const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
+        return std::make_unique<peers::receiver::SimReceiver>();
+    };
+    const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {
+        machine.video().set_text_font(quendal::program_font());
+    };
+    const pc::ProgramMain program = [](pc::Machine& machine, const std::vector<std::string>& args) {
+        return quendal::program_main(machine, args);
+    };
+    return pc::host::host_main(argc, argv, info, program, peers, setup);
+}
