@@ -1,6 +1,8 @@
 // olnk-emu: the simulated handheld link software on a tty or a pty.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,25 @@ constexpr const char* kUsage =
     "  --trace FILE        every byte on the line, both directions, time-stamped\n"
     "  --help              this text\n"
     "It ends on the quit command or a signal.\n";
+
+// Runs the link software and ends the command once "Q" has been answered: the peer runner
+// stops on SIGTERM as on a signal from outside.
+class LeaveOnQuit final : public pc::PeerCore {
+public:
+    explicit LeaveOnQuit(peers::olnk::OlnkPeer& inner) : inner_(inner) {}
+    void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override { inner_.on_bytes(bytes, now_ms); }
+    void on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) override { inner_.on_modem_lines(dtr, rts, now_ms); }
+    std::optional<std::int64_t> next_wakeup() const override { return inner_.next_wakeup(); }
+    void on_wakeup(std::int64_t now_ms) override { inner_.on_wakeup(now_ms); }
+    void on_output_drained(std::int64_t now_ms) override {
+        inner_.on_output_drained(now_ms);
+        if (inner_.has_quit()) std::raise(SIGTERM);
+    }
+protected:
+    void on_attached() override { inner_.attach(out()); }
+private:
+    peers::olnk::OlnkPeer& inner_;
+};
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "olnk-emu: %s\n%s", message.c_str(), "Try 'olnk-emu --help'.\n");
@@ -84,5 +105,6 @@ int main(int argc, char** argv) {
     if (device.empty()) return fail("give --device PATH or --pty");
 
     peers::olnk::OlnkPeer peer(config);
-    return pc::host::run_peer(peer, device, trace, config.loader ? 2400 : config.baud);
+    LeaveOnQuit core(peer);
+    return pc::host::run_peer(core, device, trace, config.loader ? 2400 : config.baud);
 }
