@@ -24,10 +24,10 @@ run: build
 	$(BUILD)/quendal/quendal --com2=sim --drive=C:data/drive_c
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 bench: build
-	bash bench/run
+	BUILD=$(BUILD) bash bench/run
 
 clean:
 	rm -rf $(BUILD)
