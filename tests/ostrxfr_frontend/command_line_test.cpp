@@ -154,10 +154,10 @@ TEST(CommandLine, ShowAloneReportsWithoutTraffic) {
 
 TEST(CommandLine, SwitchesMatchByTheirBeginningInAnyCase) {
     Rig rig;
-    write_file(rig.pc_dir() / "A.DAT", "x");
+    write_file(rig.pc_dir() / "A.DAT", "");
     EXPECT_EQ(rig.run({"/dirx", "/tx=a.dat", "/NoScreenPlease"}), 0);
-    EXPECT_EQ(rig.screen(), "");
-    EXPECT_EQ(rig.requests('D').size(), 1u);
+    EXPECT_EQ(rig.screen(), " \b") << "only the blank over the spinner, which goes straight to the console";
+    EXPECT_EQ(rig.requests('C').size(), 2u) << "the listing asks for the count twice when it is 0";
     EXPECT_EQ(rig.requests('T').size(), 1u);
     EXPECT_EQ(rig.log_lines(), std::vector<std::string>{"Transmit A.DAT "});
 }
@@ -185,7 +185,12 @@ TEST(CommandLine, DownloadThenCommunicationIsRefusedAfterTheDownload) {
     EXPECT_EQ(rig.screen_after_banner(), "ERROR: Cannot do communications after downloading software.\n");
     EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Software download to PX4 completed.",
                                                           "ERROR: Cannot do communications after downloading software."}));
-    EXPECT_EQ(rig.peer->loaded_image(), std::vector<std::uint8_t>(image.begin(), image.end()));
+    const auto& loaded = rig.peer->loaded_image();
+    EXPECT_EQ(loaded.size(), image.size());
+    const std::string got(loaded.begin(), loaded.end());
+    const auto diff = std::mismatch(got.begin(), got.end(), image.begin(), image.end());
+    EXPECT_EQ(diff.first - got.begin(), static_cast<std::ptrdiff_t>(got.size())) << "first difference";
+    if (diff.first != got.end()) ADD_FAILURE() << "got " << int(static_cast<unsigned char>(*diff.first));
     EXPECT_TRUE(rig.requests('D').empty());
 }
 

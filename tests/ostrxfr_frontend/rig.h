@@ -44,10 +44,11 @@ private:
 
 class Rig {
 public:
-    explicit Rig(peers::olnk::OlnkConfig config = {}) {
+    // `drives`: the handheld's drive letters (folders under its root), known from its start.
+    explicit Rig(peers::olnk::OlnkConfig config = {}, const std::string& drives = "C") {
         std::filesystem::create_directories(pc_dir());
         std::filesystem::create_directories(prog_dir());
-        std::filesystem::create_directories(handheld_dir() / "C");
+        for (char d : drives) std::filesystem::create_directories(handheld_dir() / std::string(1, d));
         config.root = handheld_dir().string();
         if (!config.start_local_seconds) config.start_local_seconds = kStart;
         machine.dos().set_native(true);
@@ -71,9 +72,23 @@ public:
     int run(const std::vector<std::string>& args) {
         machine.console().clear_output();
         const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
-        return pc::run(
+        const int status = pc::run(
             machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
             args);
+        settle();
+        return status;
+    }
+
+    // Lets the line and the handheld finish what is in flight (the last ACK of a run).
+    void settle() {
+        const pc::Micros until = machine.now() + 3 * pc::kMicrosPerSecond;
+        while (machine.now() < until) machine.idle();
+    }
+
+    // The screen without the progress spinner's characters (each written as itself and a
+    // backspace).
+    std::string screen_without_spinner() {
+        return std::regex_replace(screen_after_banner(), std::regex(R"([|/\\-]\x08)"), "");
     }
 
     std::string screen() { return machine.console().output(); }

@@ -1,0 +1,296 @@
+// The transfer commands against the simulated handheld: screen, log, exit code and files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <ctime>
+
+#include <filesystem>
+
+#include "ostrxfr/frontend/listing_line.h"
+#include "rig.h"
+
+namespace ostrxfr {
+namespace {
+
+using ostrxfr_test::read_file;
+using ostrxfr_test::Rig;
+using ostrxfr_test::write_file;
+namespace fs = std::filesystem;
+
+std::string blob(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 8)) & 0xFF);
+    return s;
+}
+
+TEST(Transmit, SendsEveryMatchingFileInFindOrder) {
+    Rig rig;
+    write_file(rig.pc_dir() / "A.DAT", blob(700, 1));
+    write_file(rig.pc_dir() / "B.DAT", "");
+    write_file(rig.pc_dir() / "C.DAT", blob(257, 3));
+    write_file(rig.pc_dir() / "NOTE.TXT", "not sent");
+    fs::create_directories(rig.pc_dir() / "D.DAT");   // a directory is not found
+
+    EXPECT_EQ(rig.run({"/TX=*.DAT"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(),
+              "Transmit A.DAT  \b\nTransmit B.DAT  \b\nTransmit C.DAT  \b\n");
+    EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Transmit A.DAT ", "Transmit B.DAT ", "Transmit C.DAT "}));
+    for (const char* name : {"A.DAT", "B.DAT", "C.DAT"})
+        EXPECT_EQ(read_file(rig.handheld_dir() / "C" / name), read_file(rig.pc_dir() / name)) << name;
+    EXPECT_FALSE(fs::exists(rig.handheld_dir() / "C" / "NOTE.TXT"));
+    EXPECT_EQ(rig.requests('T'), (std::vector<std::string>{std::string("A.DAT\0", 6), std::string("B.DAT\0", 6),
+                                                            std::string("C.DAT\0", 6)}));
+}
+
+TEST(Transmit, MaskMatchingNothingWarnsWithoutTraffic) {
+    Rig rig;
+    write_file(rig.pc_dir() / "A.TXT", "x");
+    EXPECT_EQ(rig.run({"/TX=*.DAT", "/DIR"}), 28);
+    EXPECT_EQ(rig.screen_without_spinner(), "WARNING: Transmit - file not found '*.DAT'.\n\n");
+    EXPECT_EQ(rig.log_lines(), std::vector<std::string>{"WARNING: Transmit - file not found '*.DAT'."});
+    EXPECT_TRUE(rig.peer->stats().requests.empty()) << "only the probe went out";
+}
+
+TEST(Receive, FetchesTheFilesAndSkipsTheDirectories) {
+    Rig rig;
+    const fs::path c = rig.handheld_dir() / "C";
+    fs::create_directories(c / "SUB1");
+    fs::create_directories(c / "SUB2");
+    write_file(c / "SUB1" / "INNER.DAT", "inner");
+    write_file(c / "ONE.DAT", blob(3000, 1));
+    write_file(c / "TWO.TXT", "");
+    write_file(c / "THREE.BIN", blob(1024, 3));
+
+    EXPECT_EQ(rig.run({"/RX=*.*"}), 0);
+    const std::string screen = rig.screen_without_spinner();
+    for (const char* name : {"ONE.DAT", "TWO.TXT", "THREE.BIN"}) {
+        EXPECT_EQ(read_file(rig.pc_dir() / name), read_file(c / name)) << name;
+        EXPECT_NE(screen.find("Receive " + std::string(name) + "  \b\n"), std::string::npos) << screen;
+    }
+    EXPECT_EQ(rig.log_lines().size(), 3u);
+    EXPECT_FALSE(fs::exists(rig.pc_dir() / "SUB1"));
+    EXPECT_FALSE(fs::exists(rig.pc_dir() / "SUB2"));
+    EXPECT_EQ(rig.requests('R').size(), 3u);
+}
+
+TEST(Receive, FileTheHandheldCannotOpenEndsWith10) {
+    Rig rig;
+    const fs::path c = rig.handheld_dir() / "C";
+    write_file(c / "GONE.DAT", "soon gone");
+    write_file(c / "LATER.DAT", "never fetched");
+    // The file disappears on the handheld after it was listed, just before the request.
+    std::string seen;
+    rig.tap->before_bytes = [&](std::span<const std::uint8_t> bytes) {
+        seen.append(bytes.begin(), bytes.end());
+        if (seen.find(std::string("RGONE.DAT\0", 10)) != std::string::npos) fs::remove(c / "GONE.DAT");
+    };
+    EXPECT_EQ(rig.run({"/RX=*.DAT"}), 10);
+    EXPECT_EQ(rig.screen_without_spinner(), "Receive GONE.DAT \nERROR: Receive - Unable to open file. \b\n");
+    EXPECT_EQ(rig.log_lines(),
+              (std::vector<std::string>{"Receive GONE.DAT ", "ERROR: Receive - Unable to open file."}));
+    EXPECT_FALSE(fs::exists(rig.pc_dir() / "GONE.DAT"));
+    EXPECT_FALSE(fs::exists(rig.pc_dir() / "LATER.DAT"));
+}
+
+// Files on the PC may grow no larger than `bytes` while it lives (a full disk).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST(Receive, FullLocalDiskEndsWith24AndLeavesNoPartialFile) {
+    Rig rig;
+    write_file(rig.handheld_dir() / "C" / "BIG.DAT", blob(12000, 5));
+    int code = 0;
+    {
+        FileSizeLimit limit(4096);
+        code = rig.run({"/RX=BIG.DAT"});
+    }
+    EXPECT_EQ(code, 24);
+    EXPECT_EQ(rig.screen_without_spinner(), "Receive BIG.DAT \nERROR: Receive - Unable to write file. \b\n");
+    EXPECT_FALSE(fs::exists(rig.pc_dir() / "BIG.DAT"));
+}
+
+TEST(Receive, MaskMatchingNothingWarnsWith28) {
+    Rig rig;
+    fs::create_directories(rig.handheld_dir() / "C" / "X.DAT");   // a directory only
+    EXPECT_EQ(rig.run({"/RX=*.DAT"}), 28);
+    EXPECT_EQ(rig.screen_without_spinner(), "WARNING: Receive - file not found '*.DAT'.\n");
+    EXPECT_TRUE(rig.requests('R').empty());
+}
+
+TEST(Delete, DeletesTheListedFilesOnly) {
+    Rig rig;
+    const fs::path c = rig.handheld_dir() / "C";
+    write_file(c / "A.DAT", "a");
+    write_file(c / "B.DAT", "b");
+    write_file(c / "KEEP.TXT", "k");
+    EXPECT_EQ(rig.run({"/DEL=*.DAT"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(), "Delete A.DAT\nDelete B.DAT\n");
+    EXPECT_FALSE(fs::exists(c / "A.DAT"));
+    EXPECT_FALSE(fs::exists(c / "B.DAT"));
+    EXPECT_TRUE(fs::exists(c / "KEEP.TXT"));
+    EXPECT_EQ(rig.run({"/DEL=*.DAT"}), 28);
+    EXPECT_EQ(rig.screen_without_spinner(), "WARNING: Delete - file not found '*.DAT'.\n");
+}
+
+TEST(Listing, EmptyDirectoryPrintsNothing) {
+    Rig rig;
+    EXPECT_EQ(rig.run({"/DIR"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(), "");
+    EXPECT_TRUE(rig.log_lines().empty());
+}
+
+TEST(Listing, DirectoriesFirstThenFilesWithTwoDigitYears) {
+    Rig rig;
+    const fs::path c = rig.handheld_dir() / "C";
+    fs::create_directories(c / "JOBS");
+    write_file(c / "OLD.DAT", blob(1234, 1));
+    // 14 March 2003, 09:26 local time
+    std::tm when{};
+    when.tm_year = 103;
+    when.tm_mon = 2;
+    when.tm_mday = 14;
+    when.tm_hour = 9;
+    when.tm_min = 26;
+    when.tm_isdst = -1;
+    const timeval times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+    ASSERT_EQ(::utimes((c / "OLD.DAT").c_str(), times), 0);
+
+    EXPECT_EQ(rig.run({"/DIR"}), 0);
+    const std::string screen = rig.screen_without_spinner();
+    const std::size_t eol = screen.find('\n');
+    ASSERT_NE(eol, std::string::npos) << screen;
+    const std::string first = screen.substr(0, eol);
+    const std::string second = screen.substr(eol + 1);
+    EXPECT_EQ(first.size(), 37u);
+    EXPECT_EQ(first.substr(1, 22), "JOBS            <DIR> ");
+    EXPECT_EQ(second.substr(1), "OLD.DAT          1234 14/03/03 09:26\n");
+}
+
+TEST(Listing, LineLayoutTable) {
+    struct Case { char mark; const char* name; std::uint32_t size; bool dir; std::uint16_t date, time; const char* line; };
+    const Case cases[] = {
+        {' ', "A.DAT", 5, false, (20 << 9) | (1 << 5) | 2, (13 << 11) | (5 << 5), " A.DAT               5 02/01/00 13:05"},
+        {'*', "LONGNAME.TXT", 99999999, false, (19 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5),
+         "*LONGNAME.TXT 99999999 31/12/99 23:59"},
+        {' ', "SUB", 0, true, (0 << 9) | (1 << 5) | 1, 0, " SUB             <DIR> 01/01/80 00:00"},
+        {' ', "TOOLONGNAME.EXT", 1, false, (23 << 9) | (3 << 5) | 14, 0, " TOOLONGNAME.        1 14/03/03 00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_listing_line(c.mark, c.name, c.size, c.dir, c.date, c.time), c.line);
+    // A size of nine digits cannot push the line past its room.
+    EXPECT_EQ(format_listing_line(' ', "X", 123456789, false, 0, 0).size(), 37u);
+}
+
+TEST(ChangeDirectory, LowerCaseDriveSelectsItAndShowsItsPath) {
+    Rig rig({}, "BC");
+    EXPECT_EQ(rig.run({"/CD=b:"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(), "Path is B:\\\n");
+    EXPECT_EQ(rig.log_lines(), std::vector<std::string>{"Path is B:\\"});
+    EXPECT_EQ(rig.requests('X'), std::vector<std::string>{std::string(1, '\x02')});
+}
+
+TEST(ChangeDirectory, IntoSubdirectoryAndBack) {
+    Rig rig;
+    fs::create_directories(rig.handheld_dir() / "C" / "SURVEY");
+    EXPECT_EQ(rig.run({"/CD=SURVEY", "/CD=.."}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(), "Path is C:\\SURVEY\n\nPath is C:\\\n");
+}
+
+TEST(ChangeDirectory, MissingDirectoryKeepsThePathAndEndsWith27) {
+    Rig rig;
+    EXPECT_EQ(rig.run({"/CD=NOSUCH", "/DIR"}), 27);
+    EXPECT_EQ(rig.screen_without_spinner(), "ERROR: Unable to change directory to NOSUCH\nPath is C:\\\n\n");
+    EXPECT_TRUE(rig.requests('D').empty());
+}
+
+TEST(ChangeDirectory, MissingDriveEndsWith26) {
+    Rig rig;
+    EXPECT_EQ(rig.run({"/CD=Q:\\X"}), 26);
+    EXPECT_EQ(rig.screen_without_spinner(), "ERROR: Unable to log onto drive Q:\n");
+    EXPECT_TRUE(rig.requests('S').empty());
+}
+
+TEST(FreeSpace, ReportsTheCurrentDrive) {
+    Rig rig;
+    EXPECT_EQ(rig.run({"/FREE"}), 0);
+    const std::string screen = rig.screen_without_spinner();
+    EXPECT_TRUE(std::regex_match(screen, std::regex("Free disk space on C: [0-9]+ bytes\n"))) << screen;
+    EXPECT_EQ(rig.requests('F'), std::vector<std::string>{std::string(1, '\x02')});
+}
+
+TEST(DriveList, MarksTheCurrentDrive) {
+    Rig rig({}, "ACD");
+    EXPECT_EQ(rig.run({"/LISTDRIVES"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner(),
+              "List of valid drives are :-\n"
+              "\n           A:"
+              "\n         > C: <   (current drive)"
+              "\n           D:"
+              "\n");
+    EXPECT_TRUE(rig.log_lines().empty());
+}
+
+TEST(Connect, FindsAHandheldListeningAt9600AndSavesThatSpeed) {
+    peers::olnk::OlnkConfig config;
+    config.baud = 9600;
+    Rig rig(config);
+    EXPECT_EQ(rig.run({"/FREE"}), 0);
+    const std::string screen = rig.screen_without_spinner();
+    EXPECT_EQ(screen.substr(0, 31 + 51), "Please wait ... Connecting ... " + std::string(51, '\b'));
+    EXPECT_EQ(screen.substr(82, 30), "Connected at 9600             ");
+    EXPECT_EQ(rig.log_lines().front(), "Connected at 9600                ");
+    EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, 3);
+
+    // The next run finds it at once.
+    EXPECT_EQ(rig.run({"/FREE"}), 0);
+    EXPECT_EQ(rig.screen_without_spinner().find("Connecting"), std::string::npos);
+}
+
+TEST(Connect, NoHandheldEndsWith20) {
+    Rig rig;
+    rig.machine.uart(0)->plug(nullptr);
+    EXPECT_EQ(rig.run({"/DIR"}), 20);
+    EXPECT_EQ(rig.screen_without_spinner(),
+              "Please wait ... Connecting ... " + std::string(51, '\b') + "ERROR: Could not connect to handheld.\n");
+    EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, 5);
+}
+
+TEST(Queue, RunsInOrderWithSeparatorsAndSetsDateAndTime) {
+    Rig rig;
+    write_file(rig.pc_dir() / "UP.DAT", "up");
+    EXPECT_EQ(rig.run({"/DATE", "/TIME", "/TX=UP.DAT", "/DIR"}), 0);
+    const std::string line = rig.screen_without_spinner();
+    EXPECT_EQ(line.substr(0, 66), "Date set on handheld.\n\nTime set on handheld.\n\nTransmit UP.DAT  \b\n\n");
+    EXPECT_EQ(rig.requests('Y').size(), 1u);
+    EXPECT_EQ(rig.requests('Z').size(), 1u);
+    EXPECT_NE(line.find("UP.DAT              2 "), std::string::npos) << line;
+}
+
+TEST(Listing, RunsOutOfMemoryEndsTheRunWith9) {
+    Rig rig;
+    for (int i = 0; i < 40; ++i) write_file(rig.handheld_dir() / "C" / ("F" + std::to_string(i) + ".DAT"), "x");
+    rig.machine.dos().set_memory_limit(rig.machine.dos().memory_in_use() + 100);
+    EXPECT_EQ(rig.run({"/DIR"}), 9);
+    EXPECT_EQ(rig.screen_without_spinner(), "ERROR: Insufficient memory.  (Directory)\n");
+    EXPECT_EQ(rig.machine.uart(0)->mcr(), 0) << "the port was closed";
+    rig.machine.dos().set_memory_limit(std::nullopt);
+}
+
+}  // namespace
+}  // namespace ostrxfr
