@@ -2,13 +2,16 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "pc/cpu.h"
 #include "pc/machine.h"
+#include "quendal/core/app_receiver_hooks.h"
 #include "quendal/core/message_table.h"
 #include "quendal/core/screen_stack.h"
 #include "quendal/core/soft_timer.h"
+#include "quendal/receiver/receiver.h"
 #include "quendal/ui/display.h"
 
 namespace quendal {
@@ -23,8 +26,9 @@ struct RunHooks {
 };
 
 struct App {
-    explicit App(pc::Machine& m, RunHooks h = {}) : machine(m), hooks(std::move(h)) {}
-    ~App() { if (tick_handler_installed) machine.set_vector(pc::kVectorTimer, saved_timer_vector); }
+    explicit App(pc::Machine& m, RunHooks h = {}) : machine(m), hooks(std::move(h)), receiver_hooks(*this) {}
+    // A run that ends early (the platform ends it) still gives its interrupts back.
+    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -38,6 +42,11 @@ struct App {
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;
+
+    // The receiver link, made once the serial port is chosen (start-up step 7).
+    AppReceiverHooks receiver_hooks;          // before the link, which points at them
+    std::unique_ptr<Receiver> receiver;
+    pc::InterruptVector link_vector_before;   // the port's vector before the link took it
 
     std::int16_t on_handheld = 1;      // 0 when the desktop marker file exists
     std::int16_t com_port_index = 1;   // 0 first serial port, 1 second

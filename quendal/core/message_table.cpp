@@ -28,7 +28,7 @@ void MessageTable::set(int k, std::string_view text) {
     auto record = block_->bytes().subspan(static_cast<std::size_t>(k) * kRecord, kRecord);
     const std::size_t n = std::min<std::size_t>(text.size(), kRecord - 1);
     std::fill(record.begin(), record.end(), std::uint8_t{0});
-    std::memcpy(record.data(), text.data(), n);
+    if (n > 0) std::memcpy(record.data(), text.data(), n);
 }
 
 namespace {

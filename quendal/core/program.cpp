@@ -43,6 +43,7 @@ void start_up(App& app, const std::vector<std::string>& args) {
     if (loaded != kLanguageLoaded) language_file_failure(app, loaded);
     handheld_setup(app);                                // 6
     app.com_port_index = choose_com_port(args);         // 7
+    open_receiver_link(app);
     pc::Video& video = machine.video();                 // 8
     video.surface().clear();
     video.set_line_style(0xFFFF);

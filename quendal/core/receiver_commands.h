@@ -11,7 +11,9 @@ struct App;
 int send_command(App& app, std::string_view sentence);
 // "$PKVR,NAVSEL,<value>,1".
 int send_nav_select(App& app, int value);
-// Closes the serial port at shut-down.
+// Makes the run's receiver link for the chosen port (nothing is programmed yet).
+void open_receiver_link(App& app);
+// Closes the serial port at shut-down, when the link was installed.
 void close_receiver_link(App& app);
 
 }  // namespace quendal

@@ -27,7 +27,7 @@ protected:
 TEST_F(DisplayTest, TextCellsAreTheGlyphsAndClearTheirBackground) {
     scribble();
     quendal::draw_text(app, 16, 8, "A0\xF8");
-    const auto& font = quendal::program_font();
+    const pc::FontRows font = quendal::program_font();
     const unsigned char codes[] = {'A', '0', 0xF8};
     for (int i = 0; i < 3; ++i)
         for (int y = 0; y < 8; ++y)
@@ -37,9 +37,8 @@ TEST_F(DisplayTest, TextCellsAreTheGlyphsAndClearTheirBackground) {
 
 TEST_F(DisplayTest, TitleOfSevenCharactersStartsAtX92) {
     quendal::draw_title(app, "ABCDEFG");
-    const auto grid = pc::read_text_grid(surface(), quendal::program_font());
     // x 92 is half a cell in: check the glyph's pixels rather than the cell grid.
-    const auto& a = quendal::program_font()['A'];
+    const std::array<std::uint8_t, 8> a = quendal::program_font()['A'];
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(surface().pixel(92 + x, y), ((a[y] >> (7 - x)) & 1) != 0);
     for (int x = 0; x < 92; ++x) EXPECT_TRUE(surface().pixel(x, 4)) << x;

@@ -19,10 +19,17 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
 #include "quendal/core/program.h"
 #include "quendal/ui/font.h"
+
+#if __has_include("peers/receiver/sim_receiver.h")
+#include "peers/receiver/sim_receiver.h"
+#define QUENDAL_FIXTURE_HAS_SIM_RECEIVER 1
+#endif
 
 namespace quendal_test {
 
@@ -63,10 +70,24 @@ public:
     }
     void mark_desktop() { write_file("Desktop.$$$", ""); }
 
-    // Runs the program; keys are fed as it waits. Sentences it sends are recorded in `sent`
-    // unless `hooks.send` is given.
+#ifdef QUENDAL_FIXTURE_HAS_SIM_RECEIVER
+    // Puts the simulated receiver on COM`com_index + 1` over an in-process cable; sentences
+    // then really go out over the serial link (and `sent` stays empty).
+    peers::receiver::SimReceiver& attach_sim_receiver(int com_index = 1, peers::receiver::SimConfig config = {}) {
+        pc::NullModem& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
+        auto& sim = machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
+        machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), sim));
+        machine.install_uart(com_index, &cable.a());
+        record_sends = false;
+        return sim;
+    }
+#endif
+
+    // Runs the program; keys are fed as it waits. Unless a receiver is attached or
+    // `hooks.send` is given, the sentences the program sends are recorded in `sent`.
     int run(const std::vector<std::string>& args = {}, quendal::RunHooks hooks = {}) {
-        if (!hooks.send) hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
+        if (!hooks.send && record_sends)
+            hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
         std::deque<std::string> pending(keys.begin(), keys.end());
         machine.keyboard().set_script({});   // the run ends when the keys have run out
         machine.keyboard().on_waiting_for_key = [this, &pending] {
@@ -94,6 +115,7 @@ public:
     std::vector<std::string> keys;
     std::vector<ScreenAtWait> waits;
     std::vector<std::string> sent;
+    bool record_sends = true;
     int status = -1;
 };
 
