@@ -150,8 +150,9 @@ void Uart::write(std::uint16_t port, std::uint8_t value) {
     case kLcr: {
         lcr_ = value;
         // The line hears of a new speed once the divisor latch is closed again, so a divisor
-        // written one byte at a time never reaches it half done.
-        if (!(lcr_ & kLcrDlab) && line_ && format() != pushed_format_) push_format();
+        // written one byte at a time never reaches it half done; and a character already in
+        // the shift register goes out whole at the speed it started with.
+        if (!(lcr_ & kLcrDlab) && line_ && !tsr_ && format() != pushed_format_) push_format();
         return;
     }
     case kMcr: {
@@ -195,18 +196,21 @@ void Uart::transmit_done() {
     tx_event_.reset();
     std::uint8_t byte = *tsr_;
     tsr_.reset();
-    if (thr_) {
+    bool more = thr_.has_value();
+    if (more) {
         tsr_ = thr_;
         thr_.reset();
         lsr_ |= kLsrThre;
         thre_pending_ = true;
-        start_transmit();
     } else {
         lsr_ |= kLsrTemt;
     }
     update_irq();
     if (mcr_ & kMcrLoop) receive_from_wire(byte, false);
     else if (line_) line_->transmit(byte);
+    // A speed change made while the character was going out reaches the line after it.
+    if (line_ && !(lcr_ & kLcrDlab) && format() != pushed_format_) push_format();
+    if (more) start_transmit();
 }
 
 void Uart::receive_byte(std::uint8_t byte, bool framing_error) {

@@ -280,3 +280,31 @@ TEST(InProcessPeer, CoreThatKeepsAskingForNowCannotHoldTheClock) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// A program that changes speed right after its last write (closing the port) must not garble
+// the character still in the shift register.
+TEST(Cable, CharacterInFlightGoesOutAtTheSpeedItStartedWith) {
+    Machine m;
+    NullModem& cable = m.adopt(std::make_unique<NullModem>(m.scheduler(), m.clock()));
+    Recorder far(m.clock());
+    cable.b().attach(&far);
+    cable.b().set_format({38400, 8, 'N', 1});
+    m.install_uart(0, &cable.a());
+    program(m, 3);
+    m.outb(0x3F8, 0x06);
+    m.outb(0x3F8, 0x15);  // waits in the holding register
+    program(m, 12);       // back to 9600 while 0x06 is on the wire
+    run_until(m, m.now() + 5000);
+    ASSERT_EQ(far.bytes.size(), 2u);
+    EXPECT_EQ(far.bytes[0], 0x06);
+    EXPECT_EQ(far.times[0], 260);
+    EXPECT_EQ(cable.counters().garbled, 1u);      // the second went at 9600
+    EXPECT_EQ(far.times[1], 260 + 1041);
+    cable.b().attach(nullptr);
+}
+
+}  // namespace
+}  // namespace pc
