@@ -25,7 +25,8 @@ constexpr KeyCode KeyDown = 580;
 constexpr KeyCode KeyPgDn = 581;
 constexpr KeyCode KeyDel = 583;
 
-// Waits for one key at the BIOS keyboard (idling between looks) and returns its code.
+// Waits for one key at the BIOS keyboard, servicing the receiver link and idling between
+// looks, and returns its code.
 KeyCode read_key_code(App& app);
 
 }  // namespace quendal

@@ -141,3 +141,18 @@ TEST(Program, RunsWithAReceiverOnTheCable) {
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST(Program, NoMemoryForTheMessagesEndsWithTheBox) {
+    QuendalRun run;
+    run.use_shipped_language_file();
+    run.machine.dos().set_memory_limit(run.machine.dos().memory_in_use() + 100);
+    const pc::InterruptVector bios_tick = run.machine.get_vector(pc::kVectorTimer);
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_EQ(run.console(),
+              "\a\n---------------------\a\n|    FATAL ERROR!   |\a\n| NOT ENOUGH MEMORY |\a\n---------------------");
+    EXPECT_EQ(run.machine.get_vector(pc::kVectorTimer), bios_tick);
+}
+
+}  // namespace
