@@ -116,12 +116,7 @@ bool SimReceiver::execute_pkvr(const Fields& f, std::string_view) {
             for (auto& [m, due] : next_output_) due = now_ms_ + 100;
         settings_.outputs_on = true;
     } else if (name == "PWOFF") {
-        powered_ = false;
-        awake_ = false;
-        cts_ = false;
-        pending_.clear();
-        replies_.clear();
-        update_lines();
+        power_off_at_ = now_ms_ + 100;
     } else if (name == "COMMNT") {
         if (args == 0) {
             reply(settings_.comment.empty() ? std::string("$PKVR,COMMNT,0,0")

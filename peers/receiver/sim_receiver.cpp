@@ -127,6 +127,16 @@ void SimReceiver::wake_up() {
     for (auto& [n, due] : next_output_) due = now_ms_ + kFirstOutputMs;
 }
 
+void SimReceiver::power_off() {
+    power_off_at_.reset();
+    powered_ = false;
+    awake_ = false;
+    cts_ = false;
+    pending_.clear();
+    replies_.clear();
+    update_lines();
+}
+
 void SimReceiver::handle_line(std::string_view line, std::int64_t now_ms) {
     ReceivedSentence r;
     r.time_ms = now_ms;
@@ -222,9 +232,8 @@ std::optional<std::int64_t> SimReceiver::next_wakeup() const {
         x = std::max(x, silent_until_);
         if (!t || x < *t) t = x;
     };
-    if (wake_at_) {
-        if (!t || *wake_at_ < *t) t = *wake_at_;
-    }
+    if (wake_at_) t = *wake_at_;
+    if (power_off_at_ && (!t || *power_off_at_ < *t)) t = *power_off_at_;
     if (!awake_ || !powered_) return t;
     if (!replies_.empty()) consider(replies_.front().at);
     if (settings_.outputs_on) {
@@ -239,6 +248,7 @@ std::optional<std::int64_t> SimReceiver::next_wakeup() const {
 
 void SimReceiver::on_wakeup(std::int64_t now_ms) {
     now_ms_ = now_ms;
+    if (power_off_at_ && now_ms >= *power_off_at_) power_off();
     if (wake_at_ && now_ms >= *wake_at_) wake_up();
     if (!awake_ || !powered_) return;
     const bool silent = now_ms < silent_until_;

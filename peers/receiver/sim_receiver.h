@@ -163,6 +163,7 @@ private:
     void pump();
     void update_lines();
     void wake_up();
+    void power_off();
     void emit_output(int message, const OutputMessage& m);
     void emit_code(int code);
     void switch_output(int message, int value);
@@ -195,6 +196,7 @@ private:
     std::map<int, std::int64_t> next_output_;   // output message -> next time it is due
     std::vector<int> once_;                     // output messages to send once
     std::optional<std::int64_t> wake_at_;
+    std::optional<std::int64_t> power_off_at_;   // PWOFF takes effect a moment after it arrived
     std::optional<std::int64_t> drop_cts_after_drain_;
     std::int64_t silent_until_ = 0;
     std::int64_t now_ms_ = 0;
