@@ -58,6 +58,35 @@ private:
     SignalPipe pipe_;
 };
 
+// While the terminal shows the display, messages to stderr would be drawn over and then lost
+// with the screen: they are kept in a file and shown once the terminal is back.
+class HeldStderr {
+public:
+    HeldStderr() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0) dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~HeldStderr() { release(); }
+    void release() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) std::fwrite(buf, 1, n, stderr);
+        std::fflush(stderr);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -187,8 +216,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
+    std::optional<HeldStderr> held_errors;
     if (o.display == "terminal") terminal = Terminal::open(machine, true);
     if (terminal) {
+        held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
         machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
         if (!script) keyboard.set_source(terminal.get());
@@ -211,6 +242,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     keyboard.set_source(nullptr);
     terminal.reset();
     raw_keys.reset();
+    if (held_errors) held_errors->release();
     if (!held_output.empty()) {
         std::fwrite(held_output.data(), 1, held_output.size(), stdout);
         std::fflush(stdout);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "pc/host/host_main.h"
+#include "pc/host/posix_serial.h"
+#include "pty_helpers.h"
 #include "pc/machine.h"
 
 namespace pc::host {
@@ -189,6 +191,35 @@ TEST_F(HostMainTest, SimPortRunsTheBuiltInPeerAndTheTraceRecordsIt) {
     std::string trace = slurp(dir / "t.log");
     EXPECT_NE(trace.find(" RX 68 h"), std::string::npos) << trace;
     EXPECT_NE(trace.find(" RX 69 i"), std::string::npos) << trace;
+}
+
+TEST_F(HostMainTest, DevicePortCarriesTheProgramsBytesBothWays) {
+    std::string error;
+    auto pty = open_pty(error);
+    ASSERT_TRUE(pty) << error;
+    test::write_all(pty->master_fd, "ok");
+    std::string got;
+    Result r = run_host({"--com1=" + pty->slave_name}, info(), [&](Machine& m, const std::vector<std::string>&) {
+        const std::uint16_t base = 0x3F8;
+        m.outb(base + 3, 0x83);
+        m.outw(base, 1);   // 115200 baud
+        m.outb(base + 3, 0x03);
+        std::int32_t start = m.elapsed_ms();
+        while (got.size() < 2 && m.elapsed_ms() - start < 5000) {
+            if (m.inb(base + 5) & 1) got += static_cast<char>(m.inb(base));
+            else m.idle();
+        }
+        for (char c : std::string("hi")) {
+            while (!(m.inb(base + 5) & 0x20)) m.idle();
+            m.outb(base, static_cast<std::uint8_t>(c));
+        }
+        while (!(m.inb(base + 5) & 0x40)) m.idle();   // the last byte has left
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got, "ok");
+    EXPECT_EQ(test::read_bytes(pty->master_fd, 2), "hi");
+    ::close(pty->master_fd);
 }
 
 }  // namespace
