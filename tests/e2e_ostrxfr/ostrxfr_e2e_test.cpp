@@ -1,0 +1,242 @@
+// The real executables as a user runs them: the simulated handheld on a pty (olnk-emu) and
+// ostrxfr on that pty, files compared byte for byte, exit codes checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kOstrxfr = fs::path(BINARY_ROOT) / "ostrxfr" / "ostrxfr";
+const fs::path kOlnkEmu = fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu";
+
+// Bounds on real time, so a broken build fails instead of hanging.
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kRunTimeoutMs = 60000;
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+std::string blob(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
+    return s;
+}
+
+// A child process with its stdout on a pipe.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const fs::path& cwd) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::dup2(fds[1], STDERR_FILENO);
+            const int null_in = ::open("/dev/null", O_RDONLY);
+            if (null_in >= 0) ::dup2(null_in, STDIN_FILENO);
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_fd_ = fds[0];
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGTERM);
+            wait(5000);
+            if (!status_) {
+                ::kill(pid_, SIGKILL);
+                wait(5000);
+            }
+        }
+        if (out_fd_ >= 0) ::close(out_fd_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads output until `pred` holds or the time runs out.
+    template <class Pred> bool read_until(Pred pred, int timeout_ms) {
+        for (int waited = 0; !pred(output_) && waited < timeout_ms; waited += 50) {
+            pollfd p{out_fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(out_fd_, buf, sizeof buf);
+                if (n <= 0) return pred(output_);
+                output_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return pred(output_);
+    }
+    // Waits for the exit; its status, or nothing when it did not end in time.
+    std::optional<int> wait(int timeout_ms) {
+        for (int waited = 0; !status_ && waited <= timeout_ms; waited += 10) {
+            read_until([](const std::string&) { return false; }, 0);
+            int st = 0;
+            const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            else ::usleep(10000);
+        }
+        if (status_) read_until([](const std::string&) { return false; }, 100);
+        return status_;
+    }
+    const std::string& output() const { return output_; }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+class OstrxfrEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
+        if (::access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no ptys here";
+        char pattern[] = "/tmp/ostrxfr-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(pc());
+        fs::create_directories(hh() / "C" / "SURVEY");
+        fs::create_directories(hh() / "D");
+        // A configuration in the working directory is updated there, so nothing is written
+        // next to the executable.
+        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
+        write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+    }
+    void TearDown() override {
+        emu_.reset();
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+    }
+
+    fs::path pc() const { return root_ / "pc"; }
+    fs::path hh() const { return root_ / "hh"; }
+
+    // Starts the handheld on a new pty; returns the pty's path.
+    std::string start_handheld() {
+        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()}, root_);
+        EXPECT_TRUE(emu_->started());
+        const bool named = emu_->read_until(
+            [](const std::string& s) { return s.find("/dev/") != std::string::npos && s.find('\n', s.find("/dev/")) != std::string::npos; },
+            kStartTimeoutMs);
+        EXPECT_TRUE(named) << emu_->output();
+        const std::size_t at = emu_->output().find("/dev/");
+        if (at == std::string::npos) return {};
+        return emu_->output().substr(at, emu_->output().find_first_of("\r\n ", at) - at);
+    }
+
+    struct Result {
+        int code = -1;
+        std::string screen;
+    };
+    Result run(const std::string& pty, std::vector<std::string> switches) {
+        std::vector<std::string> argv{kOstrxfr.string(), "--com1=" + pty};
+        argv.insert(argv.end(), switches.begin(), switches.end());
+        Child child(argv, pc());
+        Result r;
+        const std::optional<int> status = child.wait(kRunTimeoutMs);
+        EXPECT_TRUE(status) << "ostrxfr did not end";
+        r.code = status.value_or(-1);
+        r.screen = child.output();
+        return r;
+    }
+
+    fs::path root_;
+    std::unique_ptr<Child> emu_;
+};
+
+TEST_F(OstrxfrEndToEnd, SessionMovesFilesBothWaysAndReportsTheHandheld) {
+    const std::string big = blob(6000, 1), small = "survey point 1\r\n", empty;
+    write_all(pc() / "BIG.DAT", big);
+    write_all(pc() / "SMALL.DAT", small);
+    write_all(pc() / "EMPTY.DAT", empty);
+    write_all(pc() / "NOTES.TXT", "stays on the PC");
+    const std::string remote = blob(5000, 2);
+    write_all(hh() / "C" / "REMOTE.BIN", remote);
+    write_all(hh() / "C" / "OLD.TXT", "old");
+
+    const std::string pty = start_handheld();
+    ASSERT_FALSE(pty.empty());
+
+    const Result r = run(pty, {"/TX=*.DAT", "/RX=REMOTE.BIN", "/DIR", "/FREE", "/DEL=OLD.TXT"});
+    EXPECT_EQ(r.code, 0) << r.screen;
+    for (const char* name : {"BIG.DAT", "SMALL.DAT", "EMPTY.DAT"}) {
+        ASSERT_TRUE(fs::exists(hh() / "C" / name)) << name;
+        EXPECT_EQ(read_all(hh() / "C" / name), read_all(pc() / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(hh() / "C" / "NOTES.TXT"));
+    EXPECT_EQ(read_all(pc() / "REMOTE.BIN"), remote);
+    EXPECT_FALSE(fs::exists(hh() / "C" / "OLD.TXT"));
+    EXPECT_NE(r.screen.find("Transmit BIG.DAT"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Receive REMOTE.BIN"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" SURVEY          <DIR> "), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" BIG.DAT          6000 "), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Free disk space on C: "), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Delete OLD.TXT\n"), std::string::npos) << r.screen;
+
+    const std::string log = read_all(pc() / "OSTRXFR.LOG");
+    EXPECT_EQ(log.rfind("OSTRXFR.LOG                Ver. 2.00", 0), 0u);
+    EXPECT_NE(log.find("  Transmit SMALL.DAT \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  Delete OLD.TXT\r\n"), std::string::npos) << log;
+}
+
+TEST_F(OstrxfrEndToEnd, FailuresGiveTheirExitCodesAndAbortEndsTheHandheld) {
+    const std::string pty = start_handheld();
+    ASSERT_FALSE(pty.empty());
+
+    Result r = run(pty, {"/RX=NOPE.TXT"});
+    EXPECT_EQ(r.code, 28) << r.screen;
+    EXPECT_NE(r.screen.find("WARNING: Receive - file not found 'NOPE.TXT'.\n"), std::string::npos) << r.screen;
+
+    r = run(pty, {"/CD=NOSUCH"});
+    EXPECT_EQ(r.code, 27) << r.screen;
+    EXPECT_NE(r.screen.find("ERROR: Unable to change directory to NOSUCH\nPath is C:\\\n"), std::string::npos) << r.screen;
+
+    r = run(pty, {"/CD=d:", "/LISTDRIVES"});
+    EXPECT_EQ(r.code, 0) << r.screen;
+    EXPECT_NE(r.screen.find("Path is D:\\\n"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("\n           C:\n         > D: <   (current drive)\n"), std::string::npos) << r.screen;
+
+    r = run(pty, {"/PORT=5"});
+    EXPECT_EQ(r.code, 3) << r.screen;
+
+    r = run(pty, {"/ABORT", "/DIR"});
+    EXPECT_EQ(r.code, 29) << r.screen;
+    EXPECT_NE(r.screen.find("Data transfer completed on handheld.\n"), std::string::npos) << r.screen;
+    EXPECT_EQ(emu_->wait(kStartTimeoutMs).has_value(), true) << "the handheld's link software left";
+}
+
+TEST_F(OstrxfrEndToEnd, UsageWithoutArguments) {
+    Child child({kOstrxfr.string()}, pc());
+    EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(1));
+    EXPECT_NE(child.output().find("Valid command line parameters are :-"), std::string::npos);
+}
+
+}  // namespace
