@@ -294,3 +294,28 @@ TEST(Listing, RunsOutOfMemoryEndsTheRunWith9) {
 
 }  // namespace
 }  // namespace ostrxfr
+
+namespace ostrxfr {
+namespace {
+
+TEST(Escape, AbortsATransmitWith22) {
+    ostrxfr_test::Rig rig;
+    ostrxfr_test::write_file(rig.pc_dir() / "A.DAT", std::string(2000, 'a'));
+    ostrxfr_test::write_file(rig.pc_dir() / "B.DAT", "b");
+    rig.machine.keyboard().push({0x1B, 0x01});
+    EXPECT_EQ(rig.run({"/TX=*.DAT"}), 22);
+    EXPECT_EQ(rig.screen_without_spinner(), "Transmit A.DAT \nERROR: Transmit - User pressed ESC. \b\n");
+    EXPECT_FALSE(std::filesystem::exists(rig.handheld_dir() / "C" / "B.DAT"));
+}
+
+TEST(Escape, AbortsAReceiveWith22AndLeavesNoFile) {
+    ostrxfr_test::Rig rig;
+    ostrxfr_test::write_file(rig.handheld_dir() / "C" / "A.DAT", std::string(5000, 'a'));
+    rig.machine.keyboard().push({0x1B, 0x01});
+    EXPECT_EQ(rig.run({"/RX=A.DAT"}), 22);
+    EXPECT_EQ(rig.screen_without_spinner(), "Receive A.DAT \nERROR: Receive - User pressed ESC. \b\n");
+    EXPECT_FALSE(std::filesystem::exists(rig.pc_dir() / "A.DAT"));
+}
+
+}  // namespace
+}  // namespace ostrxfr
