@@ -56,15 +56,17 @@ void App::abort_run(int code) {
     pc::terminate_process(code);
 }
 
-// Whether an earlier run's banner is still at the left edge of some row of the text screen.
-bool App::banner_visible() {
-    pc::Console& con = console();
-    const int rows = con.text_rows();
+bool rows_show_banner(int rows, const std::function<std::string(int)>& row_text) {
     for (int row = 0; row < rows; ++row) {
-        const std::string text = con.text_screen_row(row);
-        if (text.size() >= kTitle.size() && std::string_view(text).substr(0, kTitle.size()) == kTitle) return true;
+        const std::string text = row_text(row);
+        if (std::string_view(text).substr(0, kTitle.size()) == kTitle) return true;
     }
     return false;
+}
+
+bool App::banner_visible() {
+    const pc::Console& con = console();
+    return rows_show_banner(con.text_rows(), [&con](int row) { return con.text_screen_row(row); });
 }
 
 ResultCode App::dispatch(const Operation& op) {

@@ -1,6 +1,7 @@
 // One run of the transfer utility: every piece of per-run state, and the main flow.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ private:
 // and the current directory as working directory.
 int program_main(pc::Machine& machine, const std::vector<std::string>& args);
 int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths);
+
+// Whether an earlier run's banner is still at the left edge of one of the text screen's
+// `rows` rows (read with `row_text`).
+bool rows_show_banner(int rows, const std::function<std::string(int)>& row_text);
 
 // The DOS current drive and directory as a directory prefix.
 std::string working_directory(pc::Dos& dos);

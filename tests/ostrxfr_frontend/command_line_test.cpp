@@ -273,3 +273,20 @@ TEST(CommandLine, SwitchMatchingTable) {
 
 }  // namespace
 }  // namespace ostrxfr
+
+namespace ostrxfr {
+namespace {
+
+TEST(Banner, AnEarlierBannerAtTheLeftEdgeOfAnyRowIsFound) {
+    const std::string title(kTitle);
+    auto screen = [](std::vector<std::string> rows) {
+        return [rows](int r) { return rows[static_cast<std::size_t>(r)]; };
+    };
+    EXPECT_TRUE(rows_show_banner(3, screen({"C:\\>ostrxfr", title + "  Version 2.00", ""})));
+    EXPECT_FALSE(rows_show_banner(3, screen({"", " " + title, ""})));
+    EXPECT_FALSE(rows_show_banner(2, screen({"", "", title})));
+    EXPECT_FALSE(rows_show_banner(1, screen({title.substr(0, 39)})));
+}
+
+}  // namespace
+}  // namespace ostrxfr
