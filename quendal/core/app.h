@@ -7,12 +7,13 @@
 
 #include "pc/cpu.h"
 #include "pc/machine.h"
-#include "quendal/core/app_receiver_hooks.h"
 #include "quendal/core/message_table.h"
 #include "quendal/core/screen_stack.h"
 #include "quendal/core/soft_timer.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/display.h"
+#include "quendal/ui/ui_receiver_hooks.h"
+#include "quendal/ui/ui_state.h"
 
 namespace quendal {
 
@@ -39,12 +40,13 @@ struct App {
     MessageTable messages;
     SoftTimers timers;
     Display display;
+    UiState ui;   // pending key, open notices, progress, status column
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;
 
     // The receiver link, made once the serial port is chosen (start-up step 7).
-    AppReceiverHooks receiver_hooks;          // before the link, which points at them
+    UiReceiverHooks receiver_hooks;          // before the link, which points at them
     std::unique_ptr<Receiver> receiver;
     pc::InterruptVector link_vector_before;   // the port's vector before the link took it
 
