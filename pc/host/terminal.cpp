@@ -51,6 +51,7 @@ struct Terminal::Impl {
     std::optional<Micros> last_frame;
     std::optional<EventId> frame_event;
     std::deque<KeyPress> keys;
+    EscapeDecoder escapes;   // sequences the terminal description does not know (ESC [ A ...)
     bool reading = false;
     std::string status;
 
@@ -72,6 +73,11 @@ struct Terminal::Impl {
             return;
         }
         for (int ch = getch(); ch != ERR; ch = getch()) take(ch);
+        end_of_input();
+    }
+
+    void push(const KeyPress& key) {
+        if (keys.size() < kKeyBuffer) keys.push_back(key);
     }
 
     void take(int ch) {
@@ -79,7 +85,21 @@ struct Terminal::Impl {
             on_resize();
             return;
         }
-        if (auto key = key_from_curses(ch); key && keys.size() < kKeyBuffer) keys.push_back(*key);
+        std::vector<KeyPress> out;
+        if (ch >= 0 && ch < 0x100 && (ch == 0x1B || escapes.pending())) {
+            escapes.feed(static_cast<std::uint8_t>(ch), out);
+        } else {
+            escapes.flush(out);
+            if (auto key = key_from_curses(ch)) out.push_back(*key);
+        }
+        for (const KeyPress& k : out) push(k);
+    }
+
+    // The library has already waited for the rest of a sequence: what is left is complete.
+    void end_of_input() {
+        std::vector<KeyPress> out;
+        escapes.flush(out);
+        for (const KeyPress& k : out) push(k);
     }
 
     void on_resize() {
@@ -197,6 +217,7 @@ std::optional<KeyPress> Terminal::poll_key() {
     if (m.keys.empty() && m.reading) {
         int ch = getch();
         if (ch != ERR) m.take(ch);
+        else m.end_of_input();
     }
     if (m.keys.empty()) return std::nullopt;
     KeyPress k = m.keys.front();
