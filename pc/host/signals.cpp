@@ -15,7 +15,7 @@ namespace {
 // Signal handlers can reach only process-wide state. Every entry belongs to a live object
 // (a SignalPipe, a terminal, a serial port) and is cleared when that object goes.
 constexpr int kMaxSignal = 65;
-std::atomic<int> g_pipe_for[kMaxSignal];
+std::atomic<int> g_pipe_for[kMaxSignal];   // write end + 1; 0 = none
 std::atomic<int> g_unhandled{0};   // termination signals caught and not yet taken
 
 struct RestoreSlot {
@@ -48,7 +48,7 @@ void on_signal(int sig) {
         sigaction(SIGALRM, &sa, nullptr);
         alarm(2);
     }
-    int fd = (sig > 0 && sig < kMaxSignal) ? g_pipe_for[sig].load() : -1;
+    int fd = (sig > 0 && sig < kMaxSignal) ? g_pipe_for[sig].load() - 1 : -1;
     if (fd >= 0) {
         unsigned char b = static_cast<unsigned char>(sig);
         [[maybe_unused]] ssize_t n = write(fd, &b, 1);
@@ -66,7 +66,7 @@ SignalPipe::SignalPipe(std::initializer_list<int> signals) : signals_(signals) {
         return;
     }
     for (int sig : signals_) {
-        g_pipe_for[sig].store(fds_[1]);
+        g_pipe_for[sig].store(fds_[1] + 1);
         struct sigaction sa {};
         sa.sa_handler = on_signal;
         sigemptyset(&sa.sa_mask);
@@ -80,7 +80,7 @@ SignalPipe::SignalPipe(std::initializer_list<int> signals) : signals_(signals) {
 SignalPipe::~SignalPipe() {
     for (std::size_t i = 0; i < signals_.size(); ++i) {
         sigaction(signals_[i], &previous_[i], nullptr);
-        g_pipe_for[signals_[i]].store(-1);
+        g_pipe_for[signals_[i]].store(0);
     }
     if (caught_termination_) alarm(0);   // the orderly way out has been taken
     if (fds_[0] >= 0) {
