@@ -159,6 +159,8 @@ void SimReceiver::handle_line(std::string_view line, std::int64_t now_ms) {
     received_.push_back(r);
     if (!r.acted) return;
     active_fail_ = failure_for(r.body);
+    // CTS falls once the reply has gone, and not before the command's line end is in.
+    if (active_fail_ == FailMode::kDropCts) drop_cts_after_drain_ = now_ms + 50;
     if (active_fail_ != FailMode::kNoReply) execute(f, r.body, now_ms);
     active_fail_ = FailMode::kNone;
 }
@@ -198,9 +200,6 @@ void SimReceiver::reply(std::string body) {
     case FailMode::kUnexpectedLine:
         body = "#ERROR";
         break;
-    case FailMode::kDropCts:
-        drop_cts_after_drain_ = now_ms_;
-        break;
     default:
         break;
     }
@@ -214,7 +213,7 @@ void SimReceiver::pump() {
         pending_.pop_front();
         out().write(std::span(&b, 1));
     }
-    if (drop_cts_after_drain_ && pending_.empty() && replies_.empty()) {
+    if (drop_cts_after_drain_ && now_ms_ >= *drop_cts_after_drain_ && pending_.empty() && replies_.empty()) {
         drop_cts_after_drain_.reset();
         cts_ = false;
         update_lines();
@@ -243,6 +242,8 @@ std::optional<std::int64_t> SimReceiver::next_wakeup() const {
         }
     }
     if (!pending_.empty() && host_rts_) consider(now_ms_ + 2);
+    if (drop_cts_after_drain_ && (*drop_cts_after_drain_ > now_ms_ || (pending_.empty() && replies_.empty())))
+        consider(*drop_cts_after_drain_);
     return t;
 }
 

@@ -220,6 +220,12 @@ TEST(SimFaults, EachMode) {
         EXPECT_FALSE(h.cts);
         h.sim.set_cts(true);
         EXPECT_TRUE(h.cts);
+        // A command without a reply: CTS falls a moment after it.
+        h.sim.fail({"$PKVR,SELGEO", FailMode::kDropCts});
+        h.send("$PKVR,SELGEO,0");
+        EXPECT_TRUE(h.cts);
+        h.advance(100);
+        EXPECT_FALSE(h.cts);
     }
 }
 
