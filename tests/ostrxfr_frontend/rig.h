@@ -5,7 +5,6 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,7 +87,17 @@ public:
     // The screen without the progress spinner's characters (each written as itself and a
     // backspace).
     std::string screen_without_spinner() {
-        return std::regex_replace(screen_after_banner(), std::regex(R"([|/\\-]\x08)"), "");
+        const std::string s = screen_after_banner();
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const bool spinner = std::string_view("|/-\\").find(s[i]) != std::string_view::npos;
+            if (spinner && i + 1 < s.size() && s[i + 1] == '\b') {
+                ++i;
+                continue;
+            }
+            out += s[i];
+        }
+        return out;
     }
 
     std::string screen() { return machine.console().output(); }
@@ -109,13 +118,28 @@ public:
         std::istringstream in(read_file(pc_dir() / "OSTRXFR.LOG"));
         std::string line;
         bool header = true;
-        const std::regex stamp(R"(^\d\d/\d\d/\d{2,3} [ \d]\d:\d\d:\d\d  )");
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (header) { header = false; continue; }
-            out.push_back(std::regex_replace(line, stamp, ""));
+            out.push_back(without_stamp(line));
         }
         return out;
+    }
+
+    // "dd/mm/yy hh:mm:ss  " (the year has three digits from 2000 on) taken off an entry.
+    static std::string without_stamp(const std::string& line) {
+        const std::string_view shape3 = "dd/dd/ddd Dd:dd:dd  ", shape2 = "dd/dd/dd Dd:dd:dd  ";
+        for (std::string_view shape : {shape3, shape2}) {
+            if (line.size() < shape.size()) continue;
+            bool fits = true;
+            for (std::size_t i = 0; i < shape.size() && fits; ++i) {
+                const char c = line[i];
+                const bool digit = c >= '0' && c <= '9';
+                fits = shape[i] == 'd' ? digit : shape[i] == 'D' ? (digit || c == ' ') : c == shape[i];
+            }
+            if (fits) return line.substr(shape.size());
+        }
+        return line;
     }
     void clear_log() { std::filesystem::remove(pc_dir() / "OSTRXFR.LOG"); }
 

@@ -230,7 +230,12 @@ TEST(FreeSpace, ReportsTheCurrentDrive) {
     Rig rig;
     EXPECT_EQ(rig.run({"/FREE"}), 0);
     const std::string screen = rig.screen_without_spinner();
-    EXPECT_TRUE(std::regex_match(screen, std::regex("Free disk space on C: [0-9]+ bytes\n"))) << screen;
+    const std::string head = "Free disk space on C: ", tail = " bytes\n";
+    ASSERT_GT(screen.size(), head.size() + tail.size()) << screen;
+    EXPECT_EQ(screen.substr(0, head.size()), head);
+    EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail);
+    const std::string digits = screen.substr(head.size(), screen.size() - head.size() - tail.size());
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << screen;
     EXPECT_EQ(rig.requests('F'), std::vector<std::string>{std::string(1, '\x02')});
 }
 
