@@ -150,7 +150,7 @@ struct Terminal::Impl {
 };
 
 std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+    if (!isatty(STDOUT_FILENO)) return nullptr;
     std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface));
     if (!t->impl_->screen) return nullptr;
     return t;
@@ -158,7 +158,7 @@ std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface) {
 
 Terminal::Terminal(Machine& machine, bool draw_surface) : impl_(std::make_unique<Impl>(machine, draw_surface)) {
     Impl& m = *impl_;
-    tcgetattr(STDIN_FILENO, &m.saved_tty);
+    tcgetattr(STDOUT_FILENO, &m.saved_tty);
     // Only the character type: numbers keep printing with a decimal point.
     if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) m.saved_ctype = ctype;
     std::setlocale(LC_CTYPE, "");
@@ -188,8 +188,11 @@ Terminal::Terminal(Machine& machine, bool draw_surface) : impl_(std::make_unique
     m.layout();
 
     std::weak_ptr<bool> alive = m.alive;
-    machine.add_waitable(HostWaitable{STDIN_FILENO, POLLIN, [this](short revents) { impl_->read_keys(revents); }});
-    m.reading = true;
+    // Keys only from a terminal: stdin from a file or /dev/null would be ready for ever.
+    if (isatty(STDIN_FILENO)) {
+        machine.add_waitable(HostWaitable{STDIN_FILENO, POLLIN, [this](short revents) { impl_->read_keys(revents); }});
+        m.reading = true;
+    }
     if (m.winch->ok())
         machine.add_waitable(HostWaitable{m.winch->read_fd(), POLLIN, [this](short) { impl_->on_resize(); }});
     machine.add_idle_hook([this, alive] {
@@ -206,7 +209,7 @@ Terminal::~Terminal() {
     if (m.winch && m.winch->ok()) m.machine.remove_waitable(m.winch->read_fd());
     endwin();
     delscreen(m.screen);
-    tcsetattr(STDIN_FILENO, TCSANOW, &m.saved_tty);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
     unregister_restore(m.restore_slot);
     m.winch.reset();
     std::setlocale(LC_CTYPE, m.saved_ctype.c_str());

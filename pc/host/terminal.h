@@ -18,7 +18,8 @@ namespace pc::host {
 
 class Terminal final : public KeySource {
 public:
-    // Takes over the terminal (ncursesw). Nothing when stdin/stdout is not a terminal.
+    // Takes over the terminal (ncursesw). Nothing when stdout is not a terminal; keys are read
+    // only when stdin is one too.
     static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface);
     ~Terminal() override;
     std::optional<KeyPress> poll_key() override;
