@@ -1,0 +1,116 @@
+// The toolkit on one App, without the dispatcher: a machine on the virtual clock, the shipped
+// texts, a receiver link with nothing plugged in, a speaker that records, and keys fed one at
+// a time whenever the program waits for one (never while a note sounds).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/run.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
+#include "quendal/core/app.h"
+#include "quendal/ui/font.h"
+
+namespace quendal_ui_test {
+
+struct Wait {
+    quendal::ScreenId top;
+    std::vector<std::string> text;   // 8 rows of 30 characters
+    pc::Surface surface;
+    std::int32_t at_ms;
+};
+
+class UiRig {
+public:
+    UiRig() : app(machine) {
+        machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
+        machine.video().set_text_font(quendal::program_font());
+        machine.set_time_limit(300 * pc::kMicrosPerSecond);
+        auto recorder = std::make_unique<pc::SpeakerRecorder>();
+        speaker = recorder.get();
+        machine.speaker().set_backend(std::move(recorder));
+        quendal::set_display_font(app.display, quendal::program_font());
+        EXPECT_TRUE(app.messages.allocate(machine.dos()));
+        EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
+        app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
+        app.receiver->set_hooks(&app.receiver_hooks);
+    }
+
+    // Runs `body` as the program; keys are taken from `keys` as it waits. The exit status
+    // (0 when the body returned, 3 when it waited with no keys left).
+    int run(const std::function<void()>& body) {
+        machine.keyboard().set_script({});
+        machine.keyboard().set_source(&no_typing_);   // waiting on with no keys left is allowed
+        machine.keyboard().on_waiting_for_key = [this] {
+            if ((machine.speaker().port61() & 0x03) == 0x03) return;   // inside a note
+            waits.push_back({app.screens.top(), text(), machine.video().surface(), machine.elapsed_ms()});
+            if (on_wait) on_wait();
+            if (keys.empty()) return;
+            const auto key = pc::key_from_name(keys.front());
+            keys.pop_front();
+            if (key) machine.keyboard().push(*key);
+        };
+        const int status = pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
+            body();
+            return 0;
+        }, {});
+        machine.keyboard().on_waiting_for_key = nullptr;
+        machine.keyboard().set_source(nullptr);
+        return status;
+    }
+
+    std::vector<std::string> text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+    pc::Surface& surface() { return machine.video().surface(); }
+    quendal::ReceiverState& state() { return app.receiver->state(); }
+    // Frequencies of the notes played so far.
+    std::vector<double> tones() const {
+        std::vector<double> out;
+        for (const auto& n : speaker->notes()) out.push_back(n.frequency_hz);
+        return out;
+    }
+    // Whether the 8 x 8 glyph of `c` is drawn at (x, y).
+    bool glyph_at(int x, int y, unsigned char c) { return glyph_on(surface(), x, y, c); }
+    static bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
+        const auto& rows = quendal::program_font()[c];
+        for (int r = 0; r < 8; ++r)
+            for (int b = 0; b < 8; ++b)
+                if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
+        return true;
+    }
+    // Whether `text` is drawn from (x, y), in cells at any pixel position.
+    static bool text_on(const pc::Surface& s, int x, int y, std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!glyph_on(s, x + 8 * static_cast<int>(i), y, static_cast<unsigned char>(text[i]))) return false;
+        return true;
+    }
+    // Whether `text` is drawn centred pixel-exact (x = 120 - 4n) at y.
+    static bool centred_on(const pc::Surface& s, int y, std::string_view text) {
+        return text_on(s, 120 - 4 * static_cast<int>(text.size()), y, text);
+    }
+
+private:
+    // A keyboard nobody types on.
+    struct NoTyping final : pc::KeySource {
+        std::optional<pc::KeyPress> poll_key() override { return std::nullopt; }
+    };
+    NoTyping no_typing_;
+
+public:
+    pc::Machine machine;
+    pc::SpeakerRecorder* speaker = nullptr;
+    quendal::App app;
+    std::deque<std::string> keys;
+    std::vector<Wait> waits;
+    std::function<void()> on_wait;
+};
+
+// Tone of a table frequency as the timer makes it from the program's divisor.
+inline double pit_tone(int hz) { return pc::Speaker::kPitHz / static_cast<double>(1198180 / hz); }
+
+}  // namespace quendal_ui_test
