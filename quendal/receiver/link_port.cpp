@@ -34,6 +34,10 @@ LinkResources link_resources(int com_port_index) {
 LinkPort::LinkPort(pc::Machine& machine, int index)
     : com_port_index(static_cast<std::int16_t>(index)), machine_(machine), res_(link_resources(index)) {}
 
+LinkPort::~LinkPort() {
+    if (installed_) machine_.set_vector(res_.vector, saved_vector_);
+}
+
 void LinkPort::write_shadow() { machine_.outb(res_.base + pc::kMcr, mcr_shadow); }
 
 void LinkPort::link_install() {
@@ -41,7 +45,8 @@ void LinkPort::link_install() {
     {
         InterruptsOff off(machine_);
         count_ = read_index_ = write_index_ = 0;
-        saved_vector_ = machine_.get_vector(res_.vector);
+        if (!installed_) saved_vector_ = machine_.get_vector(res_.vector);   // installed twice: keep the first
+        installed_ = true;
         machine_.set_vector(res_.vector, pc::InterruptVector([this] { link_rx_interrupt(); }));
         mcr_shadow = kMcrOut2;
         write_shadow();
@@ -71,7 +76,8 @@ void LinkPort::link_remove() {
         mcr_shadow = 0;
         write_shadow();
         machine_.outb(res_.base + pc::kIerDlm, 0);
-        machine_.set_vector(res_.vector, saved_vector_);
+        if (installed_) machine_.set_vector(res_.vector, saved_vector_);
+        installed_ = false;
     }
     count_ = read_index_ = write_index_ = 0;
 }

@@ -33,6 +33,9 @@ public:
     static constexpr std::int32_t kSendSliceMs = 15000;   // link_send gives up after this long
 
     LinkPort(pc::Machine& machine, int com_port_index = 1);
+    // Puts the saved vector back if the port is still installed, so no interrupt can reach a
+    // driver that is gone.
+    ~LinkPort();
     LinkPort(const LinkPort&) = delete;
     LinkPort& operator=(const LinkPort&) = delete;
 
@@ -66,6 +69,7 @@ private:
     pc::Machine& machine_;
     LinkResources res_;
     pc::InterruptVector saved_vector_{};
+    bool installed_ = false;
     std::array<std::uint8_t, kRingSize> ring_{};
     std::uint16_t count_ = 0;
     std::uint16_t read_index_ = 0;

@@ -98,6 +98,25 @@ TEST(LinkPortRegisters, InstallSetLineRemoveSequences) {
     }
 }
 
+TEST(LinkPortRegisters, VectorIsGivenBackOnce) {
+    pc::Machine machine;
+    const pc::InterruptVector before(std::function<void()>([] {}));
+    machine.set_vector(0x0B, before);
+    {
+        LinkPort link(machine, 1);
+        link.link_remove();   // never installed: the vector stays
+        EXPECT_TRUE(machine.get_vector(0x0B) == before);
+        link.link_install();
+        link.link_install();   // twice: the first saved vector is kept
+        link.link_remove();
+        EXPECT_TRUE(machine.get_vector(0x0B) == before);
+        link.link_install();
+        EXPECT_FALSE(machine.get_vector(0x0B) == before);
+    }
+    // A driver that goes while installed puts the vector back.
+    EXPECT_TRUE(machine.get_vector(0x0B) == before);
+}
+
 TEST(LinkPortRegisters, RtsAndDtrPulse) {
     SpiedPort p(1);
     p.link.link_rts_on();
