@@ -233,6 +233,15 @@ TEST_F(OstrxfrEndToEnd, FailuresGiveTheirExitCodesAndAbortEndsTheHandheld) {
     EXPECT_EQ(emu_->wait(kStartTimeoutMs).has_value(), true) << "the handheld's link software left";
 }
 
+TEST_F(OstrxfrEndToEnd, BuiltInSimulatedHandheldServesTheSimRoot) {
+    write_all(hh() / "C" / "HELLO.TXT", "hello\r\n");
+    Child child({kOstrxfr.string(), "--com1=sim", "--sim-root=" + hh().string(), "/DIR", "/RX=HELLO.TXT", "/CD=D:"}, pc());
+    EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(0)) << child.output();
+    EXPECT_NE(child.output().find(" HELLO.TXT           7 "), std::string::npos) << child.output();
+    EXPECT_NE(child.output().find("Path is D:\\\n"), std::string::npos) << child.output();
+    EXPECT_EQ(read_all(pc() / "HELLO.TXT"), "hello\r\n");
+}
+
 TEST_F(OstrxfrEndToEnd, UsageWithoutArguments) {
     Child child({kOstrxfr.string()}, pc());
     EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(1));
