@@ -61,16 +61,17 @@ private:
     pc::Machine& m_;
 };
 
-// Sends the request and, unless `reply` is empty and `expect_reply` false, receives one reply
+// Sends the request and, unless `expect_reply` is false, receives one reply
 // frame into `reply`. False when either frame failed.
+// frame into `reply`, at least `min_length` bytes of it. False when either frame failed.
 bool exchange(Olink& link, const Request& request, std::span<std::uint8_t> reply, std::uint16_t& length,
-              bool expect_reply = true) {
+              std::size_t min_length, bool expect_reply = true) {
     length = 0;
     if (!request.ok()) return false;
     KeyboardMasked masked(link.machine);
     if (!send_frame(link, request.frame())) return false;
     if (!expect_reply) return true;
-    return receive_frame(link, reply, length);
+    return receive_frame(link, reply, length, min_length);
 }
 
 std::span<std::uint8_t> command_room(Olink& link) { return std::span<std::uint8_t>(link.command_buffer); }
@@ -80,7 +81,7 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 // A simple exchange whose reply is a 16-bit status: the status, or -1.
 std::int16_t status_exchange(Olink& link, const Request& request) {
     std::uint16_t length = 0;
-    if (!exchange(link, request, command_room(link), length) || length < 2) return -1;
+    if (!exchange(link, request, command_room(link), length, 2)) return -1;
     return static_cast<std::int16_t>(le16(link.command_buffer.data()));
 }
 
@@ -90,7 +91,7 @@ std::int16_t text_exchange(Olink& link, char letter, std::span<char> out) {
     Request request(link, letter);
     std::uint16_t length = 0;
     std::span<std::uint8_t> room(reinterpret_cast<std::uint8_t*>(out.data()), out.size());
-    if (!exchange(link, request, room, length)) {
+    if (!exchange(link, request, room, length, 1)) {
         out[0] = '\0';
         return 5;
     }
@@ -133,7 +134,7 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
     Request request(link, 'T');
     request.text(name);
     if (!request.ok() || !send_frame(link, request.frame())) return kSendLinkFailed;
-    if (!receive_frame(link, command_room(link), length) || length < 1) return kSendLinkFailed;
+    if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
     if (link.command_buffer[0] != 0) return kSendRemoteStatus;
     for (;;) {
         if (esc_pressed(m)) {
@@ -145,12 +146,12 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
         if (got < 0) return kSendReadFailed;
         if (got == 0) {
             if (!send_frame(link, {})) return kSendLinkFailed;
-            if (!receive_frame(link, command_room(link), length) || length < 1) return kSendLinkFailed;
+            if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
             return link.command_buffer[0] != 0 ? kSendRemoteStatus : kSendOk;
         }
         spin(link, +1);
         if (!send_frame(link, buffer.first(static_cast<std::size_t>(got)))) return kSendLinkFailed;
-        if (!receive_frame(link, command_room(link), length) || length < 1) return kSendLinkFailed;
+        if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
         if (link.command_buffer[0] != 0) return kSendRemoteStatus;
     }
 }
@@ -161,7 +162,7 @@ std::int16_t receive_file_body(Olink& link, int handle, std::span<std::uint8_t> 
     Request request(link, 'R');
     request.text(name);
     if (!request.ok() || !send_frame(link, request.frame())) return kReceiveLinkFailed;
-    if (!receive_frame(link, command_room(link), length) || length < 1) return kReceiveLinkFailed;
+    if (!receive_frame(link, command_room(link), length, 1)) return kReceiveLinkFailed;
     if (link.command_buffer[0] != 0) return link.command_buffer[0];
     const std::uint8_t next[1] = {kNextBlock};
     const std::uint8_t abort[1] = {kAbortReceive};
@@ -217,18 +218,17 @@ std::int16_t olink_dir_raw(Olink& link, std::string_view pattern, std::span<std:
     if (!request.ok()) return -1;
     if (count == 0) {
         std::uint16_t length = 0;
-        if (!exchange(link, request, command_room(link), length) || length < 2) return -1;
+        if (!exchange(link, request, command_room(link), length, 2)) return -1;
         return static_cast<std::int16_t>(std::min<std::uint16_t>(le16(link.command_buffer.data()), 0x7FFF));
     }
     if (buffer.size() < static_cast<std::size_t>(count) * kRemoteDirEntrySize) return -1;
     KeyboardMasked masked(link.machine);
     if (!send_frame(link, request.frame())) return -1;
     for (std::size_t i = 0; i < count; ++i) {
-        // One entry a frame, each in its own 23 bytes; a short one is padded with zeros.
+        // One entry a frame, each exactly 23 bytes, stored one after the other.
         std::span<std::uint8_t> slot = buffer.subspan(i * kRemoteDirEntrySize, kRemoteDirEntrySize);
         std::uint16_t length = 0;
-        if (!receive_frame(link, slot, length)) return -1;
-        std::fill(slot.begin() + length, slot.end(), std::uint8_t{0});
+        if (!receive_frame(link, slot, length, kRemoteDirEntrySize)) return -1;
     }
     return static_cast<std::int16_t>(std::min<std::uint16_t>(count, 0x7FFF));
 }
@@ -253,7 +253,7 @@ std::int32_t olink_free_space(Olink& link, std::uint8_t drive) {
     Request request(link, 'F');
     request.byte(drive);
     std::uint16_t length = 0;
-    if (!exchange(link, request, command_room(link), length) || length < 4) return -1;
+    if (!exchange(link, request, command_room(link), length, 4)) return -1;
     const std::uint8_t* b = link.command_buffer.data();
     std::uint32_t value = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
                           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
@@ -264,7 +264,7 @@ std::int16_t olink_select_drive(Olink& link, std::uint8_t drive) {
     Request request(link, 'X');
     request.byte(drive);
     std::uint16_t length = 0;
-    if (!exchange(link, request, command_room(link), length) || length < 1) return -1;
+    if (!exchange(link, request, command_room(link), length, 1)) return -1;
     return link.command_buffer[0];
 }
 
@@ -302,7 +302,7 @@ std::int16_t olink_set_time(Olink& link) {
 std::int16_t olink_quit(Olink& link) {
     Request request(link, 'Q');
     std::uint16_t length = 0;
-    exchange(link, request, {}, length, false);
+    exchange(link, request, {}, length, 0, false);
     return -1;
 }
 

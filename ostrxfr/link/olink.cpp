@@ -69,7 +69,8 @@ bool wait_transmitter(Olink& link, std::uint16_t ticks) {
     return true;
 }
 
-bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, bool final) {
+bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, std::size_t min_length,
+                        bool final) {
     LinkPortState& p = link.port;
     p.receive_attempts = 0;
     length = 0;
@@ -98,7 +99,8 @@ bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::u
                     if (i < destination.size()) destination[i] = *data;
                 }
                 std::optional<std::uint8_t> sum = complete ? read_byte(link, kTicksFrameByte) : std::nullopt;
-                good = sum && *sum == p.running_sum && p.received_length <= destination.size();
+                good = sum && *sum == p.running_sum && p.received_length <= destination.size() &&
+                       p.received_length >= min_length;
             }
         }
         if (good) {
@@ -341,12 +343,13 @@ bool send_frame(Olink& link, std::span<const std::uint8_t> data) {
     }
 }
 
-bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length) {
-    return receive_frame_impl(link, destination, length, false);
+bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, std::size_t min_length) {
+    return receive_frame_impl(link, destination, length, min_length, false);
 }
 
-bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length) {
-    return receive_frame_impl(link, destination, length, true);
+bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                         std::size_t min_length) {
+    return receive_frame_impl(link, destination, length, min_length, true);
 }
 
 }  // namespace ostrxfr

@@ -104,10 +104,13 @@ bool send_byte(Olink& link, std::uint8_t byte, std::uint16_t ticks);
 // Sends every byte (18 ticks each); `sum` gets the 8-bit sum of the bytes sent.
 bool send_raw(Olink& link, std::span<const std::uint8_t> bytes, std::uint8_t* sum = nullptr);
 bool send_frame(Olink& link, std::span<const std::uint8_t> data);
-// Receives one frame into `destination`; a frame longer than the room is a bad attempt (NAK).
-// On success `length` is the data length (the data ends at destination.data() + length).
-bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length);
+// Receives one frame into `destination`; a frame longer than the room, or shorter than
+// `min_length` (the least a reply of its kind holds), is a bad attempt (NAK). On success
+// `length` is the data length (the data ends at destination.data() + length).
+bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                   std::size_t min_length = 0);
 // As receive_frame, but a good frame is answered with EOT and a missing start gives up at once.
-bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length);
+bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                         std::size_t min_length = 0);
 
 }  // namespace ostrxfr

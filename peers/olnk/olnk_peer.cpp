@@ -30,6 +30,8 @@ constexpr std::int64_t kLoaderSilenceMs = 2000;
 constexpr std::uint32_t kLoaderBaud = 2400;
 constexpr int kMaxResends = 8;
 constexpr std::size_t kMaxBlock = 1024;
+constexpr std::size_t kMinBlock = 64;
+constexpr int kGrowAfter = 8;
 
 // Handheld status values.
 constexpr std::uint8_t kDone = 0, kCannotOpen = 1, kCannotReadOrWrite = 2, kNoRoom = 3;
@@ -103,12 +105,16 @@ struct OlnkPeer::Impl {
     ReplyKind reply_kind = ReplyKind::Plain;
     int resends = 0;
     std::int64_t drained_at = 0;
+    bool draining = false;               // our bytes are still going out
     std::int64_t line_free_at = 0;
     Verdict verdict = Verdict::Unknown;
     bool garbage_after_reply = false;
     std::vector<std::uint8_t> last_request;
 
     std::optional<std::uint8_t> pending_speed;
+    std::int64_t speed_changed_at = -1000000;
+    std::int64_t last_rx_ms = -1000000;
+    std::optional<std::int64_t> probe_at;
 
     // Transfers.
     Mode mode = Mode::Command;
@@ -118,6 +124,10 @@ struct OlnkPeer::Impl {
     std::string temp_name, target_name;
     bool eof_sent = false;
     bool write_failed = false;
+    std::uint64_t block_offset = 0;     // of the block on the line, in the file sent
+    std::size_t block_length = 0;
+    std::size_t block_size = kMaxBlock;
+    int clean_blocks = 0;
 
     Impl(OlnkPeer& s, OlnkConfig c)
         : self(s), config(std::move(c)), drives(config.root), rng(config.faults.seed) {
@@ -144,7 +154,10 @@ struct OlnkPeer::Impl {
             if (std::optional<std::uint8_t> f = fault(b)) out.push_back(*f);
         line_free_at = std::max(line_free_at, now) + static_cast<std::int64_t>(char_ms() * static_cast<double>(bytes.size()) + 1);
         drained_at = line_free_at;
-        if (!out.empty()) self.out().write(out);
+        if (!out.empty()) {
+            draining = true;
+            self.out().write(out);
+        }
     }
     void send_byte(std::uint8_t b, std::int64_t now) { send(std::span<const std::uint8_t>(&b, 1), now); }
 
@@ -217,19 +230,47 @@ struct OlnkPeer::Impl {
 
     // ---- bytes ----
 
+    // Quiet on the line, in ms, that sets a probe apart from a stray 0x05 inside a stream
+    // whose start byte was lost: the PC sends ENQ alone and then waits for the answer.
+    std::int64_t quiet_ms(double chars) const { return std::max<std::int64_t>(2, static_cast<std::int64_t>(char_ms() * chars) + 1); }
+
     void on_byte(std::uint8_t b, std::int64_t now) {
         last_activity = now;
+        const std::int64_t previous = last_rx_ms;
+        last_rx_ms = now;
         if (loading) {
             image.push_back(b);
             last_loader_byte = now;
             return;
         }
+        if (probe_at) {
+            // More came right behind the ENQ: it was part of a stream, not a probe.
+            probe_at.reset();
+            idle_byte(kEnq, now);
+        }
         if (parse != Parse::Idle) {
             parse_byte(b, now);
             return;
         }
+        if (b == kEnq && (now - previous >= quiet_ms(2) || now - speed_changed_at <= quiet_ms(4))) {
+            probe_at = now;
+            return;
+        }
+        idle_byte(b, now);
+    }
+
+    void probe(std::int64_t now) {
+        probe_at.reset();
+        ++stats.probes;
+        reset_session();
+        send_byte(kAck, now);
+    }
+
+    // A byte outside a frame.
+    void idle_byte(std::uint8_t b, std::int64_t now) {
         if (awaiting_ack) {
             if (b == kAck) {
+                block_taken();
                 reply_taken(now);
                 return;
             }
@@ -244,6 +285,7 @@ struct OlnkPeer::Impl {
                     drop_replies();
                     return;
                 }
+                shrink_block();
                 resend_reply(now);
                 return;
             }
@@ -255,18 +297,14 @@ struct OlnkPeer::Impl {
                 end_transfer();
                 return;
             }
-            if (verdict == Verdict::Unknown && b != kEnq) {
+            if (verdict == Verdict::Unknown) {
                 // The PC answers at once when it has our frame, or sends again about three
-                // seconds after our last byte when it never saw our ACK.
-                verdict = now - drained_at >= kRepeatAfterMs ? Verdict::Repeat : Verdict::New;
+                // seconds after our last byte when it never saw our ACK. Anything that comes
+                // while our frame is still going out cannot answer it: a stray NAK inside our
+                // data made the PC send its request again.
+                verdict = (draining || now - drained_at >= kRepeatAfterMs) ? Verdict::Repeat : Verdict::New;
                 if (verdict == Verdict::New) garbage_after_reply = true;
             }
-        }
-        if (b == kEnq) {
-            ++stats.probes;
-            reset_session();
-            send_byte(kAck, now);
-            return;
         }
         if (b == kStx) {
             parse = Parse::LenLo;
@@ -490,6 +528,10 @@ struct OlnkPeer::Impl {
         transfer_file = std::move(file);
         mode = Mode::Sending;
         eof_sent = false;
+        block_offset = 0;
+        block_length = 0;
+        block_size = config.block_size;
+        clean_blocks = 0;
         queue_reply({kDone}, now);
     }
 
@@ -499,7 +541,16 @@ struct OlnkPeer::Impl {
             end_transfer();
             return;
         }
-        if (d.size() != 1 || d[0] != 0x00) {   // not a request of this transfer
+        if (d.size() <= 1 && (d.empty() || d[0] != 0x00)) {
+            // No request of a transfer is empty or another single byte: a request whose
+            // length byte was lost on the way. Asked again, it comes whole.
+            --stats.frames_received;
+            ++stats.frames_bad;
+            stats.requests.pop_back();
+            send_byte(kNak, now);
+            return;
+        }
+        if (d.size() != 1) {                   // a new command: the PC has left the transfer
             send_byte(kAck, now);
             end_transfer();
             return dispatch(d, now);
@@ -509,18 +560,45 @@ struct OlnkPeer::Impl {
             end_transfer();
             return;
         }
-        std::vector<std::uint8_t> block(config.block_size);
-        ssize_t got = ::read(transfer_file.get(), block.data(), block.size());
-        if (got < 0) {
+        // The block on the line was taken: the next one starts behind it.
+        block_offset += block_length;
+        block_length = 0;
+        std::optional<std::vector<std::uint8_t>> block = read_block(block_size);
+        if (!block) {
             // A block that cannot be read is never sent as an end of file: the PC's
             // attempts run out and it reports the failure.
             send_byte(kNak, now);
             return;
         }
         send_byte(kAck, now);
+        if (block->empty()) eof_sent = true;
+        queue_reply(std::move(*block), now);
+    }
+
+    std::optional<std::vector<std::uint8_t>> read_block(std::size_t size) {
+        std::vector<std::uint8_t> block(size);
+        ssize_t got = ::pread(transfer_file.get(), block.data(), block.size(), static_cast<off_t>(block_offset));
+        if (got < 0) return std::nullopt;
         block.resize(static_cast<std::size_t>(got));
-        if (got == 0) eof_sent = true;
-        queue_reply(std::move(block), now);
+        block_length = block.size();
+        return block;
+    }
+
+    // The PC refused the data block on the line: on a noisy line a shorter one has a
+    // better chance, so it goes again with half the data (the rest follows in later blocks).
+    void shrink_block() {
+        if (mode != Mode::Sending || block_length <= kMinBlock || replies.size() != 1) return;
+        block_size = std::max(kMinBlock, block_length / 2);
+        clean_blocks = 0;
+        if (std::optional<std::vector<std::uint8_t>> block = read_block(block_size)) replies.front() = frame_of(*block);
+    }
+    // A block taken at once: after a run of them the blocks grow again.
+    void block_taken() {
+        if (mode != Mode::Sending || resends != 0) return;
+        if (++clean_blocks >= kGrowAfter && block_size < config.block_size) {
+            block_size = std::min(config.block_size, block_size * 2);
+            clean_blocks = 0;
+        }
     }
 
     // ---- "T": a file comes from the PC ----
@@ -590,6 +668,7 @@ struct OlnkPeer::Impl {
         auto take = [&t](std::int64_t v) { t = t ? std::min(*t, v) : v; };
         if (loading && !image.empty()) take(last_loader_byte + kLoaderSilenceMs);
         if (!loading && parse != Parse::Idle) take(last_byte_ms + kInterByteMs);
+        if (probe_at) take(*probe_at + quiet_ms(3));
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus) take(drained_at + kCommitAfterMs);
         if (mode != Mode::Command) take(last_activity + kTransferIdleMs);
         return t;
@@ -598,6 +677,7 @@ struct OlnkPeer::Impl {
     void on_wakeup(std::int64_t now) {
         if (loading && !image.empty() && now >= last_loader_byte + kLoaderSilenceMs) store_image();
         if (!loading && parse != Parse::Idle && now >= last_byte_ms + kInterByteMs) frame_bad(now);
+        if (probe_at && now >= *probe_at + quiet_ms(3)) probe(now);
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus && now >= drained_at + kCommitAfterMs) {
             replies.pop_front();
             awaiting_ack = false;
@@ -639,11 +719,13 @@ void OlnkPeer::on_wakeup(std::int64_t now_ms) { impl_->on_wakeup(now_ms); }
 
 void OlnkPeer::on_output_drained(std::int64_t now_ms) {
     impl_->drained_at = now_ms;
+    impl_->draining = false;
     impl_->line_free_at = now_ms;
     if (impl_->pending_speed) {
         static constexpr std::uint32_t kBauds[6] = {1200, 2400, 4800, 9600, 19200, 38400};
         impl_->config.baud = kBauds[*impl_->pending_speed];
         impl_->pending_speed.reset();
+        impl_->speed_changed_at = now_ms;
         impl_->set_format();
     }
 }

@@ -115,6 +115,7 @@ struct LinkRig {
     explicit LinkRig(pc::FaultSettings faults = {})
         : modem(machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock(), faults))) {
         machine.install_uart(0, &modem.a());
+        machine.console().capture(true);
         machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
     }
 
