@@ -2,6 +2,7 @@
 #include "pc/machine.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -169,16 +170,16 @@ void Machine::check_time_limit(Micros next_event) {
 }
 
 void Machine::sleep_until(std::optional<Micros> next_event) {
-    int timeout_ms = kMaxHostSleepMs;
-    if (next_event) {
-        Micros wait = *next_event - clock_->now();
-        timeout_ms = static_cast<int>(std::clamp<Micros>((wait + kMicrosPerMs - 1) / kMicrosPerMs, 0, kMaxHostSleepMs));
-    }
+    // Sleep to the microsecond: a serial byte at 115200 baud is due every 87 us, and a
+    // whole-millisecond sleep would hold each one back.
+    Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
+    if (next_event) wait = std::clamp<Micros>(*next_event - clock_->now(), 0, wait);
+    timespec timeout{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
     std::vector<HostWaitable> waiting = waitables_;
     std::vector<pollfd> fds;
     fds.reserve(waiting.size());
     for (const HostWaitable& w : waiting) fds.push_back({w.fd, w.events, 0});
-    int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (ready <= 0) return;  // time is up, or a signal
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (!fds[i].revents) continue;
