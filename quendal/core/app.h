@@ -11,6 +11,7 @@
 #include "quendal/core/screen_stack.h"
 #include "quendal/core/soft_timer.h"
 #include "quendal/receiver/receiver.h"
+#include "quendal/screens/home_state.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/ui_receiver_hooks.h"
 #include "quendal/ui/ui_state.h"
@@ -41,6 +42,7 @@ struct App {
     SoftTimers timers;
     Display display;
     UiState ui;   // pending key, open notices, progress, status column
+    HomeState home;   // the home screen's icons, highlight and list to reopen
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;

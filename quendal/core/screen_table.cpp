@@ -1,14 +1,15 @@
 // The one table of screens the dispatcher runs; each screen joins it here.
 #include "quendal/core/app.h"
 #include "quendal/core/dispatcher.h"
-#include "quendal/core/placeholder_screens.h"
+#include "quendal/screens/home.h"
+#include "quendal/setup/startup.h"
 
 namespace quendal {
 
 namespace {
 constexpr ScreenEntry kScreens[] = {
-    {Screen::Startup, placeholder_startup_screen},
-    {Screen::Home, placeholder_home_screen},
+    {Screen::Startup, startup_screen},
+    {Screen::Home, home_screen},
 };
 }  // namespace
 

@@ -1,0 +1,54 @@
+// The start-up screen: wakes and resets the receiver, checks that it carries this terminal's
+// configuration (offering to upload the receiver script otherwise), identifies it, programs
+// its output messages, reads its settings back and hands over to the home screen.
+#pragma once
+#include <cstdint>
+
+namespace quendal {
+
+struct App;
+
+// Built-in texts of the start-up screen.
+inline constexpr const char* kProgramName = "QUENDAL2";
+inline constexpr const char* kVersionDate = "09/10/00";
+// The receiver comment of a receiver configured for this terminal (matched exactly).
+inline constexpr const char* kExpectedComment = "CONFIG PALMTOP QUENDAL2";
+
+constexpr int kStartupSteps = 26;
+constexpr std::int32_t kWakeCtsMs = 1000;
+constexpr std::uint16_t kWakePulseMs = 500;
+constexpr std::int32_t kWakeWaitMs = 15000;
+constexpr std::int32_t kIdentRetryMs = 10000;
+
+// How a start-up ended.
+enum class StartupOutcome {
+    kHome,       // the receiver is set up; Home is next
+    kFailed,     // a message was shown; QuitProgram is on top
+    kUploaded,   // the receiver script was sent; QuitProgram is on top (restart to go on)
+};
+
+// The whole start-up screen. On failure (and after an upload) it puts QuitProgram on top;
+// on success it pops itself so that Home follows. Esc at a step leaves the program at once.
+StartupOutcome startup_sequence(App& app);
+
+// The progress bar for step k (1 to 26) and the Esc check.
+void startup_step(App& app, int k);
+
+// The steps, each a code of the link or of the identification (0: success).
+std::int16_t receiver_wake(App& app);
+std::int16_t open_and_reset(App& app);
+std::int16_t check_comment(App& app);
+std::int16_t check_prange(App& app, int port);
+std::int16_t check_gpsdat(App& app, int port);
+std::int16_t check_dgpdat(App& app, int port);
+std::int16_t program_outputs(App& app);
+std::int16_t read_dgps_mode(App& app);
+std::int16_t read_dgps_station(App& app);
+std::int16_t select_wgs84(App& app);
+std::int16_t read_reference(App& app);
+
+// The Startup screen as the dispatcher runs it: the sequence, then the home icons. A failed
+// start-up ends the program with status 1; after an upload it ends with status 0.
+void startup_screen(App& app);
+
+}  // namespace quendal

@@ -1,0 +1,151 @@
+// A whole quendal run against the simulated receiver on an in-process cable, on the virtual
+// clock. Keys are given only when the program really waits for one (a screen or a box in
+// front, not the start-up sequence looking for Esc between its steps):
+//   "Esc", "Enter", "F4", "3" ...  a key
+//   "@1500"                         let 1.5 s pass at this wait before the next key
+//   "!Esc"                          a key given even while start-up runs (at its next look)
+// When the keys have run out at a wait, the run ends with status 3.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/peer.h"
+#include "pc/run.h"
+#include "peers/receiver/sim_receiver.h"
+#include "quendal/core/app.h"
+#include "quendal/core/program.h"
+#include "quendal/receiver/receiver.h"
+#include "quendal/ui/font.h"
+#include "tests/quendal_setup/stand_in_handlers.h"
+
+namespace quendal_setup_test {
+
+constexpr int kKeysRanOut = 3;
+
+struct Wait {
+    std::vector<std::string> text;   // the 30 x 8 text grid
+    quendal::ScreenId top = 0;       // what was in front
+    pc::Surface surface;
+    std::int32_t ms = 0;             // program time
+};
+
+class SetupRun {
+public:
+    explicit SetupRun(peers::receiver::SimConfig config = {}) {
+        std::random_device seed;
+        drive_c = std::filesystem::temp_directory_path() /
+                  ("quendal-setup-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(drive_c);
+        machine.dos().map_drive('C', drive_c.string());
+        machine.dos().set_start_time(1700000000);
+        machine.console().capture(true);
+        machine.video().set_text_font(quendal::program_font());
+        machine.set_time_limit(900 * pc::kMicrosPerSecond);
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
+        cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
+        sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
+        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
+        machine.install_uart(1, &cable->a());
+    }
+    ~SetupRun() {
+        std::error_code ec;
+        std::filesystem::remove_all(drive_c, ec);
+    }
+    SetupRun(const SetupRun&) = delete;
+    SetupRun& operator=(const SetupRun&) = delete;
+
+    void write_file(const std::string& name, const std::string& bytes) {
+        std::ofstream out(drive_c / name, std::ios::binary);
+        out << bytes;
+    }
+    void use_shipped_script() {
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/QUENDAL2.cfg",
+                                   drive_c / "QUENDAL2.cfg", std::filesystem::copy_options::overwrite_existing);
+    }
+
+    int run(quendal::RunHooks hooks = {}) {
+        std::deque<std::string> pending(keys.begin(), keys.end());
+        std::optional<std::int64_t> let_pass_until;
+        auto user_after = hooks.after_startup;
+        hooks.after_startup = [this, user_after](quendal::App& a) {
+            app = &a;
+            routes = routes_with_stand_ins();
+            a.receiver->set_routes(routes);
+            if (user_after) user_after(a);
+        };
+        machine.keyboard().on_waiting_for_key = [this, &pending, &let_pass_until] {
+            if (!app) return;
+            const quendal::ScreenId top = quendal::top_screen(*app);
+            const bool starting = top == quendal::Screen::Startup || top == quendal::Screen::ProgressShown;
+            if (starting) {
+                if (top == quendal::Screen::Startup && machine.video().surface().version() != startup_version) {
+                    startup_version = machine.video().surface().version();
+                    startup_screen = screen_text();
+                }
+                if (!pending.empty() && pending.front().starts_with("!")) {
+                    machine.keyboard().push(*pc::key_from_name(pending.front().substr(1)));
+                    pending.pop_front();
+                }
+                return;
+            }
+            while (!pending.empty() && pending.front().starts_with("@")) {
+                if (!let_pass_until) let_pass_until = machine.now() + std::atoll(pending.front().c_str() + 1) * 1000;
+                if (machine.now() < *let_pass_until) return;
+                let_pass_until.reset();
+                pending.pop_front();
+            }
+            waits.push_back({screen_text(), top, machine.video().surface(), machine.elapsed_ms()});
+            if (pending.empty()) pc::terminate_process(kKeysRanOut);
+            std::string name = pending.front();
+            pending.pop_front();
+            if (name.starts_with("!")) name = name.substr(1);
+            const auto key = pc::key_from_name(name);
+            ASSERT_TRUE(key) << name;
+            machine.keyboard().push(*key);
+        };
+        const pc::ProgramMain main = [hooks](pc::Machine& m, const std::vector<std::string>& a) {
+            return quendal::program_main(m, a, hooks);
+        };
+        status = pc::run(machine, main, {});
+        machine.keyboard().on_waiting_for_key = nullptr;
+        app = nullptr;
+        return status;
+    }
+
+    std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+
+    // The sentences the receiver got, without checksums.
+    std::vector<std::string> received_bodies() const {
+        std::vector<std::string> out;
+        for (const auto& r : sim->received()) out.push_back(r.body);
+        return out;
+    }
+
+    pc::Machine machine;
+    std::filesystem::path drive_c;
+    pc::NullModem* cable = nullptr;
+    peers::receiver::SimReceiver* sim = nullptr;
+    pc::InProcessPeer* peer = nullptr;
+    quendal::App* app = nullptr;   // while the program runs (after its start-up steps)
+    std::vector<quendal::SentenceRoute> routes;
+    std::vector<std::string> keys;
+    std::vector<Wait> waits;
+    std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps
+    std::uint64_t startup_version = 0;
+    int status = -1;
+};
+
+inline bool row_has(const std::vector<std::string>& text, int row, const std::string& what) {
+    return text.at(static_cast<std::size_t>(row)).find(what) != std::string::npos;
+}
+
+}  // namespace quendal_setup_test
