@@ -5,7 +5,7 @@
 
 #include "quendal/core/app.h"
 #include "quendal/core/receiver_commands.h"
-#include "quendal/ui/question_box.h"
+#include "quendal/ui/message_box.h"
 
 namespace quendal {
 
@@ -26,13 +26,13 @@ ScreenFunction find_screen(ScreenId id) {
 }  // namespace
 
 bool power_off_confirm(App& app) {
-    if (ask_question(app, msg(app, 107), msg(app, 108)) == 1) {
+    if (show_notice2(app, kQuestion, msg(app, 107), msg(app, 108)) == 1) {
         pop_screen(app);
         return false;
     }
     send_outmes(app, 3, -1);
     send_outmes(app, 9, -1);
-    if (ask_question(app, msg(app, 109), msg(app, 110)) == 1) send_command(app, "$PKVR,PWOFF");
+    if (show_notice2(app, kQuestion, msg(app, 109), msg(app, 110)) == 1) send_command(app, "$PKVR,PWOFF");
     return true;
 }
 

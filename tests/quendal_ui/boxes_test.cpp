@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "quendal/core/dispatcher.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
@@ -260,6 +261,36 @@ TEST(ProgressBox, SecondsFillToTheEndAndNoFurther) {
         set_progress_seconds(rig.app, 1, 0);          // no scale: the bar stays, no crash
         close_progress(rig.app);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PowerOffQuestions, AnswersDecideWhatIsSent) {
+    struct Case {
+        std::vector<std::string> keys;
+        bool stops;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {{"Esc", "Del"}, false, {}},
+        {{"Enter", "Esc", "Enter"}, true, {"$PKVR,OUTMES,3,,-1", "$PKVR,OUTMES,9,,-1"}},
+        {{"Enter", "Del"}, true, {"$PKVR,OUTMES,3,,-1", "$PKVR,OUTMES,9,,-1", "$PKVR,PWOFF"}},
+    };
+    for (const Case& c : cases) {
+        UiRig rig;
+        rig.app.screens.push(Screen::Home);
+        rig.app.screens.push(Screen::PowerOffConfirm);
+        rig.keys.assign(c.keys.begin(), c.keys.end());
+        bool stops = false;
+        rig.run([&] { stops = power_off_confirm(rig.app); });
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(rig.sent, c.sent);
+        EXPECT_EQ(rig.waits.at(0).top, Screen::MessageBoxShown);
+        EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, msg(rig.app, 107)));
+        EXPECT_EQ(rig.app.screens.top(), c.stops ? Screen::PowerOffConfirm : Screen::Home);
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct Wait {
 
 class UiRig {
 public:
-    UiRig() : app(machine) {
+    UiRig() : app(machine, quendal::RunHooks{{}, [this](std::string_view s) { sent.emplace_back(s); return 0; }}) {
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.video().set_text_font(quendal::program_font());
         machine.set_time_limit(300 * pc::kMicrosPerSecond);
@@ -102,6 +102,7 @@ private:
     NoTyping no_typing_;
 
 public:
+    std::vector<std::string> sent;   // sentences the program sent (declared before the app)
     pc::Machine machine;
     pc::SpeakerRecorder* speaker = nullptr;
     quendal::App app;
