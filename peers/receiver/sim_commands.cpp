@@ -6,13 +6,15 @@
 #include <string>
 
 #include "peers/receiver/sim_receiver.h"
+#include "peers/receiver/sim_text.h"
 
 namespace peers::receiver {
 
 namespace {
 
-constexpr double kRadPerDeg = 0.017453292519943295;
-constexpr double kDegPerRad = 57.29577951308232;
+using text::format;
+using text::from_nmea;
+using text::to_nmea;
 
 const std::string& field(const std::vector<std::string>& f, std::size_t i) {
     static const std::string kEmpty;
@@ -35,29 +37,6 @@ bool to_real(const std::string& s, double& v) {
     if (end == s.c_str() || !std::isfinite(x)) return false;
     v = x;
     return true;
-}
-
-// ddmm.mmmm and a hemisphere letter to radians.
-double from_nmea(double v, char hemisphere, char negative) {
-    const double d = std::trunc(v * 0.01);
-    const double r = (d + (v - 100.0 * d) / 60.0) * kRadPerDeg;
-    return hemisphere == negative ? -r : r;
-}
-
-double to_nmea(double radians) {
-    const double d = std::fabs(radians * kDegPerRad);
-    const double whole = std::floor(d);
-    return (d - whole) * 60.0 + 100.0 * whole;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return n < 0 ? std::string() : std::string(buf);
 }
 
 // Days since 1970-01-01 of a civil date.

@@ -10,6 +10,11 @@ namespace {
 constexpr std::size_t kMaxLine = 512;        // longer incoming lines are dropped
 constexpr std::size_t kOutChunk = 8;         // bytes handed to the line at a time
 constexpr std::int64_t kFirstOutputMs = 100; // from switching an output on to its first sentence
+constexpr std::size_t kMaxRecords = 200000;  // a receiver-sim running for days forgets its oldest half
+
+template <class T> void keep_bounded(std::vector<T>& v) {
+    if (v.size() >= kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2));
+}
 
 std::uint8_t checksum_of(std::string_view body) {
     std::uint8_t x = 0;
@@ -156,6 +161,7 @@ void SimReceiver::handle_line(std::string_view line, std::int64_t now_ms) {
     else if (!f.empty() && !f[0].empty() && f[0][0] == '$') r.keyword = f[0].substr(1);
     r.acted = awake_ && powered_ && r.checksum_ok && !r.body.empty() && r.body[0] == '$' && now_ms >= silent_until_;
     if (trace_) std::fprintf(trace_, "%10.3f RX %s%s\n", now_ms / 1000.0, r.text.c_str(), r.checksum_ok ? "" : "  (bad checksum)");
+    keep_bounded(received_);
     received_.push_back(r);
     if (!r.acted) return;
     active_fail_ = failure_for(r.body);
@@ -187,6 +193,7 @@ void SimReceiver::reply_now(std::string body) {
         body += tail;
     }
     if (trace_) std::fprintf(trace_, "%10.3f TX %s\n", now_ms_ / 1000.0, body.c_str());
+    keep_bounded(sent_);
     sent_.push_back(body);
     body += "\r\n";
     queue_bytes(body);

@@ -7,29 +7,14 @@
 #include <string>
 
 #include "peers/receiver/sim_receiver.h"
+#include "peers/receiver/sim_text.h"
 
 namespace peers::receiver {
 
 namespace {
 
-constexpr double kDegPerRad = 57.29577951308232;
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return n < 0 ? std::string() : std::string(buf);
-}
-
-// Radians to the receiver's ddmm.mmmm form (always positive).
-double to_nmea(double radians) {
-    const double d = std::fabs(radians * kDegPerRad);
-    const double whole = std::floor(d);
-    return (d - whole) * 60.0 + 100.0 * whole;
-}
+using text::format;
+using text::to_nmea;
 
 std::tm utc_fields(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
