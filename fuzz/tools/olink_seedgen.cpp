@@ -1,6 +1,7 @@
-// Makes the seeds of olink_replies: runs each link operation against the simulated handheld
-// and records what it answered, cut where the fuzz target's peer cuts its answers.
-//   olink_seedgen OUT_DIR
+// Makes the seeds of olink_replies and olnk_peer: runs each link operation against the
+// simulated handheld and records what it answered, cut where the fuzz target's peer cuts its
+// answers, and what the PC sent it.
+//   olink_seedgen REPLIES_DIR PEER_DIR
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +24,11 @@ class Recorder final : public pc::PeerCore, public pc::PeerOutput {
 public:
     explicit Recorder(pc::PeerCore& inner) : inner_(inner) { chunks.emplace_back(); }
     std::vector<std::string> chunks;
+    std::string from_pc;
 
     void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override {
         for (std::uint8_t b : bytes) {
+            from_pc += static_cast<char>(b);
             if (tracker_.event(b)) chunks.emplace_back();
             inner_.on_bytes(std::span(&b, 1), now_ms);
         }
@@ -54,12 +57,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s REPLIES_DIR PEER_DIR\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path out_dir(argv[1]);
+    const std::filesystem::path out_dir(argv[1]), peer_dir(argv[2]);
     std::filesystem::create_directories(out_dir);
+    std::filesystem::create_directories(peer_dir);
     for (int op = 0; op < fuzz::kOlinkOps; ++op) {
         fuzz::ScratchDir pc_side, handheld;
         pc_side.write("PUT.TXT", fuzz::bytes_of("a small file to send\r\n"));
@@ -100,8 +104,11 @@ int main(int argc, char** argv) {
             seed += rec.chunks[i];
         }
         while (seed.size() > 1 && seed.ends_with(fuzz::kChunkSeparator)) seed.resize(seed.size() - fuzz::kChunkSeparator.size());
-        const auto file = out_dir / (std::string("op-") + (op < 10 ? "0" : "") + std::to_string(op) + "-" + fuzz::olink_op_name(op));
+        const std::string name = std::string("op-") + (op < 10 ? "0" : "") + std::to_string(op) + "-" + fuzz::olink_op_name(op);
+        const auto file = out_dir / name;
         std::ofstream(file, std::ios::binary) << seed;
+        // The peer's target: mode byte 0x20 (link mode, 17-byte blocks), then the PC's bytes.
+        std::ofstream(peer_dir / name, std::ios::binary) << '\x20' << rec.from_pc;
         std::printf("%s: %zu answers, %zu bytes\n", file.c_str(), rec.chunks.size(), seed.size());
     }
     return 0;
