@@ -739,10 +739,12 @@ std::string OlnkPeer::current_path() const { return impl_->drives.path_text(impl
 
 std::optional<pc::FaultSettings> parse_fault_spec(std::string_view text) {
     pc::FaultSettings f;
-    while (!text.empty()) {
+    if (text.empty()) return f;
+    for (bool more = true; more;) {
         std::size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        if (more) text = text.substr(comma + 1);
         std::size_t eq = item.find('=');
         if (eq == std::string_view::npos) return std::nullopt;
         std::string_view key = item.substr(0, eq);
