@@ -72,7 +72,22 @@ public:
                                    drive_c / "QUENDAL2.cfg", std::filesystem::copy_options::overwrite_existing);
     }
 
+    // Looks at the line and the screen every 50 ms of program time.
+    void start_sampling() {
+        machine.scheduler().schedule_at(machine.now() + 50 * pc::kMicrosPerMs, [this] {
+            if (pc::Uart* u = machine.uart(1); u && (u->mcr() & 0x01)) dtr_seen = true;
+            if (machine.video().surface().version() != sampled_version) {
+                sampled_version = machine.video().surface().version();
+                const auto text = screen_text();
+                for (const auto& row : text)
+                    if (row.find(sample_text) != std::string::npos) sample_text_seen = true;
+            }
+            if (!stop_sampling) start_sampling();
+        });
+    }
+
     int run(quendal::RunHooks hooks = {}) {
+        start_sampling();
         std::deque<std::string> pending(keys.begin(), keys.end());
         std::optional<std::int64_t> let_pass_until;
         auto user_after = hooks.after_startup;
@@ -116,6 +131,7 @@ public:
             return quendal::program_main(m, a, hooks);
         };
         status = pc::run(machine, main, {});
+        stop_sampling = true;
         machine.keyboard().on_waiting_for_key = nullptr;
         app = nullptr;
         return status;
@@ -141,8 +157,30 @@ public:
     std::vector<Wait> waits;
     std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps
     std::uint64_t startup_version = 0;
+    bool dtr_seen = false;                     // DTR was ever raised
+    std::string sample_text = "Waiting for the receiver";
+    bool sample_text_seen = false;             // sample_text was ever on the screen
+    std::uint64_t sampled_version = 0;
+    bool stop_sampling = false;
     int status = -1;
 };
+
+// True when `text` is drawn with the program's font with its first cell at (x, y).
+inline bool shows_text_at(const pc::Surface& surface, int x, int y, std::string_view text) {
+    static const pc::FontRows font = quendal::program_font();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto& rows = font[static_cast<unsigned char>(text[i])];
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (surface.pixel(x + 8 * static_cast<int>(i) + c, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - c)) & 1) != 0))
+                    return false;
+    }
+    return true;
+}
+// A line centred on the display as boxes draw them (x = 120 - 4 n).
+inline bool shows_centred(const pc::Surface& surface, int y, std::string_view text) {
+    return shows_text_at(surface, 120 - 4 * static_cast<int>(text.size()), y, text);
+}
 
 inline bool row_has(const std::vector<std::string>& text, int row, const std::string& what) {
     return text.at(static_cast<std::size_t>(row)).find(what) != std::string::npos;

@@ -43,3 +43,160 @@ TEST(Startup, ReachesHomeForEveryAcceptedModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Startup, SendsTheSequenceInOrder) {
+    SimConfig c;
+    c.prange_active = {false, true};
+    c.gpsdat_active = {true, false};
+    c.dgpdat_active = {false, true};
+    SetupRun run(c);
+    EXPECT_EQ(run.run(), kKeysRanOut);
+    const std::vector<std::string> expected = {
+        "$PKVR,OUTOFF", "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,OUTOFF", "$PKVR,COMMNT",
+        "$PKVR,PRANGE,1", "$PKVR,PRANGE,2", "$PKVR,PRANGE,2,A,0",
+        "$PKVR,GPSDAT,1", "$PKVR,GPSDAT,1,A,0,0,0,0", "$PKVR,GPSDAT,2",
+        "$PKVR,DGPDAT,1", "$PKVR,DGPDAT,2", "$PKVR,DGPDAT,2,A,0",
+        "$PKVR,IDENT", "$PKVR,OPTION",
+        "$PKVR,OUTMES,3,A,-1,10,1,2,9,13,1", "$PKVR,OUTMES,4,A,-1,100,1,5,1", "$PKVR,OUTMES,5,A,-1,100,1,6,1",
+        "$PKVR,OUTMES,6,A,-1,100,1,7,1", "$PKVR,OUTMES,7,A,-1,100,1,8,1", "$PKVR,OUTMES,8,A,-1,5,1,3,10,1",
+        "$PKVR,OUTMES,9,A,-1,10,1,4,1", "$PKVR,OUTMES,10,A,-1,10,1,11,12,1", "$PKVR,OUTON",
+        "$PKVR,ALTI", "$PKVR,FIXMOD", "$PKVR,DGPS,MODE,1", "$PKVR,DGPS,STATION,0", "$PKVR,SELGEO,0", "$PKVR,PREFLL",
+        "$PKVR,OUTMES,3,,1", "$PKVR,OUTMES,9,,1", "$PKVR,NAVSEL,2,1",
+    };
+    EXPECT_EQ(run.received_bodies(), expected);
+    for (const auto& r : run.sim->received()) EXPECT_TRUE(r.has_checksum && r.checksum_ok) << r.text;
+    ASSERT_EQ(run.waits.size(), 1u);
+    EXPECT_EQ(run.waits[0].top, quendal::Screen::Home);
+}
+
+TEST(Startup, AwakeReceiverGetsNoPulseAndNoWakeBox) {
+    SetupRun run;
+    EXPECT_EQ(run.run(), kKeysRanOut);
+    EXPECT_FALSE(run.dtr_seen);
+    EXPECT_FALSE(run.sample_text_seen);
+    EXPECT_LT(run.waits.at(0).ms, 5000) << "no 15 s wake-up wait";
+}
+
+TEST(Startup, SleepingReceiverIsPulsedAndGivenFifteenSeconds) {
+    SimConfig c;
+    c.asleep = true;
+    SetupRun run(c);
+    run.keys = {"@11000", "Esc"};   // stay on the home screen past the silence limit
+    EXPECT_EQ(run.run(), kKeysRanOut);
+    ASSERT_GE(run.waits.size(), 1u);
+    EXPECT_EQ(run.waits[0].top, quendal::Screen::Home);
+    EXPECT_GE(run.waits[0].ms, 15500) << "the 500 ms pulse and the 15 s wait come first";
+    EXPECT_TRUE(run.sim->awake());
+    EXPECT_TRUE(run.dtr_seen);
+    EXPECT_TRUE(run.sample_text_seen) << "the wake-up box";
+    EXPECT_TRUE(row_has(run.waits[0].text, 0, "GPS terminal"));
+    EXPECT_NE(run.waits.back().top, quendal::Screen::MessageBoxShown) << "no silence warning right after start-up";
+}
+
+}  // namespace
+
+namespace {
+
+using peers::receiver::FailMode;
+using peers::receiver::FailSpec;
+
+// The box that ended the run: the last wait, with its lines.
+std::string box_lines(const Wait& w) {
+    std::string out;
+    for (int row = 1; row < 5; ++row) out += w.text.at(static_cast<std::size_t>(row)) + "\n";
+    return out;
+}
+
+TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
+    struct Case {
+        const char* what;
+        FailSpec fail;
+        std::vector<const char*> lines;
+        bool no_option_8 = false;
+        bool no_uc = false;
+    };
+    const Case cases[] = {
+        {"reset", {"$PKVR,HARDRS", FailMode::kNoReply}, {"The receiver does", "not answer"}},
+        {"date", {"$ECGPQ,ZDA", FailMode::kNoReply}, {"Receiver set-up", "has failed"}},
+        {"outputs off", {"$ECGPQ,ZDA", FailMode::kDropCts}, {"Receiver set-up", "has failed"}},
+        {"range port 1", {"$PKVR,PRANGE,1", FailMode::kNoReply}, {"Range output check failed"}},
+        {"range port 2", {"$PKVR,PRANGE,2", FailMode::kNoReply}, {"Range output check failed"}},
+        {"gps data", {"$PKVR,GPSDAT,2", FailMode::kNoReply}, {"GPS data check failed"}},
+        {"dgps data", {"$PKVR,DGPDAT,1", FailMode::kNoReply}, {"DGPS data check failed"}},
+        {"identification twice", {}, {"Receiver not recognised"}, false, true},
+        {"identification cut short", {"$PKVR,IDENT", FailMode::kPartialReply}, {"Receiver set-up", "has failed"}},
+        {"identification stray line", {"$PKVR,IDENT", FailMode::kUnexpectedLine}, {"Receiver set-up", "has failed"}},
+        {"option 8", {}, {"Required option missing"}, true},
+        {"options cut short", {"$PKVR,OPTION", FailMode::kPartialReply}, {"Receiver set-up", "has failed"}},
+        {"output programming", {"$PKVR,OPTION", FailMode::kDropCts}, {"Receiver set-up", "has failed"}},
+        {"altitude", {"$PKVR,ALTI", FailMode::kNoReply}, {"Receiver set-up", "has failed"}},
+        {"fix mode", {"$PKVR,FIXMOD", FailMode::kNoReply}, {"Fix mode query failed"}},
+        {"dgps mode", {"$PKVR,DGPS,MODE", FailMode::kNoReply}, {"DGPS mode query failed"}},
+        {"dgps station", {"$PKVR,DGPS,STATION", FailMode::kNoReply}, {"DGPS station query failed"}},
+        {"geodesy", {"$PKVR,DGPS,STATION", FailMode::kDropCts}, {"Cannot select WGS 84"}},
+        {"reference", {"$PKVR,PREFLL", FailMode::kNoReply}, {"Reference position failed"}},
+        {"status output", {"$PKVR,PREFLL", FailMode::kDropCts}, {"Receiver command failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimConfig config;
+        if (c.no_option_8) config.options[8] = false;
+        if (c.no_uc) config.has_uc = false;
+        SetupRun run(config);
+        if (c.fail.mode != FailMode::kNone) run.sim->fail(c.fail);
+        // (A send that hangs after the watchdog is armed also raises the silence warning first.)
+        run.keys = {"Esc", "Esc"};
+        EXPECT_EQ(run.run(), 1);
+        ASSERT_GE(run.waits.size(), 1u);
+        const Wait& w = run.waits.back();
+        EXPECT_EQ(w.top, quendal::Screen::MessageBoxShown);
+        EXPECT_TRUE(row_has(w.text, 0, "Information")) << box_lines(w);
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_TRUE(shows_centred(w.surface, 8 * (static_cast<int>(i) + 1), c.lines[i])) << c.lines[i];
+        EXPECT_EQ(run.sim->count_received("NAVSEL"), 0u);
+    }
+}
+
+TEST(Startup, NoDateSendsTheHandheldsTimeAndPowersOff) {
+    SetupRun run;
+    run.sim->fail({"$ECGPQ,ZDA", FailMode::kNoReply});
+    run.keys = {"Esc"};
+    EXPECT_EQ(run.run(), 1);
+    const auto bodies = run.received_bodies();
+    ASSERT_GE(bodies.size(), 5u);
+    EXPECT_EQ(bodies[bodies.size() - 2].substr(0, 7), "$ECZDA,");
+    EXPECT_EQ(bodies.back(), "$PKVR,PWOFF");
+    // hhmmss.00 of the handheld's clock, then its date (2023-11-14, 22:13 at the start) and zone 0
+    const std::string& zda = bodies[bodies.size() - 2];
+    EXPECT_EQ(zda.substr(7, 4), "2213") << zda;
+    EXPECT_EQ(zda.substr(13), ".00,14,11,2023,0") << zda;
+}
+
+TEST(Startup, UnacceptableIdentificationIsTriedAgainAfterTenSeconds) {
+    SimConfig c;
+    c.has_uc = false;
+    SetupRun run(c);
+    run.keys = {"Esc"};
+    EXPECT_EQ(run.run(), 1);
+    std::vector<std::int64_t> at;
+    for (const auto& r : run.sim->received())
+        if (r.keyword == "IDENT") at.push_back(r.time_ms);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[1] - at[0], 10000);
+    EXPECT_LT(at[1] - at[0], 12000);
+    EXPECT_EQ(run.sim->count_received("OPTION"), 0u);
+}
+
+TEST(Startup, EscEndsTheProgramAtTheNextStep) {
+    SetupRun run;
+    run.keys = {"!Esc"};
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(run.received_bodies(), (std::vector<std::string>{"$PKVR,OUTOFF", "$PKVR,HARDRS"}))
+        << "Esc comes during the reset and is seen at step 2";
+    for (const std::string& row : run.screen_text()) EXPECT_EQ(row, std::string(30, ' ')) << "dissolved";
+}
+
+}  // namespace
