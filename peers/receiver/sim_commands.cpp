@@ -138,21 +138,27 @@ bool SimReceiver::execute_pkvr(const Fields& f, std::string_view) {
         if (active_fail_ == FailMode::kBadReply)
             while (items.size() < 13) items.emplace_back(format("X%zu", items.size()), "0");
         const std::size_t count = items.size();
+        if (active_fail_ == FailMode::kUnexpectedLine) {
+            reply("#ERROR");
+            return true;
+        }
         const std::size_t last = active_fail_ == FailMode::kPartialReply ? count - 1 : count;
         for (std::size_t i = 0; i < last; ++i)
-            replies_.push_back(Scheduled{now_ms_ + config_.reply_delay_ms + static_cast<std::int64_t>(i) * 50,
-                                         format("$PKVR,IDENT,%zu,%zu,%s,%s", count, i + 1, items[i].first.c_str(),
-                                                items[i].second.c_str())});
-        if (active_fail_ == FailMode::kUnexpectedLine) reply("#ERROR");
+            reply_at(now_ms_ + config_.reply_delay_ms + static_cast<std::int64_t>(i) * 50,
+                     format("$PKVR,IDENT,%zu,%zu,%s,%s", count, i + 1, items[i].first.c_str(), items[i].second.c_str()));
     } else if (name == "OPTION") {
-        std::int64_t at = now_ms_ + config_.reply_delay_ms;
-        replies_.push_back(Scheduled{at, "$PKVR,OPTION,0"});
-        const int last = active_fail_ == FailMode::kPartialReply ? 7 : 8;
-        for (int k = 1; k <= last; ++k)
-            replies_.push_back(Scheduled{at + 50 * k, format("$PKVR,OPTION,%d,%s,%d", k, kOptionNames[k],
-                                                              config_.options[static_cast<std::size_t>(k)] ? 1 : 0)});
-        if (active_fail_ == FailMode::kBadReply) replies_.push_back(Scheduled{at + 500, "$PKVR,OPTION,9,X,1"});
-        if (active_fail_ == FailMode::kUnexpectedLine) reply("#ERROR");
+        if (active_fail_ == FailMode::kUnexpectedLine) {
+            reply("#ERROR");
+            return true;
+        }
+        const std::int64_t at = now_ms_ + config_.reply_delay_ms;
+        reply_at(at, "$PKVR,OPTION,0");
+        for (int k = 1; k <= 8; ++k) {
+            std::string s = format("$PKVR,OPTION,%d,%s,%d", k, kOptionNames[k], config_.options[static_cast<std::size_t>(k)] ? 1 : 0);
+            if (k == 8 && active_fail_ == FailMode::kPartialReply) break;
+            if (k == 8 && active_fail_ == FailMode::kBadReply) s = "$PKVR,OPTION,9,X,1";
+            reply_at(at + 50 * k, std::move(s));
+        }
     } else if (name == "OUTMES") {
         if (!to_int(field(f, 2), n) || n < 0 || n > 99) return false;
         if (args == 1) {

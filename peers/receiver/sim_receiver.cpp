@@ -210,7 +210,13 @@ void SimReceiver::reply(std::string body) {
     default:
         break;
     }
-    replies_.push_back(Scheduled{now_ms_ + config_.reply_delay_ms, std::move(body)});
+    reply_at(now_ms_ + config_.reply_delay_ms, std::move(body));
+}
+
+void SimReceiver::reply_at(std::int64_t at, std::string body) {
+    auto pos = std::upper_bound(replies_.begin(), replies_.end(), at,
+                                [](std::int64_t t, const Scheduled& s) { return t < s.at; });
+    replies_.insert(pos, Scheduled{at, std::move(body)});
 }
 
 void SimReceiver::pump() {

@@ -159,6 +159,7 @@ private:
     FailMode failure_for(std::string_view body);
     void reply(std::string body);                  // after the reply delay
     void reply_now(std::string body);              // queued at once
+    void reply_at(std::int64_t at, std::string body);   // in time order
     void queue_bytes(std::string_view bytes);
     void pump();
     void update_lines();

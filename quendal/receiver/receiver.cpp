@@ -1,6 +1,5 @@
 #include "quendal/receiver/receiver.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -9,15 +8,6 @@
 #include "quendal/receiver/commands.h"
 
 namespace quendal {
-
-std::string command_text(const char* format, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return n < 0 ? std::string() : std::string(buf);
-}
 
 Receiver::Receiver(pc::Machine& machine, int com_port_index)
     : machine_(machine), link_(machine, com_port_index), routes_(sentence_routes()) {}

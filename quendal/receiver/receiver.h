@@ -1,6 +1,7 @@
 // The receiver link of one program run: the port, the incoming line, the parse area, the
 // receiver state and the command exchanges. Built on a machine and a COM port index.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -72,6 +73,9 @@ public:
     // Field conversion of the sentence being dispatched.
     template <class T> void field_get(int index, T& target) { quendal::field_get(parse_, index, target); }
     void field_get(int index, std::span<char> target) { quendal::field_get(parse_, index, target); }
+    template <std::size_t N> void field_get(int index, std::array<char, N>& target) {
+        quendal::field_get(parse_, index, std::span<char>(target));
+    }
 
 private:
     pc::Machine& machine_;
