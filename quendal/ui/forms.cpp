@@ -237,6 +237,7 @@ void draw_form(App& app, std::span<const FormEntry> entries) {
 void highlight_field(App& app, int index, std::span<const FormEntry> entries) {
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
     const FormEntry& entry = entries[static_cast<std::size_t>(index)];
+    if (!entry_fits(entry) || box_only_kind(entry.kind)) return;
     const int n = std::max(1, text_length(drawn_text(entry)));
     invert_cells(app, 8 * (kValueEndColumn - n), 8 * entry.row, n);
 }
@@ -245,6 +246,7 @@ void form_key(App& app, KeyCode key, std::span<FormEntry> entries, std::int16_t&
     const int count = static_cast<int>(entries.size());
     if (selected < 0 || selected >= count) return;
     const FormEntry& entry = entries[static_cast<std::size_t>(selected)];
+    if (!entry_fits(entry)) return;
     switch (key) {
     case KeyUp:
         if (selected > 0) {
