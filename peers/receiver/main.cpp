@@ -25,6 +25,9 @@ constexpr const char* kUsage =
     "  --supply VOLTS    supply voltage reported (default 12.4)\n"
     "  --radio-level DB  radio level reported (default -95)\n"
     "  --radio-age S     age of corrections reported (default 2)\n"
+    "  --fail CMD=MODE[,SKIP[,TIMES]]\n"
+    "                    make the command beginning with CMD fail: no-reply, bad-reply,\n"
+    "                    partial, stray or drop-cts (e.g. --fail '$PKVR,HARDRS=no-reply')\n"
     "  --trace           every sentence in and out on stderr\n"
     "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
     "  --help            this text\n"
@@ -45,6 +48,30 @@ bool parse_real(const char* s, double& v) {
     return *s && !*end;
 }
 
+bool parse_fail(const std::string& text, peers::receiver::FailSpec& spec) {
+    using peers::receiver::FailMode;
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    spec.command = text.substr(0, eq);
+    std::string rest = text.substr(eq + 1);
+    std::string mode = rest.substr(0, rest.find(','));
+    struct Name { const char* name; FailMode mode; };
+    const Name names[] = {{"no-reply", FailMode::kNoReply}, {"bad-reply", FailMode::kBadReply},
+                          {"partial", FailMode::kPartialReply}, {"stray", FailMode::kUnexpectedLine},
+                          {"drop-cts", FailMode::kDropCts}};
+    spec.mode = FailMode::kNone;
+    for (const Name& n : names)
+        if (mode == n.name) spec.mode = n.mode;
+    if (spec.mode == FailMode::kNone) return false;
+    if (rest.size() > mode.size()) {
+        const std::string counts = rest.substr(mode.size() + 1);
+        const std::size_t comma = counts.find(',');
+        if (!parse_int(counts.substr(0, comma).c_str(), spec.skip) || spec.skip < 0) return false;
+        if (comma != std::string::npos && !parse_int(counts.substr(comma + 1).c_str(), spec.times)) return false;
+    }
+    return true;
+}
+
 void usage(std::FILE* to) {
     std::fputs(kUsage, to);
     for (const auto& m : peers::receiver::sim_models())
@@ -59,6 +86,7 @@ int main(int argc, char** argv) {
     peers::receiver::SimConfig config;
     config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
     std::string device, trace_bytes;
+    peers::receiver::FailSpec fail;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -111,6 +139,11 @@ int main(int argc, char** argv) {
             config.radio_level = n;
         } else if (a == "--radio-age" && parse_int(value(), n)) {
             config.radio_age = n;
+        } else if (a == "--fail") {
+            if (!parse_fail(value(), fail)) {
+                std::fprintf(stderr, "receiver-sim: --fail takes CMD=MODE[,SKIP[,TIMES]]\n");
+                return 2;
+            }
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--trace-bytes") {
@@ -130,5 +163,6 @@ int main(int argc, char** argv) {
     }
     peers::receiver::SimReceiver sim(config);
     if (trace) sim.set_trace(stderr);
+    if (fail.mode != peers::receiver::FailMode::kNone) sim.fail(fail);
     return pc::host::run_peer(sim, device, trace_bytes, config.baud);
 }
