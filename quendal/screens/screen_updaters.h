@@ -1,5 +1,6 @@
-// What the sentence handlers ask of the operating screens while a screen is in front. Each
-// screen gives its updater a body when it is built; until then the updater does nothing.
+// What the sentence handlers ask of the operating screens while a screen is in front. A
+// screen defines its updater in its own file; until it does, a default that does nothing
+// stands in (screen_updaters.cpp).
 #pragma once
 #include <span>
 
