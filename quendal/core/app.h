@@ -12,6 +12,7 @@
 #include "quendal/core/soft_timer.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/screens/home_state.h"
+#include "quendal/screens/position.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/ui_receiver_hooks.h"
 #include "quendal/ui/ui_state.h"
@@ -43,6 +44,7 @@ struct App {
     Display display;
     UiState ui;   // pending key, open notices, progress, status column
     HomeState home;   // the home screen's icons, highlight and list to reopen
+    PositionScreenState position_screen;   // the position screen's page and what it last showed
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;
