@@ -31,9 +31,18 @@ void UiReceiverHooks::show_radio_level(int reception_ok, int level_db) {
     quendal::show_radio_level(app_, reception_ok, level_db);
 }
 
-void UiReceiverHooks::show_info(int message) { show_notice(app_, kNoticeInformation, msg(app_, message)); }
+void UiReceiverHooks::show_info(int message) {
+    if (info_open_) return;
+    info_open_ = true;
+    show_notice(app_, kNoticeInformation, msg(app_, message));
+    info_open_ = false;
+}
+
 void UiReceiverHooks::show_info2(int message_1, int message_2) {
+    if (info_open_) return;
+    info_open_ = true;
     show_notice2(app_, kNoticeInformation, msg(app_, message_1), msg(app_, message_2));
+    info_open_ = false;
 }
 
 }  // namespace quendal

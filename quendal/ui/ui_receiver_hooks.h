@@ -26,11 +26,14 @@ public:
     void show_mode_letter(int fix_valid, int position_type, int differential_satellites) override;
     void show_radio_level(int reception_ok, int level_db) override;
 
+    // Information boxes. While one is open (its key wait keeps decoding sentences), a further
+    // report is not stacked over it: a sentence repeated every second cannot pile up boxes.
     void show_info(int message) override;
     void show_info2(int message_1, int message_2) override;
 
 private:
     App& app_;
+    bool info_open_ = false;
 };
 
 }  // namespace quendal
