@@ -11,8 +11,10 @@
 #include "quendal/core/screen_stack.h"
 #include "quendal/core/soft_timer.h"
 #include "quendal/receiver/receiver.h"
+#include "quendal/screens/date_time_state.h"
 #include "quendal/screens/home_state.h"
 #include "quendal/screens/position.h"
+#include "quendal/screens/satellite_state.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/ui_receiver_hooks.h"
 #include "quendal/ui/ui_state.h"
@@ -45,6 +47,8 @@ struct App {
     UiState ui;   // pending key, open notices, progress, status column
     HomeState home;   // the home screen's icons, highlight and list to reopen
     PositionScreenState position_screen;   // the position screen's page and what it last showed
+    SatelliteState satellites;   // satellite list slots, bar graph blocks while it runs
+    DateTimeState date_time;     // date-and-time screen timers and reply flag
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;

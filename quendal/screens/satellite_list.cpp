@@ -1,0 +1,114 @@
+// The satellite list.
+#include "quendal/screens/satellite_list.h"
+
+#include <cstdio>
+
+#include "quendal/core/app.h"
+#include "quendal/screens/satellite_commands.h"
+#include "quendal/ui/key_readers.h"
+#include "quendal/ui/message_box.h"
+
+namespace quendal {
+
+namespace {
+
+constexpr int kMsgCommandFailed = 115;
+constexpr char kUpArrow = 24, kDownArrow = 25;
+constexpr int kLowestElevation = -9;
+
+SatelliteListState& list(App& app) { return app.satellites.list; }
+
+bool listed(const ChannelRecord& r) { return r.satellite != 0 && r.state != 0 && r.state != 2; }
+bool valid_channel(int channel) { return channel >= 1 && channel <= kChannels; }
+
+void blank_row(App& app, int slot) {
+    char blank[16];
+    std::snprintf(blank, sizeof blank, "%13s", " ");
+    draw_text(app, slot_x(slot), slot_y(slot), blank);
+}
+
+void draw_row(App& app, int slot, const ChannelRecord& r) {
+    draw_text(app, slot_x(slot), slot_y(slot), satellite_row_text(r).c_str());
+    const char letter[2] = {satellite_state_letter(r.state), '\0'};
+    draw_text(app, slot_x(slot) + 96, slot_y(slot), letter);
+}
+
+void draw_header(App& app) {
+    draw_text(app, 0, 0, "Sv");
+    draw_text(app, 24, 0, "El");
+    draw_text(app, 48, 0, "Azi");
+    app.machine.video().line(112, 0, 112, 64);
+    draw_text(app, 120, 0, "Sv");
+    draw_text(app, 144, 0, "El");
+    draw_text(app, 168, 0, "Azi");
+    draw_text(app, 208, 0, "1/2");
+}
+
+}  // namespace
+
+std::string satellite_row_text(const ChannelRecord& r) {
+    int elevation = static_cast<int>(r.elevation);
+    if (elevation < kLowestElevation) elevation = kLowestElevation;
+    // Only 1 means rising; any other value shows the setting arrow.
+    const char arrow = r.rising == 1 ? kUpArrow : kDownArrow;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%2d %2d %3d %c ", r.satellite, elevation, static_cast<int>(r.azimuth), arrow);
+    return buf;
+}
+
+char satellite_state_letter(int state) {
+    switch (state) {
+    case 1:
+    case 3: return 'R';
+    case 4: return 'U';
+    case 5: return 'S';
+    default: return ' ';
+    }
+}
+
+void show_channel_row(App& app, const ChannelRecord& r) {
+    if (!valid_channel(r.channel)) return;
+    SatelliteListState& s = list(app);
+    s.latest[static_cast<std::size_t>(r.channel - 1)] = r;
+
+    for (int i = 0; i < kSatelliteSlots; ++i) {
+        ChannelRecord& slot = s.slots[static_cast<std::size_t>(i)];
+        if (slot.satellite == 0 || !valid_channel(slot.channel)) continue;   // free already
+        if (!listed(s.latest[static_cast<std::size_t>(slot.channel - 1)])) {
+            slot = ChannelRecord{};
+            blank_row(app, i);
+        }
+    }
+
+    if (!listed(r)) return;
+    int target = -1;
+    for (int i = 0; i < kSatelliteSlots && target < 0; ++i)
+        if (s.slots[static_cast<std::size_t>(i)].satellite == r.satellite) target = i;
+    for (int i = 0; i < kSatelliteSlots && target < 0; ++i)
+        if (s.slots[static_cast<std::size_t>(i)].satellite == 0) target = i;
+    if (target < 0) return;
+    s.slots[static_cast<std::size_t>(target)] = r;
+    draw_row(app, target, r);
+}
+
+void satellite_list_screen(App& app) {
+    clear_work_area(app);
+    draw_header(app);
+    if (!send_tracking_entry(app, true)) {
+        show_notice(app, kNoticeWarning, msg(app, kMsgCommandFailed));
+        pop_screen(app);
+        return;
+    }
+    for (;;) {
+        const KeyCode key = wait_key(app);
+        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+            if (handle_common_key(app, key) != 0) break;
+        } else if (key == KeyPgDn) {
+            replace_screen(app, Screen::ChannelBars);
+            break;
+        }
+    }
+    send_tracking_exit(app);
+}
+
+}  // namespace quendal
