@@ -6,11 +6,7 @@
 #include "quendal/screens/fix_mode.h"
 #include "quendal/screens/channel_bars.h"
 #include "quendal/screens/date_time.h"
-#include "quendal/screens/channel_bars.h"
-#include "quendal/screens/date_time.h"
 #include "quendal/screens/home.h"
-#include "quendal/screens/satellite_deselect.h"
-#include "quendal/screens/satellite_list.h"
 #include "quendal/screens/satellite_deselect.h"
 #include "quendal/screens/satellite_list.h"
 #include "quendal/screens/position.h"
@@ -23,10 +19,6 @@ namespace {
 constexpr ScreenEntry kScreens[] = {
     {Screen::Startup, startup_screen},
     {Screen::Home, home_screen},
-    {Screen::SatelliteList, satellite_list_screen},
-    {Screen::ChannelBars, channel_bar_screen},
-    {Screen::SatelliteDeselect, deselection_screen},
-    {Screen::DateTime, date_time_screen},
     {Screen::SatelliteList, satellite_list_screen},
     {Screen::ChannelBars, channel_bar_screen},
     {Screen::SatelliteDeselect, deselection_screen},
