@@ -48,26 +48,26 @@ bool parse_real(const char* s, double& v) {
     return *s && !*end;
 }
 
-bool parse_fail(const std::string& text, peers::receiver::FailSpec& spec) {
+bool parse_fail(const std::string& text, peers::receiver::FailSpec& rule) {
     using peers::receiver::FailMode;
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
-    spec.command = text.substr(0, eq);
+    rule.command = text.substr(0, eq);
     std::string rest = text.substr(eq + 1);
     std::string mode = rest.substr(0, rest.find(','));
     struct Name { const char* name; FailMode mode; };
     const Name names[] = {{"no-reply", FailMode::kNoReply}, {"bad-reply", FailMode::kBadReply},
                           {"partial", FailMode::kPartialReply}, {"stray", FailMode::kUnexpectedLine},
                           {"drop-cts", FailMode::kDropCts}};
-    spec.mode = FailMode::kNone;
+    rule.mode = FailMode::kNone;
     for (const Name& n : names)
-        if (mode == n.name) spec.mode = n.mode;
-    if (spec.mode == FailMode::kNone) return false;
+        if (mode == n.name) rule.mode = n.mode;
+    if (rule.mode == FailMode::kNone) return false;
     if (rest.size() > mode.size()) {
         const std::string counts = rest.substr(mode.size() + 1);
         const std::size_t comma = counts.find(',');
-        if (!parse_int(counts.substr(0, comma).c_str(), spec.skip) || spec.skip < 0) return false;
-        if (comma != std::string::npos && !parse_int(counts.substr(comma + 1).c_str(), spec.times)) return false;
+        if (!parse_int(counts.substr(0, comma).c_str(), rule.skip) || rule.skip < 0) return false;
+        if (comma != std::string::npos && !parse_int(counts.substr(comma + 1).c_str(), rule.times)) return false;
     }
     return true;
 }

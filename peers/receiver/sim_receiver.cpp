@@ -329,8 +329,8 @@ void SimReceiver::send_garbage(std::span<const std::uint8_t> bytes) {
     pump();
 }
 
-void SimReceiver::fail(FailSpec spec) {
-    fail_ = std::move(spec);
+void SimReceiver::fail(FailSpec rule) {
+    fail_ = std::move(rule);
     fail_seen_ = 0;
 }
 

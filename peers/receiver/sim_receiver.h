@@ -143,7 +143,7 @@ public:
     void set_supply_voltage(double volts) { config_.supply_voltage = volts; }
     void set_radio(int level_db, int age_s) { config_.radio_level = level_db; config_.radio_age = age_s; }
     void send_garbage(std::span<const std::uint8_t> bytes);   // queued as they are
-    void fail(FailSpec spec);                      // one failing command at a time
+    void fail(FailSpec rule);                      // one failing command at a time
     void set_cts(bool on);                         // CTS by hand
 
     // A line of trace text for every sentence in and out (receiver-sim --trace).
