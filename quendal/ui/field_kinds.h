@@ -151,15 +151,13 @@ Record* entry_record(const FormEntry& entry) {
     return nullptr;
 }
 
+// Whether the entry points to a record of the layout its kind needs.
+bool entry_fits(const FormEntry& entry);
+
 // Kinds that only the editor boxes use: forms skip them.
 constexpr bool box_only_kind(FieldKind kind) {
     return kind == FieldKind::SignedLongField || kind == FieldKind::UnsignedLongField ||
            kind == FieldKind::SecondsOfDayField || kind == FieldKind::DateField;
 }
 
-}  // namespace quendal
-
-namespace quendal {
-// Whether the entry points to a record of the layout its kind needs.
-bool entry_fits(const FormEntry& entry);
 }  // namespace quendal
