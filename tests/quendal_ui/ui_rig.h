@@ -77,7 +77,7 @@ public:
     // Whether the 8 x 8 glyph of `c` is drawn at (x, y).
     bool glyph_at(int x, int y, unsigned char c) { return glyph_on(surface(), x, y, c); }
     static bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
-        const auto& rows = quendal::program_font()[c];
+        const auto rows = quendal::program_font()[c];
         for (int r = 0; r < 8; ++r)
             for (int b = 0; b < 8; ++b)
                 if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
