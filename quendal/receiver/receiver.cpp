@@ -105,7 +105,8 @@ std::int16_t Receiver::exchange(std::string_view command, std::string_view expec
     while (machine_.elapsed_ms() < deadline) {
         if (matched()) break;
         code = receiver_poll();
-        if (!matched()) machine_.idle();
+        // Idle only once the ring is empty: lines already waiting are taken at once.
+        if (!matched() && link_.link_rx_count() == 0) machine_.idle();
     }
     return matched() ? code : kNoReply;
 }
@@ -125,7 +126,7 @@ std::int16_t Receiver::exchange_multi(std::string_view command) {
             reply_.last_seen_count = reply_.reply_count;
             deadline += std::int64_t{reply_.reply_count - 1} * kMultiPerSentenceMs;
         }
-        if (reply_.reply_done == 0) machine_.idle();
+        if (reply_.reply_done == 0 && link_.link_rx_count() == 0) machine_.idle();
     }
     if (code == 0 && reply_.reply_done == 0) code = kReplyIncomplete;
     return code;
