@@ -1,0 +1,115 @@
+#include "peers/linesim/line_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+namespace peers::linesim {
+namespace {
+
+template <class T> bool parse_number(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parse_rate(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && out >= 0.0 && out <= 1.0;
+}
+
+}  // namespace
+
+std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args, std::string& error, bool& help) {
+    LineSettings s;
+    bool have_baud = false;
+    help = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        if (name == "--help" || name == "-h") {
+            help = true;
+            return std::nullopt;
+        }
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = "missing value for " + name;
+            return std::nullopt;
+        }
+        bool ok = false;
+        if (name == "--baud") {
+            ok = parse_number(value, s.baud) && s.baud >= 50 && s.baud <= 4000000;
+            have_baud = ok;
+        } else if (name == "--latency-ms") {
+            std::int64_t ms = 0;
+            ok = parse_number(value, ms) && ms >= 0 && ms <= 60000;
+            s.latency_us = ms * 1000;
+        } else if (name == "--drop") {
+            ok = parse_rate(value, s.drop);
+        } else if (name == "--corrupt") {
+            ok = parse_rate(value, s.corrupt);
+        } else if (name == "--seed") {
+            ok = parse_number(value, s.seed);
+        } else {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return std::nullopt;
+        }
+    }
+    if (!have_baud) {
+        error = "--baud is required";
+        return std::nullopt;
+    }
+    return s;
+}
+
+LineDirection::LineDirection(const LineSettings& settings, std::uint64_t stream)
+    : settings_(settings),
+      char_us_(std::max<std::int64_t>(1, (10 * std::int64_t{1000000} + settings.baud - 1) / settings.baud)),
+      random_(settings.seed * 2 + stream) {}
+
+void LineDirection::send(std::span<const std::uint8_t> bytes, std::int64_t now_us) {
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (std::uint8_t b : bytes) {
+        const std::int64_t start = std::max(now_us, line_free_at_);
+        line_free_at_ = start + char_us_;
+        ++counters_.sent;
+        // Both draws are made for every byte, so one fault rate does not shift the other's.
+        const bool drop = chance(random_) < settings_.drop;
+        const double flip = chance(random_);
+        const int bit = static_cast<int>(random_() % 8);
+        if (drop) {
+            ++counters_.dropped;
+            continue;
+        }
+        if (flip < settings_.corrupt) {
+            b = static_cast<std::uint8_t>(b ^ (1u << bit));
+            ++counters_.corrupted;
+        }
+        queue_.push_back({line_free_at_ + settings_.latency_us, b});
+    }
+}
+
+std::vector<std::uint8_t> LineDirection::arrived(std::int64_t now_us) {
+    std::vector<std::uint8_t> out;
+    while (!queue_.empty() && queue_.front().at <= now_us) {
+        out.push_back(queue_.front().byte);
+        queue_.pop_front();
+    }
+    return out;
+}
+
+std::optional<std::int64_t> LineDirection::next_arrival() const {
+    if (queue_.empty()) return std::nullopt;
+    return queue_.front().at;
+}
+
+}  // namespace peers::linesim

@@ -1,0 +1,53 @@
+// One direction of a simulated cable: each byte takes 10 bit times at the line's speed,
+// arrives a fixed latency after its last bit, and may be dropped or have one bit flipped at
+// set rates, from a seeded generator (the same seed and bytes give the same faults).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace peers::linesim {
+
+struct LineSettings {
+    std::uint32_t baud = 9600;
+    std::int64_t latency_us = 0;
+    double drop = 0.0;       // chance a byte is lost
+    double corrupt = 0.0;    // chance one bit of a byte is flipped
+    std::uint64_t seed = 1;
+};
+
+// Parses the command line (without the program name). Nothing and a message in `error` on a
+// bad or missing value; `help` is set for --help.
+std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args, std::string& error, bool& help);
+
+class LineDirection {
+public:
+    LineDirection(const LineSettings& settings, std::uint64_t stream);
+
+    // Bytes handed to the line at `now_us`; they go out one after another.
+    void send(std::span<const std::uint8_t> bytes, std::int64_t now_us);
+    // The bytes that have arrived by `now_us`, in order (dropped ones never arrive).
+    std::vector<std::uint8_t> arrived(std::int64_t now_us);
+    // When the next byte arrives, if any is on its way.
+    std::optional<std::int64_t> next_arrival() const;
+    std::size_t in_flight() const { return queue_.size(); }
+
+    struct Counters { std::uint64_t sent = 0, dropped = 0, corrupted = 0; };
+    const Counters& counters() const { return counters_; }
+    std::int64_t char_time_us() const { return char_us_; }
+
+private:
+    struct InFlight { std::int64_t at; std::uint8_t byte; };
+    LineSettings settings_;
+    std::int64_t char_us_;
+    std::int64_t line_free_at_ = 0;   // when the line has finished the last byte
+    std::mt19937_64 random_;
+    std::deque<InFlight> queue_;
+    Counters counters_;
+};
+
+}  // namespace peers::linesim

@@ -1,0 +1,164 @@
+// line-sim: a relay between two ptys that behaves like a cable at a given speed.
+//   line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]
+// Prints the two ptys' names ("A <path>" and "B <path>") and relays bytes each way, each byte
+// taking 10 bit times, until SIGINT or SIGTERM.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+
+#include "pc/host/posix_serial.h"
+#include "pc/host/signals.h"
+#include "peers/linesim/line_model.h"
+
+namespace {
+
+using peers::linesim::LineDirection;
+using peers::linesim::LineSettings;
+
+constexpr std::size_t kMaxInFlight = 4096;   // read no further ahead than this per direction
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]\n"
+                 "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes\n"
+                 "between them as a cable at N baud would (10 bits a byte), L ms later, losing a byte\n"
+                 "with chance P (--drop) or flipping one of its bits (--corrupt); --seed makes the\n"
+                 "faults repeat. Runs until SIGINT or SIGTERM.\n");
+}
+
+std::int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One side: the pty master we relay through, its slave held open so the line stays up while
+// the program on it closes and reopens it, and the bytes waiting to be written to it.
+struct Side {
+    int master = -1;
+    int held_slave = -1;
+    std::string name;
+    std::deque<std::uint8_t> to_write;
+};
+
+bool open_side(Side& side, std::string& error) {
+    auto pty = pc::host::open_pty(error);
+    if (!pty) return false;
+    side.master = pty->master_fd;
+    side.name = pty->slave_name;
+    side.held_slave = ::open(side.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (side.held_slave < 0) {
+        error = "cannot open " + side.name + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Reads what the program on `from` wrote and puts it on the line.
+void take_input(Side& from, LineDirection& line) {
+    std::array<std::uint8_t, 512> buf{};
+    const std::size_t room = kMaxInFlight - std::min(kMaxInFlight, line.in_flight());
+    if (room == 0) return;
+    const ssize_t n = ::read(from.master, buf.data(), std::min(buf.size(), room));
+    if (n > 0) line.send(std::span(buf.data(), static_cast<std::size_t>(n)), now_us());
+}
+
+void flush_output(Side& to) {
+    while (!to.to_write.empty()) {
+        std::array<std::uint8_t, 512> buf{};
+        std::size_t n = 0;
+        for (; n < buf.size() && n < to.to_write.size(); ++n) buf[n] = to.to_write[n];
+        const ssize_t w = ::write(to.master, buf.data(), n);
+        if (w <= 0) return;   // full (or the far program has not opened it): try later
+        to.to_write.erase(to.to_write.begin(), to.to_write.begin() + w);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    bool help = false;
+    const auto settings = peers::linesim::parse_arguments(std::vector<std::string>(argv + 1, argv + argc), error, help);
+    if (help) {
+        usage(stdout);
+        return 0;
+    }
+    if (!settings) {
+        std::fprintf(stderr, "line-sim: %s\n", error.c_str());
+        usage(stderr);
+        return 2;
+    }
+
+    pc::host::SignalPipe signals({SIGINT, SIGTERM, SIGHUP});
+    std::array<Side, 2> sides;
+    for (Side& s : sides) {
+        if (!open_side(s, error)) {
+            std::fprintf(stderr, "line-sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // a_to_b carries what the program on A writes to B, and b_to_a the other way.
+    std::array<LineDirection, 2> lines{LineDirection(*settings, 0), LineDirection(*settings, 1)};
+    std::printf("A %s\nB %s\n", sides[0].name.c_str(), sides[1].name.c_str());
+    std::fflush(stdout);
+
+    bool running = true;
+    while (running) {
+        const std::int64_t now = now_us();
+        for (int d = 0; d < 2; ++d) {
+            const std::vector<std::uint8_t> got = lines[d].arrived(now);
+            Side& to = sides[1 - d];
+            to.to_write.insert(to.to_write.end(), got.begin(), got.end());
+            flush_output(to);
+        }
+
+        int timeout_ms = -1;
+        for (const LineDirection& l : lines) {
+            if (const auto at = l.next_arrival()) {
+                const std::int64_t wait = std::clamp<std::int64_t>((*at - now + 999) / 1000, 0, 1000);
+                timeout_ms = timeout_ms < 0 ? static_cast<int>(wait) : std::min(timeout_ms, static_cast<int>(wait));
+            }
+        }
+        for (const Side& s : sides)
+            if (!s.to_write.empty()) timeout_ms = timeout_ms < 0 ? 10 : std::min(timeout_ms, 10);
+
+        std::array<pollfd, 3> fds{};
+        for (int d = 0; d < 2; ++d) {
+            fds[d].fd = sides[d].master;
+            fds[d].events = lines[d].in_flight() < kMaxInFlight ? POLLIN : 0;
+        }
+        fds[2].fd = signals.read_fd();
+        fds[2].events = POLLIN;
+        if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
+        for (int d = 0; d < 2; ++d)
+            if (fds[d].revents & POLLIN) take_input(sides[d], lines[d]);
+        if (fds[2].revents & POLLIN) {
+            for (int sig : signals.take())
+                if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) running = false;
+        }
+    }
+
+    for (int d = 0; d < 2; ++d) {
+        const auto& c = lines[d].counters();
+        std::fprintf(stderr, "line-sim: %s: %llu bytes, %llu dropped, %llu corrupted\n", d == 0 ? "A->B" : "B->A",
+                     static_cast<unsigned long long>(c.sent), static_cast<unsigned long long>(c.dropped),
+                     static_cast<unsigned long long>(c.corrupted));
+    }
+    for (Side& s : sides) {
+        if (s.held_slave >= 0) ::close(s.held_slave);
+        if (s.master >= 0) ::close(s.master);
+    }
+    return 0;
+}
