@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  --baud N            speed the link listens at: 1200 2400 4800 9600 19200 38400 (38400)\n"
     "  --loader            first take a raw image at 2400 baud and store it, then run the link\n"
     "  --loader-image FILE where the image goes (DIR/LOADED.BIN)\n"
-    "  --faults SPEC       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
+    "  --faults LIST       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
     "  --trace FILE        every byte on the line, both directions, time-stamped\n"
     "  --help              this text\n"
     "It ends on the quit command or a signal.\n";
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
             if (!value(config.loader_image)) return fail("--loader-image needs a file");
         } else if (arg == "--faults") {
             if (!value(v)) return fail("--faults needs drop=P,corrupt=P,seed=N");
-            std::optional<pc::FaultSettings> f = peers::olnk::parse_fault_spec(v);
+            std::optional<pc::FaultSettings> f = peers::olnk::parse_fault_list(v);
             if (!f) return fail("bad fault list '" + v + "'");
             config.faults = *f;
         } else if (arg == "--trace") {

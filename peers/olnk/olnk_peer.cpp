@@ -737,7 +737,7 @@ bool OlnkPeer::image_stored() const { return impl_->image_stored; }
 std::int64_t OlnkPeer::local_seconds(std::int64_t now_ms) const { return impl_->local_seconds(now_ms); }
 std::string OlnkPeer::current_path() const { return impl_->drives.path_text(impl_->drives.current()); }
 
-std::optional<pc::FaultSettings> parse_fault_spec(std::string_view text) {
+std::optional<pc::FaultSettings> parse_fault_list(std::string_view text) {
     pc::FaultSettings f;
     if (text.empty()) return f;
     for (bool more = true; more;) {

@@ -71,6 +71,6 @@ private:
 };
 
 // Parses "drop=P,corrupt=P,seed=N" (any subset, any order). Nothing on a bad item.
-std::optional<pc::FaultSettings> parse_fault_spec(std::string_view text);
+std::optional<pc::FaultSettings> parse_fault_list(std::string_view text);
 
 }  // namespace peers::olnk

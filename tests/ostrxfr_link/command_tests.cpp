@@ -199,3 +199,22 @@ TEST(Commands, ShortReplyIsABadAttempt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Commands, SpeedChangeToldToTheHandheldMovesBothEnds) {
+    CommandRig rig;
+    rig.run([&] {
+        rig.open();
+        EXPECT_EQ(olink_set_speed(rig.link, 3, 1), 0);
+        EXPECT_EQ(rig.machine.uart(0)->divisor(), 12);
+        EXPECT_EQ(path_of(rig.link), "C:\\");
+        // The PC alone back at 38400: the handheld, still at 9600, no longer answers.
+        EXPECT_EQ(olink_set_speed(rig.link, 5, 0), 0);
+        EXPECT_EQ(olink_probe(rig.link), kOlinkNoAnswer);
+        EXPECT_EQ(olink_set_speed(rig.link, 3, 0), 0);
+        EXPECT_EQ(olink_probe(rig.link), kOlinkOk);
+    });
+}
+
+}  // namespace

@@ -376,6 +376,24 @@ TEST(PortLifecycle, RingHoldsAtMost255Bytes) {
     });
 }
 
+TEST(PortLifecycle, ForgottenCloseStillPutsTheVectorsBack) {
+    LinkRig rig;
+    rig.run([&] {
+        pc::Machine& m = rig.machine;
+        const pc::InterruptVector irq_before = m.get_vector(12), tick_before = m.get_vector(0x1C);
+        const pc::InterruptVector critical_before = m.get_vector(0x24);
+        {
+            Olink other(m);
+            ASSERT_EQ(olink_open(other, 0x3F8, 4), 0);
+            olink_swap_critical_handler(other);
+        }
+        EXPECT_TRUE(m.get_vector(12) == irq_before);
+        EXPECT_TRUE(m.get_vector(0x1C) == tick_before);
+        EXPECT_TRUE(m.get_vector(0x24) == critical_before);
+        EXPECT_EQ(m.uart(0)->ier(), 0);
+    });
+}
+
 TEST(CriticalError, SwapInstallsAndRemoves) {
     LinkRig rig;
     rig.run([&] {

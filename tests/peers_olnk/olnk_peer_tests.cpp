@@ -278,15 +278,15 @@ TEST(OlnkPeer, LoaderStoresTheImageAfterSilence) {
     EXPECT_EQ(h.format.baud, 38400u);
 }
 
-TEST(OlnkFaults, SpecParses) {
-    auto f = parse_fault_spec("drop=0.01,corrupt=0.005,seed=9");
+TEST(OlnkFaults, ListParses) {
+    auto f = parse_fault_list("drop=0.01,corrupt=0.005,seed=9");
     ASSERT_TRUE(f);
     EXPECT_DOUBLE_EQ(f->drop, 0.01);
     EXPECT_DOUBLE_EQ(f->corrupt, 0.005);
     EXPECT_EQ(f->seed, 9u);
     for (const char* bad : {"drop", "drop=x", "drop=2", "loss=0.1", "seed=-1x", "drop=0.1,"})
-        EXPECT_FALSE(parse_fault_spec(bad)) << bad;
-    EXPECT_TRUE(parse_fault_spec(""));
+        EXPECT_FALSE(parse_fault_list(bad)) << bad;
+    EXPECT_TRUE(parse_fault_list(""));
 }
 
 }  // namespace
