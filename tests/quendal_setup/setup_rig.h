@@ -76,11 +76,9 @@ public:
     void start_sampling() {
         machine.scheduler().schedule_at(machine.now() + 50 * pc::kMicrosPerMs, [this] {
             if (pc::Uart* u = machine.uart(1); u && (u->mcr() & 0x01)) dtr_seen = true;
-            if (machine.video().surface().version() != sampled_version) {
+            if (machine.video().surface().version() != sampled_version && frames.size() < 5000) {
                 sampled_version = machine.video().surface().version();
-                const auto text = screen_text();
-                for (const auto& row : text)
-                    if (row.find(sample_text) != std::string::npos) sample_text_seen = true;
+                frames.push_back(machine.video().surface());
             }
             if (!stop_sampling) start_sampling();
         });
@@ -158,8 +156,7 @@ public:
     std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps
     std::uint64_t startup_version = 0;
     bool dtr_seen = false;                     // DTR was ever raised
-    std::string sample_text = "Waiting for the receiver";
-    bool sample_text_seen = false;             // sample_text was ever on the screen
+    std::vector<pc::Surface> frames;           // the screen each time it had changed (sampled)
     std::uint64_t sampled_version = 0;
     bool stop_sampling = false;
     int status = -1;
@@ -180,6 +177,13 @@ inline bool shows_text_at(const pc::Surface& surface, int x, int y, std::string_
 // A line centred on the display as boxes draw them (x = 120 - 4 n).
 inline bool shows_centred(const pc::Surface& surface, int y, std::string_view text) {
     return shows_text_at(surface, 120 - 4 * static_cast<int>(text.size()), y, text);
+}
+
+// A frame that shows the centred line at y.
+inline bool any_frame_shows(const std::vector<pc::Surface>& frames, int y, std::string_view text) {
+    for (const auto& f : frames)
+        if (shows_centred(f, y, text)) return true;
+    return false;
 }
 
 inline bool row_has(const std::vector<std::string>& text, int row, const std::string& what) {

@@ -38,7 +38,6 @@ TEST(Startup, ReachesHomeForEveryAcceptedModel) {
         EXPECT_EQ(home.text[1].substr(28 - family.size(), family.size()), family) << home.text[1];
         EXPECT_EQ(home.text[2].substr(28 - label.size(), label.size()), label) << home.text[2];
         EXPECT_TRUE(row_has(home.text, 0, "GPS terminal")) << home.text[0];
-        for (const auto& row : home.text) std::printf("|%s|\n", row.c_str());
     }
 }
 
@@ -75,7 +74,7 @@ TEST(Startup, AwakeReceiverGetsNoPulseAndNoWakeBox) {
     SetupRun run;
     EXPECT_EQ(run.run(), kKeysRanOut);
     EXPECT_FALSE(run.dtr_seen);
-    EXPECT_FALSE(run.sample_text_seen);
+    EXPECT_FALSE(any_frame_shows(run.frames, 16, "Waiting for the receiver"));
     EXPECT_LT(run.waits.at(0).ms, 5000) << "no 15 s wake-up wait";
 }
 
@@ -90,7 +89,7 @@ TEST(Startup, SleepingReceiverIsPulsedAndGivenFifteenSeconds) {
     EXPECT_GE(run.waits[0].ms, 15500) << "the 500 ms pulse and the 15 s wait come first";
     EXPECT_TRUE(run.sim->awake());
     EXPECT_TRUE(run.dtr_seen);
-    EXPECT_TRUE(run.sample_text_seen) << "the wake-up box";
+    EXPECT_TRUE(any_frame_shows(run.frames, 16, "Waiting for the receiver")) << "the wake-up box";
     EXPECT_TRUE(row_has(run.waits[0].text, 0, "GPS terminal"));
     EXPECT_NE(run.waits.back().top, quendal::Screen::MessageBoxShown) << "no silence warning right after start-up";
 }
