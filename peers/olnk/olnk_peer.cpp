@@ -190,7 +190,6 @@ struct OlnkPeer::Impl {
         garbage_after_reply = false;
         send(replies.front(), now);
     }
-    // The PC took the frame on the line.
     // The PC took the frame on the line; the next queued one follows unless the PC has
     // already moved on to a new request.
     void reply_taken(std::int64_t now, bool send_next = true) {
