@@ -68,7 +68,9 @@ int text_length(const Shown& text) { return static_cast<int>(std::strlen(text.da
 
 // A number with its unit text after it.
 void number_with_unit(FieldText& display, const char* number, UnitCategory unit) {
-    std::snprintf(display.data(), display.size(), "%s%s", number, unit_text(unit));
+    copy_field_text(display, number);
+    const std::size_t used = field_text_view(display).size();
+    copy_field_text(std::span<char>(display).subspan(used), unit_text(unit));
 }
 
 // Minutes as hours:minutes; a negative value's sign goes with the hours.

@@ -62,7 +62,7 @@ protected:
     // Whether the cell shows an inverted glyph.
     static bool inverted(const Wait& wait, int column, int row) {
         const auto code = static_cast<unsigned char>(wait.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
-        const auto& glyph = quendal::program_font()[code];
+        const auto glyph = quendal::program_font()[code];
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool ink = wait.surface.pixel(8 * column + x, 8 * row + y);
