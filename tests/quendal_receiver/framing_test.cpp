@@ -36,6 +36,24 @@ TEST(Framing, SendPutsTheFrameOnTheLine) {
     EXPECT_EQ(link.script->lines, (std::vector<std::string>{"$PKVR,OUTON*7C", "$PKVR,OUTMES,3,,-1*25", ""}));
 }
 
+TEST(Framing, WarnShowsMessage115WhenNotSent) {
+    struct Hooks : quendal::ReceiverHooks {
+        std::vector<int> shown;
+        void show_info(int message) override { shown.push_back(message); }
+    } hooks;
+    qtest::Link link;
+    link.rx->set_hooks(&hooks);
+    link.open();
+    EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 1);
+    EXPECT_TRUE(hooks.shown.empty());
+    link.script->set_cts(false);
+    link.run_ms(5);
+    EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 0);
+    EXPECT_EQ(hooks.shown, std::vector<int>{115});
+    link.rx->set_hooks(nullptr);   // back to the hooks that do nothing
+    EXPECT_EQ(link.rx->hooks().top_screen(), 1);
+}
+
 TEST(Framing, CommandText) {
     EXPECT_EQ(quendal::command_text(quendal::cmd::kDgpsStationSet, 5, 444550000.0, 4800, "GN"),
               "$PKVR,DGPS,STATION, 5,ZELN,4716.00000,N,129.00000,W,UHF,444550000.0000,,,,4800,GN");
