@@ -398,4 +398,34 @@ TEST_F(FormTest, ChoiceTextFieldTakesAChoiceOrATypedText) {
     EXPECT_EQ(screen()[1], row_of("Port", "\x10" "X2"));
 }
 
+TEST_F(FormTest, MinuteFieldsEditFromTheirValue) {
+    quendal::MinutesFieldRecord zone, start;
+    set(zone.label, "Zone");
+    zone.value = 330;
+    set(start.label, "Start");
+    start.value = 61;
+    std::vector<FormEntry> form = {quendal::form_entry(FieldKind::ZoneOffsetField, zone, 1, true),
+                                   quendal::form_entry(FieldKind::MinutesOfDayField, start, 2, true)};
+    std::int16_t at = 0;
+    // A zone offset is not started by typing, but a screen may open its editor itself.
+    run({"Enter"}, [&] {
+        quendal::draw_form(app, form);
+        quendal::form_key(app, '-', form, at);
+        EXPECT_TRUE(waits.empty());
+        EXPECT_EQ(quendal::edit_field_in_place(app, 0, form, '-'), 0);
+    });
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].text[1].substr(0, 13), "Zone  -05:30 ");
+    EXPECT_EQ(zone.value, -330);
+    EXPECT_EQ(screen()[1], row_of("Zone", "-5:30"));
+    at = 1;
+    run({"3", "Enter"}, [&] {
+        quendal::draw_form(app, form);
+        quendal::form_key(app, '2', form, at);
+    });
+    EXPECT_EQ(waits.at(0).text[2].substr(0, 13), "Start  21:01 ");
+    EXPECT_EQ(start.value, 23 * 60 + 1);
+    EXPECT_EQ(screen()[2], row_of("Start", "23:01"));
+}
+
 }  // namespace
