@@ -1,0 +1,139 @@
+// One App without the dispatcher for the satellite and date-time screens: the virtual clock,
+// the shipped texts, a receiver link with nothing at its end, the tick handler installed, and
+// sentences caught on their way out (or refused, to act out a failing link). Keys are fed one
+// at a time whenever the program waits.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/run.h"
+#include "pc/video.h"
+#include "quendal/core/app.h"
+#include "quendal/ui/font.h"
+
+namespace timesat_test {
+
+struct Wait {
+    quendal::ScreenId top;
+    std::vector<std::string> text;   // 8 rows of 30 characters
+    std::int32_t at_ms;
+    std::size_t sent_before;         // sentences sent by then
+    pc::Surface surface;
+};
+
+// Whether the 8 x 8 glyph of `c` is drawn at (x, y), at any pixel position.
+inline bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
+    const auto& rows = quendal::program_font()[c];
+    for (int r = 0; r < 8; ++r)
+        for (int b = 0; b < 8; ++b)
+            if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
+    return true;
+}
+inline bool text_on(const pc::Surface& s, int x, int y, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!glyph_on(s, x + 8 * static_cast<int>(i), y, static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+// Whether `text` is drawn centred pixel-exact (x = 120 - 4n) at y.
+inline bool centred_on(const pc::Surface& s, int y, std::string_view text) {
+    return text_on(s, 120 - 4 * static_cast<int>(text.size()), y, text);
+}
+
+class Rig {
+public:
+    Rig()
+        : app(machine, quendal::RunHooks{{}, [this](std::string_view s) {
+                  sent.emplace_back(s);
+                  return refuse && refuse(s) ? 105 : 0;
+              }}) {
+        machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
+        machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20
+        machine.video().set_text_font(quendal::program_font());
+        machine.set_time_limit(600 * pc::kMicrosPerSecond);
+        quendal::set_display_font(app.display, quendal::program_font());
+        EXPECT_TRUE(app.messages.allocate(machine.dos()));
+        EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
+        app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
+        app.receiver->set_hooks(&app.receiver_hooks);
+    }
+
+    // Runs `body` as the program with the tick handler in place; 0 when the body returned,
+    // 3 when it waited with no keys left. A key "@<ms>" lets that much time pass first.
+    int run(const std::function<void()>& body) {
+        machine.keyboard().set_script({});
+        machine.keyboard().set_source(&no_typing_);
+        std::int64_t idle_until = -1;
+        machine.keyboard().on_waiting_for_key = [this, &idle_until] {
+            record_wait();
+            if (on_wait) on_wait();
+            if (keys.empty()) {
+                machine.keyboard().set_source(nullptr);   // nothing more: the run ends here
+                return;
+            }
+            if (keys.front().rfind("@", 0) == 0) {
+                if (idle_until < 0) idle_until = machine.elapsed_ms() + std::stoll(keys.front().substr(1));
+                if (machine.elapsed_ms() < idle_until) return;
+                idle_until = -1;
+                keys.pop_front();
+                if (keys.empty() || keys.front().rfind("@", 0) == 0) return;
+            }
+            const auto key = pc::key_from_name(keys.front());
+            keys.pop_front();
+            if (key) machine.keyboard().push(*key);
+        };
+        const int status = pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
+            quendal::install_tick_handler(app);
+            body();
+            return 0;
+        }, {});
+        machine.keyboard().on_waiting_for_key = nullptr;
+        machine.keyboard().set_source(nullptr);
+        return status;
+    }
+
+    std::vector<std::string> text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+    const pc::Surface& surface() { return machine.video().surface(); }
+    quendal::ReceiverState& state() { return app.receiver->state(); }
+    // Whether any wait showed `line` centred in the first line of a one-line box.
+    bool notice_shown(std::string_view line) const {
+        for (const Wait& w : waits)
+            if (w.top == quendal::Screen::MessageBoxShown && centred_on(w.surface, 8, line)) return true;
+        return false;
+    }
+    std::size_t count_sent(std::string_view prefix) const {
+        std::size_t n = 0;
+        for (const std::string& s : sent) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    struct NoTyping final : pc::KeySource {
+        std::optional<pc::KeyPress> poll_key() override { return std::nullopt; }
+    };
+    NoTyping no_typing_;
+    // A wait is kept when the screen or what is in front changed since the last one.
+    void record_wait() {
+        Wait w{app.screens.top(), text(), machine.elapsed_ms(), sent.size(), machine.video().surface()};
+        if (!waits.empty() && waits.back().top == w.top && waits.back().text == w.text) return;
+        waits.push_back(std::move(w));
+    }
+
+public:
+    std::vector<std::string> sent;                     // declared before the app
+    std::function<bool(std::string_view)> refuse;      // sentences the link refuses
+    pc::Machine machine;
+    quendal::App app;
+    std::deque<std::string> keys;
+    std::vector<Wait> waits;
+    std::function<void()> on_wait;
+};
+
+}  // namespace timesat_test
