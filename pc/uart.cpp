@@ -29,7 +29,7 @@ std::uint8_t msr_lines(const ModemInputs& in) {
 
 Uart::Uart(IoBus& bus, Pic& pic, Scheduler& scheduler, const Clock& clock, std::uint16_t base, int irq,
            SerialEndpoint* line)
-    : bus_(bus), pic_(pic), scheduler_(scheduler), clock_(clock), base_(base), irq_(irq), line_(nullptr),
+    : pic_(pic), scheduler_(scheduler), clock_(clock), base_(base), irq_(irq), line_(nullptr),
       claim_(bus, base, 8, this) {
     plug(line);
 }

@@ -56,7 +56,6 @@ private:
     void receive_from_wire(std::uint8_t byte, bool framing_error);
     void set_msr_lines(const ModemInputs& inputs);
 
-    IoBus& bus_;
     Pic& pic_;
     Scheduler& scheduler_;
     const Clock& clock_;
