@@ -79,7 +79,10 @@ std::int16_t radio_type_of(const ReceiverState& s) {
 std::int16_t identify_receiver(Receiver& rx) {
     const std::int16_t code = rx.exchange_multi(cmd::kIdent);
     if (code != 0) return code;
-    ReceiverState& s = rx.state();
+    return evaluate_identification(rx.state());
+}
+
+std::int16_t evaluate_identification(ReceiverState& s) {
     apply_ident_tests(s);
     if ((s.has_cm00 == 0 && s.has_cm08 == 0) || s.has_uc == 0) return kIdentNotAcceptable;
     s.radio_type = radio_type_of(s);
@@ -93,11 +96,14 @@ std::int16_t read_options(Receiver& rx) {
     std::int16_t code = rx.exchange_multi(cmd::kOption);
     if (code == 0 && s.option_present[8] == 0 && s.radio_type == 1) code = kOptionMissing;
     if (code != 0) return code;
-    if (const ModelRow* row = find_model_row(s)) {
-        set_text(s.model_family, row->family);
-        set_text(s.model_label, row->label);
-    }
+    choose_model_texts(s);
     return 0;
+}
+
+void choose_model_texts(ReceiverState& s) {
+    const ModelRow* row = find_model_row(s);
+    set_text(s.model_family, row ? row->family : kUnknown);
+    set_text(s.model_label, row ? row->label : kUnknown);
 }
 
 }  // namespace quendal

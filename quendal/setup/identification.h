@@ -38,6 +38,12 @@ void apply_ident_tests(ReceiverState& state);
 // 0 EUHF radio, 1 RUHF radio, 2 neither.
 std::int16_t radio_type_of(const ReceiverState& state);
 
+// The tests on the items already in the state: flags, then radio_type when the items are
+// acceptable. 0 or 201.
+std::int16_t evaluate_identification(ReceiverState& state);
+// The family and model texts from the flags and option 1 ("----" when no row applies).
+void choose_model_texts(ReceiverState& state);
+
 // IDENT exchange and tests; sets the flags and radio_type. 0, 201 or a link code.
 std::int16_t identify_receiver(Receiver& rx);
 // OPTION exchange; sets model_family and model_label. 0, 202 or a link code.

@@ -115,6 +115,7 @@ TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
         std::vector<const char*> lines;
         bool no_option_8 = false;
         bool no_uc = false;
+        int radio_type = 1;
     };
     const Case cases[] = {
         {"reset", {"$PKVR,HARDRS", FailMode::kNoReply}, {"The receiver does", "not answer"}},
@@ -125,6 +126,8 @@ TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
         {"gps data", {"$PKVR,GPSDAT,2", FailMode::kNoReply}, {"GPS data check failed"}},
         {"dgps data", {"$PKVR,DGPDAT,1", FailMode::kNoReply}, {"DGPS data check failed"}},
         {"identification twice", {}, {"Receiver not recognised"}, false, true},
+        {"radio type 0", {}, {"Receiver not recognised"}, false, false, 0},
+        {"radio type 2", {}, {"Receiver not recognised"}, false, false, 2},
         {"identification cut short", {"$PKVR,IDENT", FailMode::kPartialReply}, {"Receiver set-up", "has failed"}},
         {"identification stray line", {"$PKVR,IDENT", FailMode::kUnexpectedLine}, {"Receiver set-up", "has failed"}},
         {"option 8", {}, {"Required option missing"}, true},
@@ -143,6 +146,7 @@ TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
         SimConfig config;
         if (c.no_option_8) config.options[8] = false;
         if (c.no_uc) config.has_uc = false;
+        config.radio_type = c.radio_type;
         SetupRun run(config);
         if (c.fail.mode != FailMode::kNone) run.sim->fail(c.fail);
         // (A send that hangs after the watchdog is armed also raises the silence warning first.)
@@ -196,6 +200,35 @@ TEST(Startup, EscEndsTheProgramAtTheNextStep) {
     EXPECT_EQ(run.received_bodies(), (std::vector<std::string>{"$PKVR,OUTOFF", "$PKVR,HARDRS"}))
         << "Esc comes during the reset and is seen at step 2";
     for (const std::string& row : run.screen_text()) EXPECT_EQ(row, std::string(30, ' ')) << "dissolved";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, AProjectedGeodesyKeepsTheReferencePosition) {
+    SetupRun run;
+    std::int16_t projected = -1, plain = -1;
+    std::array<double, 3> kept{}, read{};
+    quendal::RunHooks hooks;
+    hooks.after_startup = [&](quendal::App& app) {
+        quendal::open_and_reset(app);
+        auto& s = app.receiver->state();
+        s.current_geodesy.projection_type = 3;
+        s.reference_position = {0.1, 0.2, 30.0};
+        projected = quendal::read_reference(app);
+        kept = s.reference_position;
+        s.current_geodesy.projection_type = 0;
+        plain = quendal::read_reference(app);
+        read = s.reference_position;
+        quendal::replace_screen(app, quendal::Screen::QuitProgram);
+    };
+    EXPECT_EQ(run.run(hooks), 0);
+    EXPECT_EQ(projected, 0);
+    EXPECT_EQ(kept, (std::array<double, 3>{0.1, 0.2, 30.0}));
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(run.sim->count_received("PREFLL"), 1u) << "asked only without a projection";
+    EXPECT_NE(read, kept);
 }
 
 }  // namespace
