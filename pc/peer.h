@@ -36,6 +36,9 @@ public:
     virtual void on_wakeup(std::int64_t now_ms) = 0;
     // The peer has sent everything it had queued.
     virtual void on_output_drained(std::int64_t) {}
+    // True once the peer has nothing more to do (it left the link): a runner of its own
+    // command ends then, after the last queued byte has gone out.
+    virtual bool finished() const { return false; }
 protected:
     virtual void on_attached() {}
     PeerOutput& out() { return *out_; }

@@ -97,6 +97,7 @@ public:
                 was_sending = true;
             }
             raw_.flush();
+            if (core_.finished() && queue_.empty() && !was_sending && !raw_.backlog()) return 0;
             if (was_sending && queue_.empty() && next_send <= now) {
                 was_sending = false;
                 core_.on_output_drained(ms());

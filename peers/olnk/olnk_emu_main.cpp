@@ -31,8 +31,8 @@ constexpr const char* kUsage =
     "  --help              this text\n"
     "It ends on the quit command or a signal.\n";
 
-// Runs the link software and ends the command once "Q" has been answered: the peer runner
-// stops on SIGTERM as on a signal from outside.
+// Runs the link software and ends the command once "Q" has been answered and the answer has
+// gone out.
 class LeaveOnQuit final : public pc::PeerCore {
 public:
     explicit LeaveOnQuit(peers::olnk::OlnkPeer& inner) : inner_(inner) {}
@@ -42,12 +42,14 @@ public:
     void on_wakeup(std::int64_t now_ms) override { inner_.on_wakeup(now_ms); }
     void on_output_drained(std::int64_t now_ms) override {
         inner_.on_output_drained(now_ms);
-        if (inner_.has_quit()) std::raise(SIGTERM);
+        if (inner_.has_quit()) done_ = true;
     }
+    bool finished() const override { return done_; }
 protected:
     void on_attached() override { inner_.attach(out()); }
 private:
     peers::olnk::OlnkPeer& inner_;
+    bool done_ = false;
 };
 
 int fail(const std::string& message) {
