@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const std::span<const std::uint8_t> rest(data + 1, size - 1);
 
-    peers::olnk::parse_fault_spec(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+    peers::olnk::parse_fault_list(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
 
     fuzz::ScratchDir scratch;
     if (!scratch.ok()) return 0;
