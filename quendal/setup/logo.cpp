@@ -66,8 +66,6 @@ pc::Image make_startup_logo() {
     set(img, kSatX - 1, kSatY + 4);
     set(img, kSatX + 1, kSatY + 4);
 
-    // A ground line under the word.
-    for (int x = kWordX; x < kWordX + 16 * static_cast<int>(kWord.size()); ++x) set(img, x, kLogoHeight - 3);
     return img;
 }
 

@@ -135,6 +135,12 @@ public:
         return status;
     }
 
+    // The last sampled frame before the home screen came.
+    const pc::Surface& last_startup_frame() const {
+        for (std::size_t i = frames.size(); i-- > 0;)
+            if (pc::read_text_grid(frames[i], quendal::program_font())[6].starts_with("QUENDAL2")) return frames[i];
+        return frames.front();
+    }
     std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
 
     // The sentences the receiver got, without checksums.

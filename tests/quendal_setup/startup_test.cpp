@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quendal/core/app.h"
+#include "quendal/setup/logo.h"
 #include "quendal/setup/startup.h"
 #include "tests/quendal_setup/setup_rig.h"
 
@@ -229,6 +230,32 @@ TEST(Startup, AProjectedGeodesyKeepsTheReferencePosition) {
     EXPECT_EQ(plain, 0);
     EXPECT_EQ(run.sim->count_received("PREFLL"), 1u) << "asked only without a projection";
     EXPECT_NE(read, kept);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, DrawsTheLogoAndTheProgressBar) {
+    SetupRun run;
+    run.sim->fail({"$PKVR,PRANGE,1", peers::receiver::FailMode::kNoReply});   // ends at step 5
+    run.keys = {"Esc"};
+    EXPECT_EQ(run.run(), 1);
+    ASSERT_EQ(run.waits.size(), 1u);
+    const pc::Surface& at_step_5 = run.waits[0].surface;
+    const pc::Image& logo = quendal::startup_logo();
+    ASSERT_EQ(logo.width(), 128);
+    ASSERT_EQ(logo.height(), 31);
+    int differing = 0;
+    for (int y = 10; y < 31; ++y)   // the box covers the screen's rows 0 to 19
+        for (int x = 0; x < 128; ++x) differing += at_step_5.pixel(51 + x, 10 + y) != logo.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the logo at (51, 10)";
+    // The bar: x 225 to 239, from y 63 - 59 * 5 / 26 = 52 down.
+    for (int x = 226; x <= 239; ++x) {
+        EXPECT_TRUE(at_step_5.pixel(x, 52)) << x;
+        EXPECT_TRUE(at_step_5.pixel(x, 63)) << x;
+        EXPECT_FALSE(at_step_5.pixel(x, 51)) << x;
+    }
 }
 
 }  // namespace
