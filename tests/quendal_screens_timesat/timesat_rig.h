@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
 #include "quendal/core/app.h"
 #include "quendal/ui/font.h"
+#include "peers/receiver/sim_receiver.h"
 
 namespace timesat_test {
 
@@ -91,12 +94,35 @@ public:
         };
         const int status = pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
             quendal::install_tick_handler(app);
+            if (sim) {
+                quendal::LinkPort& link = app.receiver->link();
+                link.link_install();
+                link.link_set_line();
+                link.link_rts_on();
+            }
             body();
             return 0;
         }, {});
         machine.keyboard().on_waiting_for_key = nullptr;
         machine.keyboard().set_source(nullptr);
         return status;
+    }
+
+    // The simulated receiver at the end of the link; sentences then go out over the line.
+    peers::receiver::SimReceiver& attach_sim(peers::receiver::SimConfig config = {}) {
+        pc::NullModem& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
+        sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
+        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *sim));
+        machine.install_uart(1, &cable.a());
+        app.hooks.send = {};
+        return *sim;
+    }
+    // Bodies of the sentences the simulator received that begin with `prefix`.
+    std::vector<std::string> received(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const auto& r : sim->received())
+            if (r.body.rfind(prefix, 0) == 0) out.push_back(r.body);
+        return out;
     }
 
     std::vector<std::string> text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
@@ -119,10 +145,10 @@ private:
         std::optional<pc::KeyPress> poll_key() override { return std::nullopt; }
     };
     NoTyping no_typing_;
-    // A wait is kept when the screen or what is in front changed since the last one.
+    // A wait is kept when the display or what is in front changed since the last one.
     void record_wait() {
         Wait w{app.screens.top(), text(), machine.elapsed_ms(), sent.size(), machine.video().surface()};
-        if (!waits.empty() && waits.back().top == w.top && waits.back().text == w.text) return;
+        if (!waits.empty() && waits.back().top == w.top && waits.back().surface == w.surface) return;
         waits.push_back(std::move(w));
     }
 
@@ -134,6 +160,8 @@ public:
     std::deque<std::string> keys;
     std::vector<Wait> waits;
     std::function<void()> on_wait;
+    peers::receiver::SimReceiver* sim = nullptr;
+    pc::InProcessPeer* peer = nullptr;
 };
 
 }  // namespace timesat_test
