@@ -153,16 +153,33 @@ TEST(DifferentialScreen, StationChangeAndFixMode) {
     ScreensRun run;
     run.keys = with(kOpenDifferential, with({"Up"}, with(typed("7"), with({"Enter", "Up"}, with(typed("7"), {"Enter", "Esc", "Esc"})))));
     int mode_after = 0;
-    run.actions["mode"] = [&mode_after](quendal::App& a) { mode_after = a.receiver->state().fix_mode; };
+    std::int16_t station_codes = -1, fixmod_code = -1;
+    quendal::StationRecord read_back{};
+    int mode_read_back = 0;
+    run.actions["mode"] = [&](quendal::App& a) {
+        mode_after = a.receiver->state().fix_mode;
+        // What the receiver now answers to the queries start-up makes.
+        station_codes = a.receiver->exchange("$PKVR,DGPS,STATION,7", "DGPS");
+        read_back = a.receiver->state().dgps_station_reply;
+        a.receiver->state().fix_mode = 0;
+        fixmod_code = a.receiver->exchange("$PKVR,FIXMOD", "FIXMOD");
+        mode_read_back = a.receiver->state().fix_mode;
+    };
     run.keys.insert(run.keys.end() - 2, "do:mode");
     run.run();
     std::vector<std::string> expected = {"$PKVR,FIXMOD,6,1,7"};
     for (const auto& s : station_sequence(7, "444550000.0000", 4800, "GN")) expected.push_back(s);
     for (const auto& s : station_sequence(7, "444550000.0000", 4800, "GN")) expected.push_back(s);
+    expected.push_back("$PKVR,DGPS,STATION,7");
+    expected.push_back("$PKVR,FIXMOD");
     EXPECT_EQ(after_startup(run), expected);
     EXPECT_EQ(mode_after, 6);
-    EXPECT_EQ(run.sim->settings().fix_mode, 6);
-    EXPECT_EQ(run.sim->settings().fix_station, 7);
+    EXPECT_EQ(station_codes, 0);
+    EXPECT_EQ(read_back.number, 7);
+    EXPECT_EQ(read_back.frequency, 444550000.0);
+    EXPECT_EQ(read_back.rate, 4800);
+    EXPECT_EQ(fixmod_code, 0);
+    EXPECT_EQ(mode_read_back, 6);
 }
 
 TEST(DifferentialScreen, StationChangeWithXtgpsKeepsTheMode) {

@@ -75,6 +75,18 @@ TEST(PositionScreen, PageTwoShowsDeviationsWithAnEnhancedDifferentialFix) {
     EXPECT_EQ(work_cells(w->text, 5), "Vertical              2.500m");
 }
 
+TEST(PositionScreen, TooFewSatellitesIsHold) {
+    peers::receiver::SimConfig config;
+    config.satellites = 3;
+    ScreensRun run(config);
+    run.keys = {"3", "1", "@1500", "Esc", "Esc"};
+    run.run();
+    const Wait* w = run.last_wait_on(Screen::Position);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(work_cells(w->text, 1), "Satellites                 3");
+    EXPECT_EQ(work_cells(w->text, 2), "Fix                     HOLD");
+}
+
 TEST(PositionScreen, ReferenceStationReceiverHasNoPositionScreen) {
     ScreensRun run;
     run.actions["radio0"] = [](quendal::App& a) { a.receiver->state().radio_type = 0; };
