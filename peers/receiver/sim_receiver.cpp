@@ -69,7 +69,8 @@ SimReceiver::SimReceiver(SimConfig config) : config_(std::move(config)) {
 
 SimReceiver::~SimReceiver() = default;
 
-// The output messages as they are after the handheld has programmed them, all off.
+// The output messages as they are after the handheld has programmed them, all off but the GGA
+// of message 1 (unless the configuration says otherwise).
 void SimReceiver::default_outputs() {
     auto set = [this](int n, char port, int period, std::vector<std::string> codes) {
         settings_.outmes[n] = OutputMessage{port, -1, period, std::move(codes)};
@@ -84,6 +85,10 @@ void SimReceiver::default_outputs() {
     set(8, 'A', 5, {"1", "3", "10", "1"});
     set(9, 'A', 10, {"1", "4", "1"});
     set(10, 'A', 10, {"1", "11", "12", "1"});
+    if (config_.gga_output) {
+        settings_.outmes[1].value = 1;
+        next_output_[1] = kFirstOutputMs;
+    }
 }
 
 void SimReceiver::on_attached() {

@@ -67,6 +67,7 @@ struct SimConfig {
     std::array<bool, 2> prange_active{}, gpsdat_active{}, dgpdat_active{};  // ports 1 and 2
     double latitude = 0.8221, longitude = -0.2251, height = 152.3;  // radians, metres
     int satellites = 8;
+    bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
 };
 
 // A sentence the simulator received, as the tests read it.

@@ -20,9 +20,16 @@ inline std::string framed(const std::string& body) {
 
 class Harness final : public pc::PeerOutput {
 public:
-    explicit Harness(peers::receiver::SimConfig config = {}) : sim(std::move(config)) {
+    // The receiver starts with every output message off (its GGA output too), so each test
+    // hears only what it switches on.
+    explicit Harness(peers::receiver::SimConfig config = {}) : sim(quiet(std::move(config))) {
         sim.attach(*this);
         sim.on_modem_lines(false, true, 0);   // the handheld holds RTS high
+    }
+
+    static peers::receiver::SimConfig quiet(peers::receiver::SimConfig c) {
+        c.gga_output = false;
+        return c;
     }
 
     void write(std::span<const std::uint8_t> bytes) override { out.append(bytes.begin(), bytes.end()); }
