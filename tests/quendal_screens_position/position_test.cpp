@@ -75,6 +75,33 @@ TEST(PositionScreen, PageTwoShowsDeviationsWithAnEnhancedDifferentialFix) {
     EXPECT_EQ(work_cells(w->text, 5), "Vertical              2.500m");
 }
 
+// A projection in use: the receiver's coordinate type decides between grid values and angles.
+void use_projection(quendal::App& a, int coordinate_type) {
+    auto& g = a.receiver->state().current_geodesy;
+    g.projection_type = 3;
+    quendal::copy_text(g.projection_name, "LAMBERT");
+    a.receiver->state().ty_value = static_cast<std::int16_t>(coordinate_type);
+}
+
+TEST(PositionScreen, GridValuesLeaveMessageEightAlone) {
+    ScreensRun run;
+    run.actions["projection"] = [](quendal::App& a) {
+        use_projection(a, 1);
+        // The receiver streams its position of its own accord (as a script may have set it up).
+        a.receiver->send_sentence("$PKVR,OUTMES,8,,1");
+    };
+    run.keys = {"do:projection", "3", "1", "@1500", "Esc", "Esc"};
+    run.run();
+    const Wait* w = run.last_wait_on(Screen::Position);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(work_cells(w->text, 3), "Datum          WGS84/LAMBERT");
+    EXPECT_EQ(work_cells(w->text, 4), "North                 0.822m");
+    EXPECT_EQ(work_cells(w->text, 5), "East                 -0.225m");
+    EXPECT_EQ(work_cells(w->text, 6), "Ell. height         152.300m");
+    // Only the test's own switch: the screen sent neither on nor off.
+    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,8,,"), std::vector<std::string>{"$PKVR,OUTMES,8,,1"});
+}
+
 TEST(PositionScreen, TooFewSatellitesIsHold) {
     peers::receiver::SimConfig config;
     config.satellites = 3;
