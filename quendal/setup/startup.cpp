@@ -286,6 +286,11 @@ StartupOutcome startup_sequence(App& app) {
 
     clear_area(app, 226, 5, 239 - 226, 63 - 5);             // 20
     draw_status_column(app);
+    // Status sentences since the outputs came back on may have drawn into the bar; the column
+    // is drawn afresh, so its next reports must be drawn whatever was shown before.
+    StatusColumnState& shown = app.ui.status_column;
+    shown.shown_satellites = shown.shown_supply = -1;
+    shown.shown_radio_ok = shown.shown_radio_level = -1;
 
     code = rx(app).send_outmes(3, 1);                       // 21
     s.watchdog_on = 1;

@@ -259,3 +259,21 @@ TEST(Startup, DrawsTheLogoAndTheProgressBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Startup, StatusColumnIsCompleteOnTheHomeScreen) {
+    if (!real_handlers_landed()) GTEST_SKIP() << "needs the link's own status and radio handlers";
+    SetupRun run;
+    run.keys = {"x", "@2500"};
+    EXPECT_EQ(run.run(), kKeysRanOut);
+    ASSERT_EQ(run.waits.size(), 2u);
+    const pc::Surface& s = run.waits[1].surface;
+    EXPECT_TRUE(shows_text_at(s, 229, 32, "8")) << "the satellite count, drawn again after the bar was cleared";
+    int battery_bar = 0;
+    for (int x = 228; x <= 235; ++x) battery_bar += s.pixel(x, 61);
+    EXPECT_GE(battery_bar, 7) << "12.4 V fills the battery";
+    EXPECT_TRUE(s.pixel(228, 52)) << "the radio level bar";
+}
+
+}  // namespace
