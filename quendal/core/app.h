@@ -13,6 +13,7 @@
 #include "quendal/receiver/receiver.h"
 #include "quendal/screens/date_time_state.h"
 #include "quendal/screens/home_state.h"
+#include "quendal/screens/output_ports.h"
 #include "quendal/screens/position.h"
 #include "quendal/screens/satellite_state.h"
 #include "quendal/ui/display.h"
@@ -49,6 +50,7 @@ struct App {
     PositionScreenState position_screen;   // the position screen's page and what it last showed
     SatelliteState satellites;   // satellite list slots, bar graph blocks while it runs
     DateTimeState date_time;     // date-and-time screen timers and reply flag
+    OutputPortsState output_ports;   // the output-ports screen's port settings
 
     pc::InterruptVector saved_timer_vector;
     bool tick_handler_installed = false;

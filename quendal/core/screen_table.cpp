@@ -4,12 +4,15 @@
 #include "quendal/screens/about.h"
 #include "quendal/screens/differential.h"
 #include "quendal/screens/fix_mode.h"
+#include "quendal/screens/gga_view.h"
 #include "quendal/screens/channel_bars.h"
 #include "quendal/screens/date_time.h"
 #include "quendal/screens/home.h"
+#include "quendal/screens/output_ports.h"
 #include "quendal/screens/satellite_deselect.h"
 #include "quendal/screens/satellite_list.h"
 #include "quendal/screens/position.h"
+#include "quendal/screens/reference_position.h"
 #include "quendal/screens/station_position.h"
 #include "quendal/setup/startup.h"
 
@@ -28,6 +31,9 @@ constexpr ScreenEntry kScreens[] = {
     {Screen::About, about_screen},
     {Screen::Differential, differential_screen},
     {Screen::StationPosition, station_position_screen},
+    {Screen::ReferencePosition, reference_position_screen},
+    {Screen::OutputPorts, output_ports_screen},
+    {Screen::GgaView, gga_view_screen},
 };
 }  // namespace
 
