@@ -66,6 +66,17 @@ TEST(Upload, AMissingScriptIsNamed) {
     EXPECT_TRUE(shows_centred(run.waits[1].surface, 16, "cannot be opened"));
 }
 
+TEST(Upload, AnUploadCutShortEndsWithFailure) {
+    SetupRun run(unconfigured());
+    run.use_shipped_script();
+    run.sim->fail({"$PKVR,COMMNT", peers::receiver::FailMode::kDropCts});   // CTS falls after the reply
+    run.keys = {"Enter"};
+    EXPECT_EQ(run.run(), 1);
+    ASSERT_EQ(run.waits.size(), 1u);
+    expect_question(run.waits[0]);
+    EXPECT_TRUE(run.sim->settings().comment.empty());
+}
+
 TEST(Upload, LinesAreSentWholeWithCrLfAndLongLinesInPieces) {
     SetupRun run(unconfigured());
     const std::string long_line = "$PKVR,ALTI,,1" + std::string(187, '0');   // 200 characters
