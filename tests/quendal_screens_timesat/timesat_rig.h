@@ -34,7 +34,8 @@ struct Wait {
 
 // Whether the 8 x 8 glyph of `c` is drawn at (x, y), at any pixel position.
 inline bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
-    const auto& rows = quendal::program_font()[c];
+    static const pc::FontRows font = quendal::program_font();
+    const auto& rows = font[c];
     for (int r = 0; r < 8; ++r)
         for (int b = 0; b < 8; ++b)
             if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
