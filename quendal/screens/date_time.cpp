@@ -76,6 +76,10 @@ int requery_later(App& app) {
     return send_zda_query(app);
 }
 
+void copy_date(std::array<char, 30>& out, const std::string& text) {
+    std::snprintf(out.data(), out.size(), "%.8s", text.c_str());
+}
+
 // Removes the one-second timer on every way out of the screen.
 class ClockTimerGuard {
 public:
@@ -215,7 +219,10 @@ void date_time_screen(App& app) {
             const ReceiverState& s = rstate(app);
             const int year = s.zda_year < 2000 ? s.zda_year - 1900 : s.zda_year - 2000;
             std::array<char, 30> text{};
-            std::snprintf(text.data(), text.size(), "%02d/%02d/%02d", s.zda_day, s.zda_month, year);
+            const int n = std::snprintf(text.data(), text.size(), "%02d/%02d/%02d", s.zda_day, s.zda_month, year);
+            // Without a usable date from the receiver (none yet, or fields beyond two digits)
+            // the editor starts from the handheld's date rather than from a broken template.
+            if (n != 8 || s.zda_year == 0) copy_date(text, local_date_text(app));
             if (edit_date_box(app, msg(app, kMsgDate), text, {}) == 0) {
                 set_date(app, text.data());
                 dt(app).awaiting_reply = 1;

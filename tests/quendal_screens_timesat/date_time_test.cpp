@@ -246,6 +246,26 @@ TEST(DateTimeScreen, ZoneEditorStartsFromTheSignedMinutes) {
     EXPECT_EQ(rig.sent[2], "$ECGPQ,ZDA");
 }
 
+TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOne) {
+    struct Case { int year; const char* start; };
+    const Case cases[] = {{2097, "09/10/97"}, {1998, "09/10/98"}, {0, "15/11/23"}, {2150, "15/11/23"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        Rig rig;
+        set_clock(rig, 15, 12, 0, 0);
+        rig.state().zda_day = 9;
+        rig.state().zda_month = 10;
+        rig.state().zda_year = static_cast<std::int16_t>(c.year);
+        std::vector<std::string> editor;
+        rig.on_wait = [&] { if (editor.empty() && rig.app.screens.top() == Screen::EditorShown) editor = rig.text(); };
+        rig.keys = {"d", "Esc", "Esc"};
+        run_screen(rig);
+        ASSERT_FALSE(editor.empty());
+        EXPECT_NE(row_of(editor, 1).find(c.start), std::string::npos) << row_of(editor, 1);
+        EXPECT_EQ(rig.count_sent("$ECZDA"), 0u);   // Esc: nothing sent
+    }
+}
+
 TEST(DateTimeScreen, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
     Rig rig;
     set_clock(rig, 15, 12, 0, 0);
