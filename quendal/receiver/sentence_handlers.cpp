@@ -1,30 +1,392 @@
-// The handlers' bodies; the decoding is added with the user interface.
+// The handlers: each decodes the fields of the sentence being dispatched into the receiver
+// state, and tells the screen in front (or the status column) to update itself.
 #include "quendal/receiver/sentence_handlers.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "pc/machine.h"
+#include "quendal/receiver/angles.h"
 #include "quendal/receiver/receiver.h"
 
 namespace quendal {
 
-std::int16_t handle_alti(Receiver&) { return 0; }
-std::int16_t handle_commnt(Receiver&) { return 0; }
-std::int16_t handle_channel(Receiver&) { return 0; }
-std::int16_t handle_dgpdat(Receiver&) { return 0; }
-std::int16_t handle_dgps_mode(Receiver&) { return 0; }
-std::int16_t handle_dgps_station(Receiver&) { return 0; }
-std::int16_t handle_fixmod(Receiver&) { return 0; }
-std::int16_t handle_gga(Receiver&) { return 0; }
-std::int16_t handle_gpsdat(Receiver&) { return 0; }
-std::int16_t handle_zda(Receiver&) { return 0; }
-std::int16_t handle_ident(Receiver&) { return 0; }
-std::int16_t handle_position(Receiver&) { return 0; }
-std::int16_t handle_option(Receiver&) { return 0; }
-std::int16_t handle_outmes(Receiver&) { return 0; }
-std::int16_t handle_prange(Receiver&) { return 0; }
-std::int16_t handle_prefll(Receiver&) { return 0; }
-std::int16_t handle_station_position(Receiver&) { return 0; }
-std::int16_t handle_svdsel(Receiver&) { return 0; }
-std::int16_t handle_coordinate_type(Receiver&) { return 0; }
-std::int16_t handle_status(Receiver&) { return 0; }
-std::int16_t handle_radio(Receiver&) { return 0; }
+namespace {
+
+// Screens whose updaters the handlers call.
+constexpr int kScreenDifferential = 6;
+constexpr int kScreenSatelliteList = 12;
+constexpr int kScreenPosition = 18;
+constexpr int kScreenDateTime = 19;
+constexpr int kScreenStationPosition = 37;
+constexpr int kScreenChannelBars = 41;
+constexpr int kScreenGgaView = 201;
+
+// Messages of the clock-setting failures.
+constexpr int kMessageDateFailed1 = 80, kMessageDateFailed2 = 81;
+constexpr int kMessageTimeFailed1 = 78, kMessageTimeFailed2 = 79;
+
+constexpr int kIdentEntries = 12;
+constexpr int kOptions = 9;
+
+bool on_top(Receiver& rx, int screen) { return rx.hooks().top_screen() == screen; }
+
+// A real value as a 16- or 32-bit integer, truncated toward zero and held inside the range.
+template <class Int> Int truncate_to(double v) {
+    if (std::isnan(v)) return 0;
+    const double lo = static_cast<double>(std::numeric_limits<Int>::min());
+    const double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    return static_cast<Int>(std::clamp(std::trunc(v), lo, hi));
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date (month 1 to 12).
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    int month, day;
+};
+
+CivilDate civil_from_days(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Seconds since 1970 of broken-down UTC fields, normalised as the run-time library's
+// conversion does (a day or month past its end carries into the next). Nothing for a time
+// before 1970, which that conversion cannot give.
+std::optional<std::int64_t> utc_seconds(int year, int month0, int day, int hour, int minute, int second) {
+    const std::int64_t y = year + floor_div(month0, 12);
+    const int m = static_cast<int>(month0 - 12 * floor_div(month0, 12));
+    const std::int64_t days = days_from_civil(y, m + 1, 1) + day - 1;
+    const std::int64_t seconds = days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    if (seconds < 0) return std::nullopt;
+    return seconds;
+}
+
+// Copies at most `n` characters of field `index` into `dest` (which holds n + 1).
+void field_text_cut(Receiver& rx, int index, std::span<char> dest) {
+    std::array<char, kFieldSize> text{};
+    rx.field_get(index, std::span<char>(text));
+    copy_text(dest, text_of(text));
+}
+
+// The receiver's date and time put into the DOS clock (the handheld's), shifted by the zone.
+std::int16_t set_clock_from_zda(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    const std::int32_t t = truncate_to<std::int32_t>(st.utc_value);
+    const int hour = t / 10000, minute = (t % 10000) / 100, second = t % 100;
+    const auto utc = utc_seconds(st.zda_year, st.zda_month - 1, st.zda_day, hour, minute, second);
+    if (!utc) return kReplyOutOfRange;
+    const std::int64_t local = *utc + std::int64_t{st.zone_hours} * 3600 + std::int64_t{st.zone_minutes} * 60;
+    const std::int64_t days = floor_div(local, 86400);
+    const std::int64_t in_day = local - days * 86400;
+    const CivilDate date = civil_from_days(days);
+    pc::Dos& dos = rx.machine().dos();
+    const int year = static_cast<int>(std::clamp<std::int64_t>(date.year, -1, 100000));
+    if (dos.set_date(year, date.month, date.day) != 0) rx.hooks().show_info2(kMessageDateFailed1, kMessageDateFailed2);
+    if (dos.set_time(static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60), 0) != 0)
+        rx.hooks().show_info2(kMessageTimeFailed1, kMessageTimeFailed2);
+    st.status_alarm = 1;   // the clock's jump must not look like a silent receiver
+    return 0;
+}
+
+// Characters of a GGA line that fit left of the status column (x 24 to 224).
+constexpr std::size_t kGgaShown = 25;
+
+// One line of the GGA view, drawn where it differs from what is shown.
+void draw_gga_line(Receiver& rx, int line, int y, const char* text) {
+    std::array<char, 30>& cache = rx.state().gga_lines[static_cast<std::size_t>(line)];
+    const std::size_t n = std::min(std::strlen(text), cache.size() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cache[i] == text[i]) continue;
+        cache[i] = text[i];
+        if (i < kGgaShown) rx.hooks().draw_glyph(24 + 8 * static_cast<int>(i), y, text[i]);
+    }
+}
+
+}  // namespace
+
+std::int16_t handle_alti(Receiver& rx) {
+    rx.field_get(1, rx.state().altitude);
+    return 0;
+}
+
+std::int16_t handle_commnt(Receiver& rx) {
+    std::int16_t which = 0;
+    rx.field_get(1, which);
+    if (which == 1) {
+        ReceiverState& st = rx.state();
+        st.comment_text.fill('\0');
+        rx.field_get(2, std::span<char>(st.comment_text));   // at most 149 characters
+    }
+    return 0;
+}
+
+std::int16_t handle_channel(Receiver& rx) {
+    ChannelRecord record;
+    rx.field_get(0, record.channel);
+    rx.field_get(1, record.satellite);
+    rx.field_get(2, record.elevation);
+    rx.field_get(3, record.azimuth);
+    rx.field_get(4, record.rising);
+    rx.field_get(5, record.state);
+    rx.field_get(6, record.level);
+    if (record.channel < 1 || record.channel > 16) return 0;
+    if (on_top(rx, kScreenSatelliteList)) rx.hooks().show_channel_row(record);
+    else if (on_top(rx, kScreenChannelBars)) rx.hooks().show_channel_bar(record);
+    return 0;
+}
+
+std::int16_t handle_dgpdat(Receiver& rx) {
+    rx.state().dgpdat_state = 'N';
+    rx.field_get(1, rx.state().dgpdat_state);
+    return 0;
+}
+
+std::int16_t handle_gpsdat(Receiver& rx) {
+    rx.state().gpsdat_state = 'N';
+    rx.field_get(1, rx.state().gpsdat_state);
+    return 0;
+}
+
+std::int16_t handle_prange(Receiver& rx) {
+    rx.state().prange_state = 'N';
+    rx.field_get(1, rx.state().prange_state);
+    return 0;
+}
+
+std::int16_t handle_dgps_mode(Receiver& rx) {
+    DgpsMode& mode = rx.state().dgps_mode;
+    mode = DgpsMode{};
+    rx.field_get(2, mode.mode);
+    rx.field_get(3, mode.source);
+    if (mode.source == 'E') {
+        rx.field_get(4, mode.station_a);
+        rx.field_get(5, mode.value_1);
+        rx.field_get(6, mode.value_2);
+    } else if (mode.source == 'R') {
+        rx.field_get(4, mode.station_a);
+        rx.field_get(7, mode.station_b);
+    }
+    return 0;
+}
+
+std::int16_t handle_dgps_station(Receiver& rx) {
+    StationRecord& station = rx.state().dgps_station_reply;
+    station = station_record_start();
+    rx.field_get(1, station.number);
+    rx.field_get(8, station.frequency);
+    rx.field_get(12, station.rate);
+    if (field_is_present(rx.parse_area(), 13)) field_text_cut(rx, 13, std::span<char>(station.text));   // 3 characters
+    return 0;
+}
+
+std::int16_t handle_fixmod(Receiver& rx) {
+    rx.field_get(0, rx.state().fix_mode);
+    return 0;
+}
+
+std::int16_t handle_gga(Receiver& rx) {
+    if (!on_top(rx, kScreenGgaView)) return 0;
+    ReceiverState& st = rx.state();
+    if (st.gga_redraw == 1) {
+        st.gga_redraw = 0;
+        for (auto& line : st.gga_lines) line.fill('\0');
+    }
+    const ParseArea& area = rx.parse_area();
+    const auto f = [&](int i) { return std::string(field_view(area, i)); };
+    char line[30];   // 29 characters: longer fields are cut
+    std::snprintf(line, sizeof line, "$%5s,%9s,", std::string(text_of(area.last_keyword)).c_str(), f(0).c_str());
+    draw_gga_line(rx, 0, 16, line);
+    std::snprintf(line, sizeof line, "%11s,%1s,", f(1).c_str(), f(2).c_str());
+    draw_gga_line(rx, 1, 24, line);
+    std::snprintf(line, sizeof line, "%11s,%1s,", f(3).c_str(), f(4).c_str());
+    draw_gga_line(rx, 2, 32, line);
+    std::snprintf(line, sizeof line, "%1s,%2s,%3s,%4s,", f(5).c_str(), f(6).c_str(), f(7).c_str(), f(8).c_str());
+    draw_gga_line(rx, 3, 40, line);
+    std::snprintf(line, sizeof line, "%1s,%4s,%1s,%3s,%4s", f(9).c_str(), f(10).c_str(), f(11).c_str(), f(12).c_str(),
+                  f(13).c_str());
+    draw_gga_line(rx, 4, 48, line);
+    return 0;
+}
+
+std::int16_t handle_zda(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    rx.field_get(0, st.utc_value);
+    rx.field_get(1, st.zda_day);
+    rx.field_get(2, st.zda_month);
+    rx.field_get(3, st.zda_year);
+    rx.field_get(4, st.zone_hours);
+    rx.field_get(5, st.zone_minutes);
+    if (rx.on_handheld == 1) {
+        if (set_clock_from_zda(rx) != 0) return kReplyOutOfRange;
+    }
+    if (on_top(rx, kScreenDateTime)) rx.hooks().show_zone_date_time();
+    return 0;
+}
+
+std::int16_t handle_ident(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    std::int16_t total = 0, number = 0;
+    rx.field_get(0, total);
+    rx.field_get(1, number);
+    rx.reply().reply_count = total;
+    if (number == 1) {
+        st.ident_count = 0;
+        st.ident_entries.fill(IdentEntry{});
+    }
+    std::int16_t code = 0;
+    if (st.ident_count >= kIdentEntries || st.ident_count < 0) {
+        code = kReplyOutOfRange;
+    } else {
+        IdentEntry& entry = st.ident_entries[static_cast<std::size_t>(st.ident_count)];
+        entry = IdentEntry{};
+        field_text_cut(rx, 2, std::span<char>(entry.name));    // 4 characters
+        field_text_cut(rx, 3, std::span<char>(entry.value));   // 12 characters
+        ++st.ident_count;
+    }
+    if (number == total) rx.reply().reply_done = 1;
+    return code;
+}
+
+std::int16_t handle_option(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    rx.reply().reply_count = kOptions;
+    std::int16_t number = 0;
+    rx.field_get(0, number);
+    std::int16_t code = 0;
+    if (number == 0) st.option_present.fill(0);
+    if (number > 0) {
+        std::array<char, kFieldSize> text{};
+        rx.field_get(2, std::span<char>(text));
+        if (number >= kOptions) code = kReplyOutOfRange;
+        else if (text_of(text) != "0") st.option_present[static_cast<std::size_t>(number)] = 1;
+    }
+    if (number == 8) rx.reply().reply_done = 1;
+    return code;
+}
+
+std::int16_t handle_outmes(Receiver& rx) {
+    OutmesReply& reply = rx.state().outmes_reply;
+    reply = OutmesReply{};
+    rx.field_get(0, reply.number);
+    rx.field_get(1, reply.port);
+    rx.field_get(2, reply.value2);
+    rx.field_get(3, reply.value3);
+    for (int i = 0; i < 10; ++i) rx.field_get(4 + i, reply.codes[static_cast<std::size_t>(i)]);
+    return 0;
+}
+
+std::int16_t handle_prefll(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    st.ref_reply_lat = st.ref_reply_lon = st.ref_reply_height = 0.0;
+    double value = 0.0;
+    char hemisphere = '\0';
+    rx.field_get(1, value);
+    rx.field_get(2, hemisphere);
+    st.ref_reply_lat = nmea_to_latitude(value, hemisphere);
+    value = 0.0;
+    hemisphere = '\0';
+    rx.field_get(3, value);
+    rx.field_get(4, hemisphere);
+    st.ref_reply_lon = nmea_to_longitude(value, hemisphere);
+    rx.field_get(5, st.ref_reply_height);
+    return 0;
+}
+
+std::int16_t handle_station_position(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    for (int i = 0; i < 4; ++i) rx.field_get(i, st.sa_values[static_cast<std::size_t>(i)]);
+    rx.field_get(4, st.sa_count);
+    if (on_top(rx, kScreenStationPosition)) rx.hooks().show_station_position();
+    return 0;
+}
+
+std::int16_t handle_svdsel(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    for (int i = 0; i < 8; ++i) {
+        std::int16_t& slot = st.svdsel_list[static_cast<std::size_t>(i)];
+        slot = 0;
+        rx.field_get(i + 1, slot);
+    }
+    return 0;
+}
+
+std::int16_t handle_coordinate_type(Receiver& rx) {
+    rx.field_get(1, rx.state().ty_value);
+    return 0;
+}
+
+std::int16_t handle_status(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    std::int16_t a = 0, b = 0;
+    rx.field_get(0, st.status_voltage);
+    rx.field_get(1, st.status_flag_a);
+    rx.field_get(2, st.status_flag_b);
+    rx.field_get(3, a);
+    rx.field_get(4, b);
+    st.last_status_ms = rx.machine().elapsed_ms();
+    st.status_alarm = 0;
+    st.status_choice = st.status_flag_b != 0 && b != 0 ? b : a;
+    rx.hooks().show_satellites_and_supply(st.status_choice, truncate_to<std::int16_t>(st.status_voltage * 10.0));
+    if (st.radio_type == 1 || st.radio_type == 2) rx.hooks().show_mode_letter(st.status_flag_a, st.status_flag_b, b);
+    if (on_top(rx, kScreenPosition)) rx.hooks().update_position_status();
+    return 0;
+}
+
+std::int16_t handle_radio(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    st.radio_level = -118;
+    st.radio_real = 0.0;
+    st.radio_age = 10;
+    rx.field_get(0, st.radio_level);
+    rx.field_get(1, st.radio_real);
+    rx.field_get(2, st.radio_age);
+    if (st.radio_age <= 8 && st.radio_level >= -118) {
+        st.radio_ok = 1;
+    } else {
+        st.radio_ok = 0;
+        st.radio_level = -119;
+        st.radio_real = 0.0;
+    }
+    if (on_top(rx, kScreenDifferential)) rx.hooks().show_radio_status();
+    rx.hooks().show_radio_level(st.radio_ok, st.radio_level);
+    return 0;
+}
+
+std::int16_t handle_position(Receiver& rx) {
+    ReceiverState& st = rx.state();
+    rx.field_get(0, st.lg_values[0]);
+    rx.field_get(1, st.lg_values[1]);
+    rx.field_get(2, st.lg_values[2]);
+    rx.field_get(3, st.lg_values[4]);
+    rx.field_get(4, st.lg_values[3]);
+    rx.field_get(5, st.lg_values[5]);
+    if (on_top(rx, kScreenPosition)) rx.hooks().show_position_fix(st.lg_values);
+    return 0;
+}
 
 }  // namespace quendal
