@@ -14,7 +14,9 @@ const std::vector<std::string> kOpenPosition = {"3", "1"};
 
 TEST(PositionScreen, PageOneIsLiveAndMessageEightRunsOnlyWhileShown) {
     ScreensRun run;
-    run.keys = {"3", "1", "@2000", "Esc", "Esc"};
+    double altitude = -1.0;
+    run.actions["altitude"] = [&altitude](quendal::App& a) { altitude = a.receiver->state().altitude; };
+    run.keys = {"3", "1", "@2000", "do:altitude", "Esc", "Esc"};
     run.run();
     const Wait* w = run.last_wait_on(Screen::Position);
     ASSERT_NE(w, nullptr);
@@ -27,7 +29,10 @@ TEST(PositionScreen, PageOneIsLiveAndMessageEightRunsOnlyWhileShown) {
     EXPECT_TRUE(work_cells(w->text, 4).ends_with("06'10.3003\"N")) << w->text[4];
     EXPECT_TRUE(work_cells(w->text, 5).ends_with("53'50.2110\"W")) << w->text[5];
     EXPECT_EQ(work_cells(w->text, 6), "Ell. height         152.300m");
-    EXPECT_EQ(work_cells(w->text, 7), "Altitude              0.000m");
+    char value[32], altitude_text[64];
+    std::snprintf(value, sizeof value, "%.3fm", altitude);
+    std::snprintf(altitude_text, sizeof altitude_text, "Altitude%20s", value);
+    EXPECT_EQ(work_cells(w->text, 7), altitude_text);   // as start-up read it
     const auto outmes = run.received_starting("$PKVR,OUTMES,8,,");
     EXPECT_EQ(outmes, (std::vector<std::string>{"$PKVR,OUTMES,8,,1", "$PKVR,OUTMES,8,,-1"}));
     // Position sentences arrived only while the screen was shown: the receiver's message 8 is off again.
