@@ -1,5 +1,6 @@
 // The position, fix-mode and about screens, driven by keys against the simulated receiver.
 #include <algorithm>
+#include <cstring>
 
 #include "quendal/receiver/parse_area.h"
 #include "tests/quendal_screens_position/screens_rig.h"

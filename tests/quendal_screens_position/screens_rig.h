@@ -26,7 +26,6 @@
 #include "quendal/core/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
-#include "tests/quendal_screens_position/stand_ins.h"
 
 namespace qpos_test {
 
@@ -80,8 +79,6 @@ public:
         auto user_after = hooks.after_startup;
         hooks.after_startup = [this, user_after](quendal::App& a) {
             app = &a;
-            routes = routes_with_stand_ins();
-            a.receiver->set_routes(routes);
             if (user_after) user_after(a);
         };
         machine.keyboard().on_waiting_for_key = [this, &pending, &let_pass_until] {
@@ -154,8 +151,7 @@ public:
     pc::NullModem* cable = nullptr;
     peers::receiver::SimReceiver* sim = nullptr;
     pc::InProcessPeer* peer = nullptr;
-    quendal::App* app = nullptr;
-    std::vector<quendal::SentenceRoute> routes;
+    quendal::App* app = nullptr;   // while the program runs
     std::vector<std::string> keys;
     std::map<std::string, std::function<void(quendal::App&)>> actions;
     std::vector<Wait> waits;
