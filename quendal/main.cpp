@@ -1,4 +1,5 @@
 // quendal on this host: host options, the machine, the simulated receiver for --com2=sim.
+#include <ctime>
 #include <memory>
 
 #include "pc/host/host_main.h"
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
         "Example: quendal --com2=sim --drive=C:data/drive_c\n";
 
     const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
-        return std::make_unique<peers::receiver::SimReceiver>();
+        // On the host the simulated receiver keeps the real time, as a receiver with a fix does.
+        peers::receiver::SimConfig config;
+        config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
+        return std::make_unique<peers::receiver::SimReceiver>(config);
     };
     const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {
         machine.video().set_text_font(quendal::program_font());
