@@ -51,7 +51,10 @@ public:
             if ((machine.speaker().port61() & 0x03) == 0x03) return;   // inside a note
             waits.push_back({app.screens.top(), text(), machine.video().surface(), machine.elapsed_ms()});
             if (on_wait) on_wait();
-            if (keys.empty()) return;
+            if (keys.empty()) {
+                if (end_when_keys_run_out) pc::terminate_process(kKeysRanOut);
+                return;
+            }
             const auto key = pc::key_from_name(keys.front());
             keys.pop_front();
             if (key) machine.keyboard().push(*key);
@@ -109,6 +112,9 @@ public:
     std::deque<std::string> keys;
     std::vector<Wait> waits;
     std::function<void()> on_wait;
+    // Ends the run (status kKeysRanOut) when the program waits with no keys left.
+    bool end_when_keys_run_out = false;
+    static constexpr int kKeysRanOut = 3;
 };
 
 // Tone of a table frequency as the timer makes it from the program's divisor.
