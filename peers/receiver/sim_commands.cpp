@@ -135,6 +135,7 @@ bool SimReceiver::execute_pkvr(const Fields& f, std::string_view) {
         if (config_.radio_type == 1) items.emplace_back("TD01", "RUHF-470");
         if (config_.radio_type == 0) items.emplace_back("TD01", "EUHF-470");
         items.emplace_back("BOOT", "V1.02");
+        for (const auto& item : config_.extra_ident) items.push_back(item);
         if (active_fail_ == FailMode::kBadReply)
             while (items.size() < 13) items.emplace_back(format("X%zu", items.size()), "0");
         const std::size_t count = items.size();

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/peer.h"
@@ -67,6 +68,8 @@ struct SimConfig {
     std::array<bool, 2> prange_active{}, gpsdat_active{}, dgpdat_active{};  // ports 1 and 2
     double latitude = 0.8221, longitude = -0.2251, height = 152.3;  // radians, metres
     int satellites = 8;
+    int coordinate_type = 1;             // field 1 of the coordinate-type sentence (4-6: angles)
+    std::vector<std::pair<std::string, std::string>> extra_ident;   // identification items after BOOT
     bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
 };
 

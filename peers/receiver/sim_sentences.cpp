@@ -67,7 +67,7 @@ std::string SimReceiver::position_sentence() const {
 }
 
 std::string SimReceiver::coordinate_type_sentence() const {
-    return format("$PKVR,TYP,%d,1", settings_.geodesy);
+    return format("$PKVR,TYP,%d,%d", settings_.geodesy, config_.coordinate_type);
 }
 
 std::string SimReceiver::station_position_sentence() const {
