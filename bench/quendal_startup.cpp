@@ -13,7 +13,6 @@
 #include "quendal/core/app.h"
 #include "quendal/core/program.h"
 #include "quendal/ui/font.h"
-#include "tests/quendal_setup/stand_in_handlers.h"
 
 namespace {
 
@@ -40,13 +39,7 @@ std::optional<Result> measure(std::int64_t reply_delay_ms, const char* drive_c) 
     quendal::App* app = nullptr;
     std::optional<Result> result;
     quendal::RunHooks hooks;
-    std::vector<quendal::SentenceRoute> routes;
-    hooks.after_startup = [&app, &routes](quendal::App& a) {
-        app = &a;
-        // Stand-ins only for reply handlers that do not decode yet (none once they all do).
-        routes = quendal_setup_test::routes_with_stand_ins();
-        a.receiver->set_routes(routes);
-    };
+    hooks.after_startup = [&app](quendal::App& a) { app = &a; };
     machine.keyboard().on_waiting_for_key = [&] {
         if (!app || quendal::top_screen(*app) != quendal::Screen::Home) return;
         Result r;
@@ -67,8 +60,7 @@ std::optional<Result> measure(std::int64_t reply_delay_ms, const char* drive_c) 
 
 int main(int argc, char** argv) {
     const char* drive_c = argc > 1 ? argv[1] : "data/drive_c";
-    std::printf("start-up to the home screen, virtual clock, simulated receiver at 9600 baud%s\n",
-                quendal_setup_test::real_handlers_landed() ? "" : " (some reply handlers stood in for)");
+    std::printf("start-up to the home screen, virtual clock, simulated receiver at 9600 baud\n");
     for (std::int64_t delay : {20, 0}) {
         const auto r = measure(delay, drive_c);
         if (!r) {

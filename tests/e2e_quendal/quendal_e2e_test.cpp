@@ -128,8 +128,6 @@ protected:
 };
 
 TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
-    if (!quendal_setup_test::real_handlers_landed())
-        GTEST_SKIP() << "the link's sentence handlers do not decode the start-up replies yet";
     Child sim({kReceiverSim.string(), "--pty", "--trace"}, dir_);
     ASSERT_TRUE(sim.read_until([](const std::string& o) { return o.find('\n') != std::string::npos; }, 10000))
         << sim.output();

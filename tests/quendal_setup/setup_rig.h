@@ -25,7 +25,6 @@
 #include "quendal/core/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
-#include "tests/quendal_setup/stand_in_handlers.h"
 
 namespace quendal_setup_test {
 
@@ -91,8 +90,6 @@ public:
         auto user_after = hooks.after_startup;
         hooks.after_startup = [this, user_after](quendal::App& a) {
             app = &a;
-            routes = routes_with_stand_ins();
-            a.receiver->set_routes(routes);
             if (user_after) user_after(a);
         };
         machine.keyboard().on_waiting_for_key = [this, &pending, &let_pass_until] {
@@ -156,7 +153,6 @@ public:
     peers::receiver::SimReceiver* sim = nullptr;
     pc::InProcessPeer* peer = nullptr;
     quendal::App* app = nullptr;   // while the program runs (after its start-up steps)
-    std::vector<quendal::SentenceRoute> routes;
     std::vector<std::string> keys;
     std::vector<Wait> waits;
     std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps

@@ -263,7 +263,6 @@ TEST(Startup, DrawsTheLogoAndTheProgressBar) {
 namespace {
 
 TEST(Startup, StatusColumnIsCompleteOnTheHomeScreen) {
-    if (!real_handlers_landed()) GTEST_SKIP() << "needs the link's own status and radio handlers";
     SetupRun run;
     run.keys = {"x", "@2500"};
     EXPECT_EQ(run.run(), kKeysRanOut);
