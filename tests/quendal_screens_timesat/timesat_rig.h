@@ -53,11 +53,7 @@ inline bool centred_on(const pc::Surface& s, int y, std::string_view text) {
 
 class Rig {
 public:
-    Rig()
-        : app(machine, quendal::RunHooks{{}, [this](std::string_view s) {
-                  sent.emplace_back(s);
-                  return refuse && refuse(s) ? 105 : 0;
-              }}) {
+    Rig() : app(machine, catching_hooks()) {
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20
         machine.video().set_text_font(quendal::program_font());
@@ -142,6 +138,14 @@ public:
     }
 
 private:
+    quendal::RunHooks catching_hooks() {
+        quendal::RunHooks hooks;
+        hooks.send = [this](std::string_view s) {
+            sent.emplace_back(s);
+            return refuse && refuse(s) ? 105 : 0;
+        };
+        return hooks;
+    }
     struct NoTyping final : pc::KeySource {
         std::optional<pc::KeyPress> poll_key() override { return std::nullopt; }
     };
