@@ -83,7 +83,7 @@ TEST(DateTimeProgram, DateChangeShowsPlaceholderUntilTheReplyFourSecondsLater) {
     const auto date_row = [&](std::size_t from_end) { return row(shown[shown.size() - from_end]->text, 4).substr(20, 8); };
     EXPECT_EQ(date_row(3), "--/--/--");   // right after the change
     EXPECT_EQ(date_row(2), "--/--/--");   // 3.5 s on: no reply yet
-    EXPECT_NE(date_row(1), "--/--/--");   // the re-query's reply has been shown
+    EXPECT_EQ(date_row(1), "15/06/01");   // the reply set the handheld's clock, and is shown
     ASSERT_EQ(run.received("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, four seconds after the change
     const auto sets = run.received("$ECZDA");
     ASSERT_EQ(sets.size(), 1u);
