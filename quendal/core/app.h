@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "pc/cpu.h"
 #include "pc/machine.h"
+#include "quendal/core/dispatcher.h"
 #include "quendal/core/message_table.h"
 #include "quendal/core/screen_stack.h"
 #include "quendal/core/soft_timer.h"
@@ -29,6 +31,9 @@ struct RunHooks {
     // When set, every sentence the program sends to the receiver goes here instead of the
     // serial link; the result is the send's code (0 = sent).
     std::function<int(std::string_view sentence)> send;
+    // Screens that run in place of the table's entries with the same number (tests of the
+    // core stand in for the receiver start-up this way).
+    std::vector<ScreenEntry> screens;
 };
 
 struct App {

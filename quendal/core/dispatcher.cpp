@@ -17,7 +17,9 @@ void send_outmes(App& app, int message, int value) {
     send_command(app, buf);
 }
 
-ScreenFunction find_screen(ScreenId id) {
+ScreenFunction find_screen(const App& app, ScreenId id) {
+    for (const ScreenEntry& e : app.hooks.screens)
+        if (e.id == id) return e.run;
     for (const ScreenEntry& e : screen_table())
         if (e.id == id) return e.run;
     return nullptr;
@@ -44,7 +46,7 @@ void run_dispatcher(App& app) {
             if (power_off_confirm(app)) return;
             continue;
         }
-        const ScreenFunction run = find_screen(top);
+        const ScreenFunction run = find_screen(app, top);
         if (run == nullptr) {
             pop_screen(app);   // a number no screen answers to: show what is below
             continue;

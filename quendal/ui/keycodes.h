@@ -5,8 +5,6 @@
 
 namespace quendal {
 
-struct App;
-
 using KeyCode = std::int16_t;
 
 constexpr KeyCode KeyBackspace = 8;
@@ -24,9 +22,5 @@ constexpr KeyCode KeyEnd = 579;
 constexpr KeyCode KeyDown = 580;
 constexpr KeyCode KeyPgDn = 581;
 constexpr KeyCode KeyDel = 583;
-
-// Waits for one key at the BIOS keyboard, servicing the receiver link and idling between
-// looks, and returns its code.
-KeyCode read_key_code(App& app);
 
 }  // namespace quendal

@@ -3,11 +3,13 @@
 
 #include "quendal/core/program.h"
 #include "quendal/core/screen_stack.h"
+#include "tests/quendal_core/stand_in_screens.h"
 #include "tests/support/quendal_fixture.h"
 
 namespace {
 
 using quendal_test::QuendalRun;
+using quendal_test::stand_in_hooks;
 
 bool row_has(const std::vector<std::string>& text, int row, const std::string& what) {
     return text.at(static_cast<std::size_t>(row)).find(what) != std::string::npos;
@@ -28,7 +30,7 @@ TEST(Program, ReachesHomeAndQuitsWithEsc) {
     run.keys = {"Esc"};
     quendal::ScreenId first = 99;
     std::int16_t port = -1;
-    quendal::RunHooks hooks;
+    quendal::RunHooks hooks = stand_in_hooks();
     hooks.after_startup = [&](quendal::App& app) { first = quendal::top_screen(app); port = app.com_port_index; };
     const pc::InterruptVector bios_tick = run.machine.get_vector(pc::kVectorTimer);
     EXPECT_EQ(run.run({"1"}, hooks), 0);
@@ -44,7 +46,7 @@ TEST(Program, HandheldBiosCallsOnlyOnTheHandheld) {
     QuendalRun handheld;
     handheld.use_shipped_language_file();
     handheld.keys = {"Esc"};
-    EXPECT_EQ(handheld.run(), 0);
+    EXPECT_EQ(handheld.run({}, stand_in_hooks()), 0);
     std::vector<int> interrupts;
     std::vector<int> functions;
     for (const pc::BiosCall& c : handheld.machine.handheld_bios().calls()) {
@@ -60,7 +62,7 @@ TEST(Program, HandheldBiosCallsOnlyOnTheHandheld) {
     desktop.use_shipped_language_file();
     desktop.mark_desktop();
     desktop.keys = {"Esc"};
-    EXPECT_EQ(desktop.run(), 0);
+    EXPECT_EQ(desktop.run({}, stand_in_hooks()), 0);
     EXPECT_TRUE(desktop.machine.handheld_bios().calls().empty());
 }
 
@@ -68,7 +70,7 @@ TEST(PowerOff, DelReturnsToTheScreenBelow) {
     QuendalRun run;
     run.use_shipped_language_file();
     run.keys = {"F4", "Esc", "Del", "Esc"};   // Esc is no answer to a question
-    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.run({}, stand_in_hooks()), 0);
     ASSERT_EQ(run.waits.size(), 4u);
     EXPECT_TRUE(row_has(run.waits[1].text, 1, "Quit the terminal?"));
     EXPECT_TRUE(row_has(run.waits[1].text, 2, "Enter: yes   Del: no"));
@@ -81,7 +83,7 @@ TEST(PowerOff, EnterEnterSwitchesOutputsOffWithoutPowerOff) {
     QuendalRun run;
     run.use_shipped_language_file();
     run.keys = {"F4", "Enter", "Enter"};
-    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.run({}, stand_in_hooks()), 0);
     EXPECT_EQ(run.sent, (std::vector<std::string>{"$PKVR,OUTMES,3,,-1", "$PKVR,OUTMES,9,,-1"}));
     ASSERT_EQ(run.waits.size(), 3u);
     EXPECT_TRUE(row_has(run.waits[2].text, 1, "Leave the receiver on?"));
@@ -91,7 +93,7 @@ TEST(PowerOff, EnterDelSendsPowerOff) {
     QuendalRun run;
     run.use_shipped_language_file();
     run.keys = {"F4", "Enter", "Del"};
-    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.run({}, stand_in_hooks()), 0);
     EXPECT_EQ(run.sent, (std::vector<std::string>{"$PKVR,OUTMES,3,,-1", "$PKVR,OUTMES,9,,-1", "$PKVR,PWOFF"}));
 }
 
@@ -113,7 +115,7 @@ TEST(Dispatcher, UnknownScreenIsPopped) {
     QuendalRun run;
     run.use_shipped_language_file();
     run.keys = {"Esc"};
-    quendal::RunHooks hooks;
+    quendal::RunHooks hooks = stand_in_hooks();
     hooks.after_startup = [](quendal::App& app) {
         quendal::pop_screen(app);                  // leave Startup out
         quendal::push_screen(app, 77);             // no screen has this number
