@@ -45,13 +45,14 @@ int east_label(bool grid) { return grid ? kMessageEast : kMessageLongitude; }
 
 void draw_label(App& app, int y, int message) { draw_text(app, 0, y, msg(app, message)); }
 
-// A value on a labelled row, right-aligned.
+// A value on a labelled row, right-aligned; the cells after the label are cleared first.
 void draw_row_value(App& app, int y, int label, std::string_view text) {
     draw_value_right(app, y, text, value_column(msg(app, label)));
 }
 
 void draw_page_1(App& app, const ReceiverState& s) {
     const bool grid = grid_display(s);
+    state(app).labels_grid = grid;
     draw_text(app, 208, 0, "1/2");
     draw_label(app, 8, kMessageSatellites);
     draw_label(app, 16, kMessageFix);
@@ -72,6 +73,7 @@ void draw_page_1(App& app, const ReceiverState& s) {
 
 void draw_page_2(App& app, const ReceiverState& s) {
     const bool grid = grid_display(s);
+    state(app).labels_grid = grid;
     draw_text(app, 208, 0, "2/2");
     draw_label(app, 8, kMessageDeviations);
     draw_label(app, 16, north_label(grid));
@@ -181,14 +183,17 @@ void update_position_status(App& app) {
 void show_position_fix(App& app, std::span<const double, 6> v) {
     if (!app.receiver) return;
     const ReceiverState& s = app.receiver->state();
+    // Grid values or angles as the receiver reports now; the labels stay as the page drew them.
     const bool grid = grid_display(s);
+    const int north = north_label(state(app).labels_grid);
+    const int east = east_label(state(app).labels_grid);
     if (state(app).page == 1) {
         if (grid) {
-            draw_row_value(app, 32, north_label(grid), distance_text("%.3f%s", v[0]));
-            draw_row_value(app, 40, east_label(grid), distance_text("%.3f%s", v[1]));
+            draw_row_value(app, 32, north, distance_text("%.3f%s", v[0]));
+            draw_row_value(app, 40, east, distance_text("%.3f%s", v[1]));
         } else {
-            draw_row_value(app, 32, north_label(grid), angle_text(v[0], FieldKind::LatitudeField, false).data());
-            draw_row_value(app, 40, east_label(grid), angle_text(v[1], FieldKind::LongitudeField, false).data());
+            draw_row_value(app, 32, north, angle_text(v[0], FieldKind::LatitudeField, false).data());
+            draw_row_value(app, 40, east, angle_text(v[1], FieldKind::LongitudeField, false).data());
         }
         draw_row_value(app, 48, kMessageHeight, distance_text("%8.3f%s", v[2]));
         return;
@@ -199,8 +204,8 @@ void show_position_fix(App& app, std::span<const double, 6> v) {
     auto row = [&](int y, int label, double value) {
         draw_row_value(app, y, label, enhanced ? distance_text("%.3f%s", value) : none);
     };
-    row(16, north_label(grid), v[4]);
-    row(24, east_label(grid), v[3]);
+    row(16, north, v[4]);
+    row(24, east, v[3]);
     row(32, kMessageHorizontal, std::sqrt(v[4] * v[4] + v[3] * v[3]));
     row(40, kMessageVertical, v[5]);
 }

@@ -81,6 +81,12 @@ TEST(PositionScreen, PageTwoShowsDeviationsWithAnEnhancedDifferentialFix) {
     EXPECT_EQ(work_cells(w->text, 5), "Vertical              2.500m");
 }
 
+// A row "<label> ... D°MM'SS.SSSS"<hemisphere>" ending at column 28.
+bool is_angle_row(const std::string& row, const std::string& label, char hemisphere) {
+    return row.size() == 28 && row.starts_with(label) && row.ends_with(std::string("\"") + hemisphere) &&
+           row[row.size() - 10] == '\'' && row[row.size() - 7] == '.';
+}
+
 // A projection in use: the receiver's coordinate type decides between grid values and angles.
 void use_projection(quendal::App& a, int coordinate_type) {
     auto& g = a.receiver->state().current_geodesy;
@@ -106,6 +112,37 @@ TEST(PositionScreen, GridValuesLeaveMessageEightAlone) {
     EXPECT_EQ(work_cells(w->text, 6), "Ell. height         152.300m");
     // Only the test's own switch: the screen sent neither on nor off.
     EXPECT_EQ(run.received_starting("$PKVR,OUTMES,8,,"), std::vector<std::string>{"$PKVR,OUTMES,8,,1"});
+}
+
+TEST(PositionScreen, AngularCoordinateTypeShowsAnglesAndSwitchesMessageEight) {
+    peers::receiver::SimConfig config;
+    config.coordinate_type = 5;
+    ScreensRun run(config);
+    run.actions["projection"] = [](quendal::App& a) { use_projection(a, 5); };
+    run.keys = {"do:projection", "3", "1", "@1500", "Esc", "Esc"};
+    run.run();
+    const Wait* w = run.last_wait_on(Screen::Position);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(work_cells(w->text, 3), "Datum          WGS84/LAMBERT");
+    EXPECT_TRUE(is_angle_row(work_cells(w->text, 4), "Latitude", 'N')) << w->text[4];
+    EXPECT_TRUE(is_angle_row(work_cells(w->text, 5), "Longitude", 'W')) << w->text[5];
+    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,8,,"),
+              (std::vector<std::string>{"$PKVR,OUTMES,8,,1", "$PKVR,OUTMES,8,,-1"}));
+}
+
+TEST(PositionScreen, MessageEightSwitchedOnIsSwitchedOffWhenTheCoordinateTypeChanges) {
+    // Entered with an angular type, the receiver then reports type 1: the values turn to grid
+    // values, and the output switched on at entry is still switched off at the end.
+    ScreensRun run;
+    run.actions["projection"] = [](quendal::App& a) { use_projection(a, 5); };
+    run.keys = {"do:projection", "3", "1", "@2000", "Esc", "Esc"};
+    run.run();
+    const Wait* w = run.last_wait_on(Screen::Position);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(work_cells(w->text, 4), "Latitude              0.822m");
+    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,8,,"),
+              (std::vector<std::string>{"$PKVR,OUTMES,8,,1", "$PKVR,OUTMES,8,,-1"}));
+    EXPECT_EQ(run.sim->settings().outmes.at(8).value, -1);
 }
 
 TEST(PositionScreen, TooFewSatellitesIsHold) {
@@ -202,15 +239,10 @@ TEST(FixModeScreen, UnansweredQueryClosesTheScreenWithTheNotice) {
 
 TEST(AboutScreen, SixItemsOnOnePageSevenOnTwo) {
     for (const bool seventh : {false, true}) {
-        ScreensRun run;
-        run.actions["seventh"] = [](quendal::App& a) {
-            auto& s = a.receiver->state();
-            quendal::copy_text(s.ident_entries[6].name, "OPT");
-            quendal::copy_text(s.ident_entries[6].value, "RTK-20");
-            s.ident_count = 7;
-        };
+        peers::receiver::SimConfig config;
+        if (seventh) config.extra_ident = {{"OPT", "RTK-20"}};
+        ScreensRun run(config);
         run.keys = {"6", "PgDn", "PgUp", "Esc"};
-        if (seventh) run.keys.insert(run.keys.begin(), "do:seventh");
         run.run();
         std::vector<const Wait*> shown;
         for (const auto& w : run.waits)
