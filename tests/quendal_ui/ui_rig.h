@@ -27,8 +27,14 @@ struct Wait {
 };
 
 class UiRig {
+    quendal::RunHooks recording_hooks() {
+        quendal::RunHooks hooks;
+        hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
+        return hooks;
+    }
+
 public:
-    UiRig() : app(machine, quendal::RunHooks{{}, [this](std::string_view s) { sent.emplace_back(s); return 0; }}) {
+    UiRig() : app(machine, recording_hooks()) {
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.video().set_text_font(quendal::program_font());
         machine.set_time_limit(300 * pc::kMicrosPerSecond);
