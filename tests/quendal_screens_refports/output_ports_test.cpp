@@ -71,6 +71,8 @@ TEST(OutputPorts, PortCommandsFromTheFourFields) {
     add(run.keys, {"Enter", "Esc"});
     type(run.keys, "-1");
     add(run.keys, {"Enter", "Esc"});
+    type(run.keys, "3276.8");                           // more tenths than the receiver's field holds
+    add(run.keys, {"Enter", "Esc"});
     type(run.keys, "2.3");                              // 23 tenths, not 22
     add(run.keys, {"Enter", "Down", "Right", "2", "Right", "1", "Down"});   // port B on, then off
     type(run.keys, "5");
