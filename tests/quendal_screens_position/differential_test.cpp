@@ -114,7 +114,9 @@ TEST(DifferentialScreen, NegativeStationIsRefused) {
     run.run();
     EXPECT_EQ(result, 0);
     bool refused = false;
-    for (const auto& w : run.waits) refused = refused || (w.top == Screen::MessageBoxShown && shows(w, "Highest 99"));
+    for (const auto& w : run.waits)
+        refused = refused || (w.top == Screen::MessageBoxShown && shows(w, "Station number not valid") &&
+                              shows(w, "Highest 99") && shows(w, "Lowest  0"));
     EXPECT_TRUE(refused);
     EXPECT_TRUE(after_startup(run).empty());
 }
