@@ -271,7 +271,7 @@ EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, Un
         int day = 0, month = 0, year = 0;
         if (std::sscanf(c.buffer, "%d/%d/%d", &day, &month, &year) != 3) return EntryResult::Invalid;
         if (year < 98) year += 100;   // years from 1900: 00-97 are 2000-2097
-        if (year < 0 || day < 1 || day > days_in_month(1900 + year, month)) return EntryResult::Invalid;
+        if (year < 0 || year > 9999 || day < 1 || day > days_in_month(1900 + year, month)) return EntryResult::Invalid;
         copy_field_text(value.text, text);
         return EntryResult::Accepted;
     }
