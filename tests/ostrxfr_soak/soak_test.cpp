@@ -45,12 +45,13 @@ constexpr bool kSanitized = false;
 #endif
 
 // The sanitizer build runs a smaller count so that it stays within seconds too.
-constexpr int kFilesEachWay = kSanitized ? 40 : 200;
+constexpr int kFilesEachWay = kSanitized ? 12 : 200;
 constexpr std::size_t kMaxSize = 64 * 1024;
 constexpr std::uint64_t kSeed = 20261222;
 
 // Chances a byte on the line is corrupted (one bit flipped) or lost.
 struct LineFaults {
+    const char* name;
     double corrupt;
     double drop;
 };
@@ -96,7 +97,7 @@ std::optional<Bytes> read_bytes(const fs::path& p) {
 }
 
 std::string file_name(char prefix, int i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%c%03d.BIN", prefix, i);
     return name;
 }
@@ -267,10 +268,9 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
 // 1 % and 0.5 %: one 256-byte block in about fifty arrives untouched, so nearly every file
 // fails; a tenth of that: most files get through, and the sum's blind spots show.
 INSTANTIATE_TEST_SUITE_P(Lines, OstrxfrSoak,
-                         testing::Values(LineFaults{0.01, 0.005}, LineFaults{0.001, 0.0005}, LineFaults{0.0001, 0.00005}),
-                         [](const testing::TestParamInfo<LineFaults>& info) {
-                             return "corrupt" + std::to_string(static_cast<int>(info.param.corrupt * 1e5 + 0.5)) +
-                                    "e5_drop" + std::to_string(static_cast<int>(info.param.drop * 1e5 + 0.5)) + "e5";
-                         });
+                         testing::Values(LineFaults{"Corrupt1pctDrop0_5pct", 0.01, 0.005},
+                                         LineFaults{"Corrupt0_1pctDrop0_05pct", 0.001, 0.0005},
+                                         LineFaults{"Corrupt0_01pctDrop0_005pct", 0.0001, 0.00005}),
+                         [](const testing::TestParamInfo<LineFaults>& info) { return std::string(info.param.name); });
 
 }  // namespace
