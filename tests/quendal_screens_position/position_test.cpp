@@ -237,6 +237,27 @@ TEST(FixModeScreen, UnansweredQueryClosesTheScreenWithTheNotice) {
     for (const auto& w : run.waits) EXPECT_NE(w.top, Screen::FixMode);
 }
 
+TEST(FixModeScreen, AfterAFailedSendEnterOnlyShowsTheNotice) {
+    // The screen's FIXMOD query is answered, then CTS falls: the first Enter cannot send (and
+    // while it waits for CTS the receiver's silence is reported too). CTS is back for the second
+    // Enter, which still only shows the notice for the rest of the visit.
+    ScreensRun run;
+    run.sim->fail({"$PKVR,FIXMOD", peers::receiver::FailMode::kDropCts, 1, 1});
+    run.actions["cts"] = [&run](quendal::App&) {
+        run.sim->set_cts(true);
+        run.peer->reschedule();
+    };
+    run.keys = {"4", "1", "@500", "Enter", "Esc", "Esc", "do:cts", "@1500", "Enter", "Esc", "Esc", "4", "1", "Enter", "Esc", "Esc"};
+    run.run();
+    int notices = 0;
+    for (const auto& w : run.waits)
+        if (w.top == Screen::MessageBoxShown && shows(w, "Receiver command failed")) ++notices;
+    EXPECT_EQ(notices, 2);
+    // Only the next visit's Enter goes out.
+    EXPECT_EQ(run.received_starting("$PKVR,FIXMOD"),
+              (std::vector<std::string>{"$PKVR,FIXMOD", "$PKVR,FIXMOD", "$PKVR,FIXMOD", "$PKVR,FIXMOD,3,1,0"}));
+}
+
 TEST(AboutScreen, SixItemsOnOnePageSevenOnTwo) {
     for (const bool seventh : {false, true}) {
         peers::receiver::SimConfig config;
