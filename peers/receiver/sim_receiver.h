@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/peer.h"
+#include "peers/receiver/sim_constellation.h"
 
 namespace peers::receiver {
 
@@ -68,6 +69,10 @@ struct SimConfig {
     std::array<bool, 2> prange_active{}, gpsdat_active{}, dgpdat_active{};  // ports 1 and 2
     double latitude = 0.8221, longitude = -0.2251, height = 152.3;  // radians, metres
     int satellites = 8;
+    // The tracking sentences follow a moving sky of 32 satellites on 16 channels
+    // (sim_constellation.h) instead of `satellites` fixed passes; the status sentence then
+    // counts the satellites in use.
+    bool moving_constellation = false;
     int coordinate_type = 1;             // field 1 of the coordinate-type sentence (4-6: angles)
     std::vector<std::pair<std::string, std::string>> extra_ident;   // identification items after BOOT
     bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
@@ -149,6 +154,8 @@ public:
     void send_garbage(std::span<const std::uint8_t> bytes);   // queued as they are
     void fail(FailSpec rule);                      // one failing command at a time
     void set_cts(bool on);                         // CTS by hand
+    // A channel's tracking report by hand (channel 1 to 16); nullopt gives it back to the sky.
+    void set_channel(int channel, std::optional<SimChannel> report);
 
     // A line of trace text for every sentence in and out (receiver-sim --trace).
     void set_trace(std::FILE* out) { trace_ = out; }
@@ -178,6 +185,9 @@ private:
     std::string status_sentence() const;
     std::string radio_sentence() const;
     std::string channel_sentence(int channel) const;
+    std::string sky_channel_sentence(int channel) const;   // moving sky or a channel set by hand
+    bool sky_reports(int channel) const;
+    int sky_in_use() const;
     std::string position_sentence() const;
     std::string coordinate_type_sentence() const;
     std::string station_position_sentence() const;
@@ -214,6 +224,8 @@ private:
     int fail_seen_ = 0;
     FailMode active_fail_ = FailMode::kNone;   // of the command being executed
     std::FILE* trace_ = nullptr;
+    mutable Constellation sky_;                                // moves on as sentences are made
+    std::array<std::optional<SimChannel>, Constellation::kMaxChannels> channel_by_hand_{};
 };
 
 }  // namespace peers::receiver

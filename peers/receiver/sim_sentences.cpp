@@ -34,7 +34,7 @@ bool SimReceiver::radio_usable() const {
 }
 
 std::string SimReceiver::status_sentence() const {
-    const int sats = std::max(0, std::min(config_.satellites, 16));
+    const int sats = config_.moving_constellation ? sky_in_use() : std::max(0, std::min(config_.satellites, 16));
     const int fix = sats >= 4 ? 1 : 0;
     const int diff = fix && settings_.dgps_mode == 'D' && radio_usable() ? 1 : 0;
     return format("$PKVR,UBS,%.1f,%d,%d,%d,%d,0,0,0,0,0", config_.supply_voltage, fix, diff, sats, diff ? sats : 0);
@@ -45,6 +45,7 @@ std::string SimReceiver::radio_sentence() const {
 }
 
 std::string SimReceiver::channel_sentence(int channel) const {
+    if (sky_reports(channel)) return sky_channel_sentence(channel);
     const int sats = std::max(0, std::min(config_.satellites, 16));
     if (channel > sats) return format("$PKVR,CHN,%d,0,0.0,0.0,0,0,0", channel);
     const std::int64_t t = now_ms_ / 1000;
