@@ -2,7 +2,10 @@
 // by hand: rows kept, freed and taken; the lowest elevation shown; bar layouts and heights.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "program_rig.h"
@@ -150,6 +153,49 @@ TEST(SkyProgram, BarWidthsPitchesAndHeights) {
         EXPECT_FALSE(s.pixel(left1 - 1, 50));
         EXPECT_EQ(inked(s, left0 + 2 * l.pitch + 1), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkyProgram, MovingSkyKeepsTheListConsistentAsSatellitesRiseAndSet) {
+    peers::receiver::SimConfig config;
+    config.moving_constellation = true;
+    ScreensRun run(config);
+    run.keys = {"4", "2"};
+    for (int i = 0; i < 12; ++i) run.keys.insert(run.keys.end(), {"@60000", "x"});   // 12 minutes
+    run.keys.push_back("Esc");
+    run.run_screens();
+    const auto waits = list_waits(run);
+    ASSERT_GE(waits.size(), 12u);
+    std::set<std::set<int>> different_lists;
+    for (const auto* w : waits) {
+        std::set<int> listed;
+        for (int slot = 0; slot < 14; ++slot) {
+            const std::string r = slot_text(w->text, slot);
+            if (r == std::string(13, ' ')) continue;
+            int satellite = 0, elevation = 0, azimuth = 0;
+            ASSERT_EQ(std::sscanf(r.c_str(), "%d %d %d", &satellite, &elevation, &azimuth), 3) << r;
+            EXPECT_TRUE(listed.insert(satellite).second) << "satellite " << satellite << " listed twice";
+            EXPECT_GE(elevation, -9);
+            EXPECT_LE(elevation, 90);
+            EXPECT_NE(std::string("RUS").find(r[12]), std::string::npos) << r;
+        }
+        EXPECT_GE(listed.size(), 8u);
+        different_lists.insert(listed);
+    }
+    EXPECT_GE(different_lists.size(), 3u);   // satellites came and went
+    // The sky's handovers showed in the reports: some satellite was reported on two channels.
+    std::map<int, std::set<int>> channels_of;
+    for (const std::string& line : run.sim->sent()) {
+        int channel = 0, satellite = 0;
+        if (std::sscanf(line.c_str(), "$PKVR,CHN,%d,%d", &channel, &satellite) == 2 && satellite != 0)
+            channels_of[satellite].insert(channel);
+    }
+    bool moved = false;
+    for (const auto& [satellite, channels] : channels_of) moved = moved || channels.size() > 1;
+    EXPECT_TRUE(moved);
 }
 
 }  // namespace
