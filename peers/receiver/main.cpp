@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  --unconfigured    no comment yet (an uploaded script sets it)\n"
     "  --asleep          CTS low until a DTR pulse\n"
     "  --no-gga          output message 1 (GGA on port A) off at power-on (default on)\n"
+    "  --moving-sky      32 satellites rising and setting on 16 channels (default: 8 fixed)\n"
     "  --supply VOLTS    supply voltage reported (default 12.4)\n"
     "  --radio-level DB  radio level reported (default -95)\n"
     "  --radio-age S     age of corrections reported (default 2)\n"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
             config.asleep = true;
         } else if (a == "--no-gga") {
             config.gga_output = false;
+        } else if (a == "--moving-sky") {
+            config.moving_constellation = true;
         } else if (a == "--supply" && parse_real(value(), x)) {
             config.supply_voltage = x;
         } else if (a == "--radio-level" && parse_int(value(), n)) {
