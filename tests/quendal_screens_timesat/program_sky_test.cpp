@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -28,16 +29,23 @@ SimChannel tracked(int satellite, double elevation = 40.0, int level = 45, int s
 }
 
 // Calls `step(ms)` every 100 ms of program time with the time since the satellite list first
-// came to the front (negative before).
-void watch_list(ScreensRun& run, std::function<void(std::int64_t)> step) {
+// came to the front; the watch lasts while the result is held.
+std::shared_ptr<std::function<void()>> watch_list(ScreensRun& run, std::function<void(std::int64_t)> step) {
     auto since = std::make_shared<std::int64_t>(-1);
     auto tick = std::make_shared<std::function<void()>>();
-    *tick = [&run, since, step, tick] {
+    const std::weak_ptr<std::function<void()>> weak = tick;
+    const auto again = [&run, weak] {
+        run.machine.scheduler().schedule_at(run.machine.now() + 100 * pc::kMicrosPerMs, [weak] {
+            if (const auto t = weak.lock()) (*t)();
+        });
+    };
+    *tick = [&run, since, step, again] {
         if (run.app && *since < 0 && quendal::top_screen(*run.app) == Screen::SatelliteList) *since = run.machine.elapsed_ms();
         if (*since >= 0) step(run.machine.elapsed_ms() - *since);
-        run.machine.scheduler().schedule_at(run.machine.now() + 100 * pc::kMicrosPerMs, [tick] { (*tick)(); });
+        again();
     };
-    run.machine.scheduler().schedule_at(run.machine.now() + 100 * pc::kMicrosPerMs, [tick] { (*tick)(); });
+    again();
+    return tick;
 }
 
 // The 13 characters of list slot i.
@@ -58,7 +66,7 @@ TEST(SkyProgram, FifteenthSatelliteWaitsUntilARowIsFreed) {
     run.sim->set_channel(16, SimChannel{});
     // 4 s in: channel 3 reports its satellite deselected; the next reports free its row.
     bool changed = false;
-    watch_list(run, [&](std::int64_t ms) {
+    const auto watching = watch_list(run, [&](std::int64_t ms) {
         if (!changed && ms > 4000) {
             changed = true;
             run.sim->set_channel(3, tracked(13, 40.0, 45, 2));
@@ -82,7 +90,7 @@ TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
     for (int ch = 1; ch <= 4; ++ch) run.sim->set_channel(ch, tracked(ch + 10));
     for (int ch = 5; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     int phase = 0;
-    watch_list(run, [&](std::int64_t ms) {
+    const auto watching = watch_list(run, [&](std::int64_t ms) {
         if (phase == 0 && ms > 4000) {   // picked up on channel 7 too; channel 1 goes idle
             phase = 1;
             run.sim->set_channel(7, tracked(13, 41.0));
