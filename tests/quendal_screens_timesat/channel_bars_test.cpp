@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quendal/core/fatal.h"
 #include "quendal/screens/channel_bars.h"
 #include "timesat_rig.h"
 
@@ -214,6 +215,15 @@ TEST_F(BarScreen, BlocksGoBackWhenTheRunEndsInsideTheScreen) {
     EXPECT_EQ(rig.run([&] { quendal::channel_bar_screen(rig.app); }), 3);
     EXPECT_EQ(graph(), nullptr);
     EXPECT_EQ(rig.machine.dos().memory_in_use(), memory_before);
+}
+
+TEST_F(BarScreen, NoMemoryForTheBlocksEndsTheProgramWithTheBox) {
+    rig.machine.dos().set_memory_limit(memory_before + 100);   // a few blocks, not 32
+    EXPECT_EQ(rig.run([&] { quendal::channel_bar_screen(rig.app); }), quendal::kExitFailure);
+    EXPECT_NE(rig.machine.console().output().find("| NOT ENOUGH MEMORY |"), std::string::npos);
+    EXPECT_EQ(graph(), nullptr);
+    EXPECT_EQ(rig.machine.dos().memory_in_use(), memory_before);
+    EXPECT_TRUE(rig.sent.empty());
 }
 
 TEST_F(BarScreen, RecordsAreIgnoredWhileTheDataDoesNotFlow) {

@@ -57,6 +57,7 @@ public:
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20
         machine.video().set_text_font(quendal::program_font());
+        machine.console().capture(true);
         machine.set_time_limit(600 * pc::kMicrosPerSecond);
         quendal::set_display_font(app.display, quendal::program_font());
         EXPECT_TRUE(app.messages.allocate(machine.dos()));
