@@ -97,4 +97,26 @@ TEST_F(DeselectScreen, NinthMarkShowsMessage117AndDelUnmarks) {
     EXPECT_TRUE(timesat_test::text_on(last, quendal::grid_x(7), quendal::grid_y(7), "08"));   // erasing kept the number
 }
 
+TEST_F(DeselectScreen, NoReplyToTheQueryShowsMessage115AndCloses) {
+    rig.sim->fail({"$PKVR,SVDSEL", peers::receiver::FailMode::kNoReply});
+    rig.keys = {"Esc"};
+    run();
+    EXPECT_TRUE(rig.notice_shown(rig.app.messages.text(115)));
+    EXPECT_EQ(rig.app.screens.top(), Screen::Home);
+    EXPECT_GE(rig.machine.elapsed_ms(), 15000);   // the exchange waited its full time
+    EXPECT_EQ(rig.received("$PKVR,OUTON").size(), 1u);
+}
+
+TEST_F(DeselectScreen, AFailedSendShowsMessage115AndTheMarksStay) {
+    // Answered, then CTS falls: OUTON and the Enter's command cannot go out.
+    rig.sim->fail({"$PKVR,SVDSEL", peers::receiver::FailMode::kDropCts});
+    rig.keys = {"Right", "Del", "Enter", "Esc", "Esc"};
+    run();
+    EXPECT_TRUE(rig.notice_shown(rig.app.messages.text(115)));
+    EXPECT_TRUE(rig.sim->settings().svdsel.empty());
+    const pc::Surface& last = rig.waits.back().surface;
+    EXPECT_EQ(rig.waits.back().top, Screen::SatelliteDeselect);
+    EXPECT_TRUE(marked_on(last, 1));
+}
+
 }  // namespace
