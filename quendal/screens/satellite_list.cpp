@@ -46,13 +46,22 @@ void draw_header(App& app) {
 
 }  // namespace
 
+namespace {
+// The integer part of a value from the line, kept within [low, high] (a value that is not a
+// number counts as low), so no conversion can overflow.
+int integer_part(float v, int low, int high) {
+    if (!(v >= static_cast<float>(low))) return low;
+    if (v >= static_cast<float>(high)) return high;
+    return static_cast<int>(v);
+}
+}  // namespace
+
 std::string satellite_row_text(const ChannelRecord& r) {
-    int elevation = static_cast<int>(r.elevation);
-    if (elevation < kLowestElevation) elevation = kLowestElevation;
+    const int elevation = integer_part(r.elevation, kLowestElevation, 999);
     // Only 1 means rising; any other value shows the setting arrow.
     const char arrow = r.rising == 1 ? kUpArrow : kDownArrow;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%2d %2d %3d %c ", r.satellite, elevation, static_cast<int>(r.azimuth), arrow);
+    std::snprintf(buf, sizeof buf, "%2d %2d %3d %c ", r.satellite, elevation, integer_part(r.azimuth, -999, 9999), arrow);
     return buf;
 }
 

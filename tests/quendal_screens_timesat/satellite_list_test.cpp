@@ -1,6 +1,7 @@
 // The satellite list: row texts, the 14 slots and how satellites keep, lose and take rows.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "quendal/screens/satellite_list.h"
@@ -45,6 +46,9 @@ TEST(SatelliteRow, TextAndStateLetter) {
         {record(2, 17, -12.4f, 7.0f, 0), "17 -9   7 \x19 "},    // below -9 shown as -9
         {record(3, 9, -8.6f, 359.9f, 1), " 9 -8 359 \x18 "},
         {record(4, 30, 0.5f, 0.0f, 7), "30  0   0 \x19 "},      // only 1 counts as rising
+        // Values from a garbled line stay within the row's fields.
+        {record(5, 3, std::numeric_limits<float>::quiet_NaN(), 1e30f), " 3 -9 9999 \x18 "},
+        {record(6, 3, 1e30f, -1e30f), " 3 999 -999 \x18 "},
     };
     for (const Case& c : cases) EXPECT_EQ(quendal::satellite_row_text(c.r), c.text);
     const char letters[] = {' ', 'R', ' ', 'R', 'U', 'S', ' '};
