@@ -21,6 +21,7 @@ constexpr int kStateMessages[6] = {95, 98, 96, 99, 100, 97};   // by channel sta
 constexpr int kBoxX1 = 152, kBoxY1 = 8, kBoxX2 = 221, kBoxY2 = 61;
 constexpr int kValueX = 172, kLevelX = 180, kLabelX = 156;
 constexpr int kMarkerTop = 58, kMarkerLine = 61;
+constexpr int kWorkRight = 224;   // the status column begins after this
 constexpr std::uint16_t kDotted = 0xAAAA, kSolid = 0xFFFF;
 constexpr char kUpArrow = 24, kDownArrow = 25;
 constexpr int kModeLevel = 0, kModeElevation = 1;
@@ -34,6 +35,10 @@ void text_at(App& app, int x, int y, const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    // Values from a garbled line are cut at the work area's edge, clear of the status column.
+    const int room = (kWorkRight - x) / 8;
+    if (room < 0) return;
+    if (room < static_cast<int>(sizeof buf)) buf[room] = '\0';
     draw_text(app, x, y, buf);
 }
 

@@ -28,7 +28,8 @@ void blank_row(App& app, int slot) {
 }
 
 void draw_row(App& app, int slot, const ChannelRecord& r) {
-    draw_text(app, slot_x(slot), slot_y(slot), satellite_row_text(r).c_str());
+    // A row from a garbled line never reaches past its 12 cells (the letter and the status column follow).
+    draw_text(app, slot_x(slot), slot_y(slot), satellite_row_text(r).substr(0, 12).c_str());
     const char letter[2] = {satellite_state_letter(r.state), '\0'};
     draw_text(app, slot_x(slot) + 96, slot_y(slot), letter);
 }

@@ -217,6 +217,23 @@ TEST_F(BarScreen, BlocksGoBackWhenTheRunEndsInsideTheScreen) {
     EXPECT_EQ(rig.machine.dos().memory_in_use(), memory_before);
 }
 
+TEST_F(BarScreen, GarbledValuesStayOutOfTheStatusColumn) {
+    feed({record(1, 32000, 1e30f, -32000, 5, 0)});
+    rig.keys = {"@10", "Esc"};
+    pc::Surface before;
+    rig.on_wait = [&, feeding = rig.on_wait, first = true]() mutable {
+        if (first && graph()) {
+            first = false;
+            before = rig.surface();
+        }
+        feeding();
+    };
+    run();
+    const pc::Surface& after = rig.waits.back().surface;
+    for (int x = 225; x < 240; ++x)
+        for (int y = 9; y < 64; ++y) ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(BarScreen, NoMemoryForTheBlocksEndsTheProgramWithTheBox) {
     rig.machine.dos().set_memory_limit(memory_before + 100);   // a few blocks, not 32
     EXPECT_EQ(rig.run([&] { quendal::channel_bar_screen(rig.app); }), quendal::kExitFailure);
