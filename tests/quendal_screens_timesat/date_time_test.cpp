@@ -266,6 +266,27 @@ TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOn
     }
 }
 
+TEST(DateTimeScreen, ARequeryDueWhileAwayIsSentOnTheNextVisit) {
+    Rig rig;
+    set_clock(rig, 15, 12, 0, 0);
+    rig.keys = {"D", "0", "1", "0", "2", "0", "3", "Enter", "Esc", "@10", "Esc"};
+    rig.app.screens.push(Screen::Home);
+    rig.app.screens.push(Screen::DateTime);
+    std::size_t queries_before_return = 0;
+    rig.run([&] {
+        quendal::date_time_screen(rig.app);
+        // Five seconds on another screen: the one-shot timer expires unseen.
+        const std::int32_t until = rig.machine.elapsed_ms() + 5000;
+        while (rig.machine.elapsed_ms() < until) rig.machine.idle();
+        queries_before_return = rig.count_sent("$ECGPQ,ZDA");
+        rig.app.screens.push(Screen::DateTime);
+        quendal::date_time_screen(rig.app);
+    });
+    EXPECT_EQ(queries_before_return, 1u);             // the first entry's only
+    EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 3u);      // the second entry's and the late re-query
+    for (const auto& t : rig.app.timers.table) EXPECT_EQ(t.in_use, 0);
+}
+
 TEST(DateTimeScreen, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
     Rig rig;
     set_clock(rig, 15, 12, 0, 0);
