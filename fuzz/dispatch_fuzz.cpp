@@ -27,7 +27,8 @@ constexpr quendal::ScreenId kScreens[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     pc::Machine machine;
-    machine.set_time_limit(pc::Micros{600} * pc::kMicrosPerSecond);
+    // A box a handler opens waits for a key that never comes: the run ends at this limit.
+    machine.set_time_limit(pc::Micros{30} * pc::kMicrosPerSecond);
     // As the program runs it: a fatal path ends the run, not the process.
     pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
         quendal::App app(m);
