@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
         "Example: quendal --com2=sim --drive=C:data/drive_c\n";
 
     const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
-        // On the host the simulated receiver keeps the real time, as a receiver with a fix does.
+        // On the host the simulated receiver keeps the real time, as a receiver with a fix does,
+        // and watches a sky that moves.
         peers::receiver::SimConfig config;
         config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
+        config.moving_constellation = true;   // satellites rise, set and change channel
         return std::make_unique<peers::receiver::SimReceiver>(config);
     };
     const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {
