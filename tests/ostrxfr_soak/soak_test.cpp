@@ -1,6 +1,7 @@
-// Soak of the whole transfer utility on a bad line: 200 files of random sizes each way
-// through a null-modem cable that corrupts 1 % and drops 0.5 % of the bytes, each file in a
-// run of its own (/TX= or /RX=), against the simulated handheld, on the virtual clock.
+// Soak of the whole transfer utility on a bad line: 200 files of random sizes (0 to 64 KiB)
+// each way through a null-modem cable that corrupts 1 % and drops 0.5 % of the bytes (and, to
+// see how much a working transfer lets through, a tenth and a hundredth of that), each file in
+// a run of its own (/TX= or /RX=), against the simulated handheld, on the virtual clock.
 //
 // Every run must end (no hang) with one of the program's result codes; a failed run must
 // leave no damaged copy behind (the PC keeps nothing, the handheld nothing but a complete
