@@ -25,7 +25,6 @@ constexpr std::int32_t kRequeryMs = 4000;
 constexpr int kMsgTitle = 73, kMsgZone = 74, kMsgLocal = 75, kMsgDate = 76, kMsgUtc = 77;
 constexpr int kMsgTimeNotSet1 = 78, kMsgTimeNotSet2 = 79;
 constexpr int kMsgCommandFailed = 115, kMsgNoTimer = 116;
-constexpr std::int32_t kDay = 86400;
 
 DateTimeState& dt(App& app) { return app.date_time; }
 
