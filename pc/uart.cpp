@@ -188,8 +188,14 @@ void Uart::push_format() {
     line_->set_format(pushed_format_);
 }
 
-void Uart::start_transmit() {
-    tx_event_ = scheduler_.schedule_at(clock_.now() + format().char_time(), [this] { transmit_done(); });
+void Uart::start_transmit(bool back_to_back) {
+    // A character that follows another starts when that one was due to end, so a host that
+    // wakes late does not stretch the line (at most one character time is made up).
+    const Micros now = clock_.now();
+    const Micros ct = format().char_time();
+    const Micros start = back_to_back ? std::max(tx_due_, now - ct) : now;
+    tx_due_ = start + ct;
+    tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
 }
 
 void Uart::transmit_done() {
@@ -210,7 +216,7 @@ void Uart::transmit_done() {
     else if (line_) line_->transmit(byte);
     // A speed change made while the character was going out reaches the line after it.
     if (line_ && !(lcr_ & kLcrDlab) && format() != pushed_format_) push_format();
-    if (more) start_transmit();
+    if (more) start_transmit(true);
 }
 
 void Uart::receive_byte(std::uint8_t byte, bool framing_error) {

@@ -50,7 +50,7 @@ public:
 
 private:
     void update_irq();
-    void start_transmit();
+    void start_transmit(bool back_to_back = false);
     void transmit_done();
     void push_format();
     void receive_from_wire(std::uint8_t byte, bool framing_error);
@@ -70,6 +70,7 @@ private:
     std::optional<std::uint8_t> thr_, tsr_;
     bool thre_pending_ = false;
     std::optional<EventId> tx_event_;
+    Micros tx_due_ = 0;   // when the character in the shift register is due to be out
     LineFormat pushed_format_{};   // what the line was last told
 };
 

@@ -159,6 +159,7 @@ void PosixSerial::on_ready(short revents) {
 void PosixSerial::start_delivery() {
     if (deliver_event_ || inbox_.empty()) return;
     Micros at = std::max(machine_.now(), next_delivery_);
+    delivery_due_ = at;
     deliver_event_ = machine_.scheduler().schedule_at(at, [this] {
         deliver_event_.reset();
         deliver_next();
@@ -171,7 +172,10 @@ void PosixSerial::deliver_next() {
     if (inbox_.empty()) return;
     std::uint8_t b = inbox_.front();
     inbox_.pop_front();
-    next_delivery_ = machine_.now() + std::max<Micros>(format_.char_time(), 1);
+    // Keep to the line's own timeline when the host wakes late, but never deliver two
+    // characters closer than half a character time (the UART holds only one).
+    const Micros ct = std::max<Micros>(format_.char_time(), 1);
+    next_delivery_ = std::max(delivery_due_ + ct, machine_.now() + ct / 2);
     if (sink_) sink_->receive_byte(b, false);
     if (!reading_ && !reading_event_ && inbox_.size() < kInboxLimit / 2) set_reading(true);
     start_delivery();

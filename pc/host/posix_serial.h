@@ -54,6 +54,7 @@ private:
     std::deque<std::uint8_t> outbox_;
     bool reading_ = false;
     Micros next_delivery_ = 0;
+    Micros delivery_due_ = 0;   // when the character being delivered was due
     std::optional<EventId> deliver_event_, retry_event_, reading_event_;
     mutable ModemInputs last_inputs_{};
 };

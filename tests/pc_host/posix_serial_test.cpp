@@ -58,13 +58,17 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     format.baud = 19200;
     serial->set_format(format);
 
-    // The far end sends a burst; it reaches the sink one character time apart, in order.
+    // The far end sends a burst; it reaches the sink in order, at the line's pace: a character
+    // time apart on average (a late wake-up is made up later, so the line is not stretched),
+    // and never closer than half a character time (the UART holds one character).
     const std::string burst = "$PKVR,TEST*00\r\n";
     write_all(master, burst);
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
     EXPECT_EQ(sink.bytes, burst);
     for (std::size_t i = 1; i < sink.times.size(); ++i)
-        EXPECT_GE(sink.times[i] - sink.times[i - 1], format.char_time()) << "byte " << i;
+        EXPECT_GE(sink.times[i] - sink.times[i - 1], format.char_time() / 2) << "byte " << i;
+    const auto n = static_cast<Micros>(sink.times.size());
+    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 2) * format.char_time());
 
     // Our side sends: the far end reads exactly that.
     const std::string reply = "hello\x00\xff";
