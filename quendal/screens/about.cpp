@@ -48,7 +48,7 @@ void about_screen(App& app) {
     draw_page(app, s, page);
     for (;;) {
         const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key)) return;
         } else if ((key == KeyPgUp || key == KeyPgDn) && s.ident_count > kItemsPerFirstPage) {
             page = 3 - page;

@@ -269,7 +269,7 @@ void channel_bar_screen(App& app) {
         } else if (key == KeyPgUp) {
             replace_screen(app, Screen::SatelliteList);
             break;
-        } else if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        } else if (is_common_key(key)) {
             if (handle_common_key(app, key) != 0) break;
         }
     }

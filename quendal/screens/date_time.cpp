@@ -212,7 +212,7 @@ void date_time_screen(App& app) {
     for (;;) {
         const KeyCode key = wait_key_or_timer(app);
         if (key == 0 || key == KeyEnter) continue;
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key) != 0) break;
         } else if (key == 'D' || key == 'd') {
             const ReceiverState& s = rstate(app);

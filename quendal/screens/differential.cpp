@@ -140,14 +140,7 @@ void differential_screen(App& app) {
     std::int16_t selected = 1;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
-            if (handle_common_key(app, key)) return;
-        } else {
-            form_key(app, key, form, selected);
-        }
-    }
+    run_form(app, form, selected);
 }
 
 // Called by the radio-status handler while Differential is in front.

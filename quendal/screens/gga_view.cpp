@@ -14,7 +14,7 @@ void gga_view_screen(App& app) {
     draw_title(app, "$GPGGA");
     for (;;) {
         const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key)) return;
         }
     }

@@ -145,14 +145,7 @@ void output_ports_screen(App& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
-            if (handle_common_key(app, key)) return;
-        } else {
-            form_key(app, key, form, selected);
-        }
-    }
+    run_form(app, form, selected);
 }
 
 }  // namespace quendal

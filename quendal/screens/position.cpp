@@ -149,7 +149,7 @@ void position_screen(App& app) {
 
     for (;;) {
         const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key)) break;
         } else if (key == KeyPgUp || key == KeyPgDn) {
             p.page = static_cast<std::int16_t>(3 - p.page);

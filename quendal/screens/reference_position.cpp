@@ -98,7 +98,7 @@ void reference_position_screen(App& app) {
 
     for (;;) {
         const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key)) return;
         } else if (key == KeyEnter) {
             send_reference(app, latitude, longitude, height);

@@ -112,7 +112,7 @@ void deselection_screen(App& app) {
             const int code = send_command(app, command);
             close_wait_notice(app);
             if (code != 0) show_notice(app, kNoticeWarning, msg(app, kMsgCommandFailed));
-        } else if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        } else if (is_common_key(key)) {
             if (handle_common_key(app, key) != 0) break;
         }
     }

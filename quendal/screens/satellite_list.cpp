@@ -111,7 +111,7 @@ void satellite_list_screen(App& app) {
     }
     for (;;) {
         const KeyCode key = wait_key(app);
-        if (key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) {
+        if (is_common_key(key)) {
             if (handle_common_key(app, key) != 0) break;
         } else if (key == KeyPgDn) {
             replace_screen(app, Screen::ChannelBars);

@@ -44,7 +44,7 @@ void station_position_screen(App& app) {
     }
     for (;;) {
         const KeyCode key = wait_key(app);
-        if ((key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4) && handle_common_key(app, key)) break;
+        if ((is_common_key(key)) && handle_common_key(app, key)) break;
     }
     screen_send_outmes(app, kStationPositionOutput, -1);
 }

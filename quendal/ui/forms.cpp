@@ -1,6 +1,8 @@
 // Forms and the display of their fields.
 #include "quendal/ui/forms.h"
 
+#include "quendal/ui/key_readers.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -351,6 +353,17 @@ int edit_field_in_place(App& app, int index, std::span<FormEntry> entries, KeyCo
     }
     display_field(app, entry);
     return result;
+}
+
+void run_form(App& app, std::span<FormEntry> entries, std::int16_t& selected) {
+    for (;;) {
+        const KeyCode key = wait_key(app);
+        if (is_common_key(key)) {
+            if (handle_common_key(app, key)) return;
+        } else {
+            form_key(app, key, entries, selected);
+        }
+    }
 }
 
 }  // namespace quendal

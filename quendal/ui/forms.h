@@ -21,6 +21,10 @@ void highlight_field(App& app, int index, std::span<const FormEntry> entries);
 // The form's reaction to one key other than those the screen handles itself (Esc, F1, F2, F4
 // and its own keys). `selected` is the highlighted entry.
 void form_key(App& app, KeyCode key, std::span<FormEntry> entries, std::int16_t& selected);
+// The key loop of a screen that is a form and nothing more: the common keys go to
+// handle_common_key (it returns when the screen must go back to the dispatcher), every other
+// key to form_key.
+void run_form(App& app, std::span<FormEntry> entries, std::int16_t& selected);
 // Runs the line editor on the field's row after its label and, when it accepts, stores the
 // new value; the field is shown again either way. 0 when a value was stored, -1 otherwise.
 int edit_field_in_place(App& app, int index, std::span<FormEntry> entries, KeyCode first_key);

@@ -26,6 +26,8 @@ KeyCode wait_key_or_timer(App& app);
 // position screen (receivers with a radio only), F4 asks to power off. 1 when the screen
 // must return to the dispatcher.
 int handle_common_key(App& app, KeyCode key);
+// True for the keys handle_common_key acts on.
+constexpr bool is_common_key(KeyCode key) { return key == KeyEsc || key == KeyF1 || key == KeyF2 || key == KeyF4; }
 
 // One turn's link service: the receiver poll and the silence watchdog.
 void service_receiver_link(App& app);
