@@ -77,10 +77,12 @@ const std::vector<Step>& walk() {
 }
 
 struct Silence {
-    std::int64_t start_ms, end_ms;
-    bool long_one;       // over 10 s: must warn
+    std::int64_t start_ms = 0, end_ms = 0;
+    bool long_one = false;   // over 10 s: must warn
     int warnings = 0;    // warning boxes seen while it lasted or just after
     std::int64_t warned_at = -1;
+    std::string stack;   // the screens open when it began, front first
+    bool disarmed = false;   // the watchdog was off a second into it
 };
 
 struct Figures {
@@ -164,10 +166,23 @@ public:
         const bool long_one = uniform(0, 1) == 1;
         const std::int64_t length = long_one ? uniform(12000, 30000) : uniform(5000, 7000);
         const std::int64_t start = now_ms();
-        silences.push_back({start, start + length, long_one});
+        Silence silence;
+        silence.start_ms = start;
+        silence.end_ms = start + length;
+        silence.long_one = long_one;
+        silences.push_back(std::move(silence));
+        if (app) {
+            for (int i = 0; i <= app->screens.depth(); ++i) {
+                silences.back().stack += ' ';
+                silences.back().stack += std::to_string(app->screens.below_top(i));
+            }
+        }
         sim->silence_until(start + length);
         peer->reschedule();
         at((length + 2500) * pc::kMicrosPerMs, [this] { probe_recovery(0, 0, 0); });
+        at(kSecond, [this, n = silences.size() - 1] {
+            if (app && app->receiver && app->receiver->state().status_alarm != 0) silences[n].disarmed = true;
+        });
         const std::int64_t next = length + uniform(60, 900) * 1000;
         next_silence_ms = start + next;
         at(next * pc::kMicrosPerMs, [this] { next_silence(); });
@@ -200,6 +215,8 @@ public:
                 n = std::min<std::int64_t>(n, 400);
                 std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
                 for (auto& b : bytes) b = static_cast<std::uint8_t>(uniform(0, 255));
+                if (n >= 2) bytes[bytes.size() - 2] = '\r';
+                bytes.back() = '\n';
                 sim->send_garbage(bytes);
                 peer->reschedule();
                 figures.garbage_bytes += n;
@@ -301,10 +318,6 @@ public:
         const quendal::ScreenId top = quendal::top_screen(*app);
         using S = quendal::Screen;
         if (top == S::Startup || top == S::ProgressShown) return;
-        if (std::getenv("SOAK_TRACE")) {
-            std::printf("%lld top %d\n", static_cast<long long>(now_ms()), top);
-            for (const auto& row : screen_text()) std::printf("  |%s|\n", row.c_str());
-        }
         if (!started) {   // the scenario begins once start-up has reached Home
             if (top != S::Home) return;
             started = true;
@@ -322,10 +335,8 @@ public:
                 bool warning = false;
                 for (const auto& row : screen_text())
                     if (!warning_text.empty() && row.find(warning_text) != std::string::npos) warning = true;
-                const int tune = melodies_since_last_box();
                 if (warning) {
                     count_warning();
-                    melody5_with_warnings += tune;
                 } else {
                     ++figures.other_boxes;
                 }
@@ -425,18 +436,6 @@ public:
     bool started = false;
     bool bars_done = false;
     std::vector<int> open_boxes;   // stack depths of the boxes seen open
-    int melody5_with_warnings = 0;
-    std::size_t notes_seen = 0;
-
-    // Melody 5 is the only one with a note held 600 ms; it comes before the silence warning
-    // (and before the low-supply notice, which uses it too).
-    int melodies_since_last_box() {
-        int n = 0;
-        const auto& all = notes->notes();
-        for (; notes_seen < all.size(); ++notes_seen)
-            if (all[notes_seen].end >= 0 && all[notes_seen].end - all[notes_seen].start >= 550 * pc::kMicrosPerMs) ++n;
-        return n;
-    }
     std::optional<pc::Micros> dwell_until;
 };
 
@@ -448,14 +447,33 @@ TEST(QuendalSoak, WalksEveryScreenThroughSilencesGarbageAndSwings) {
 
     EXPECT_EQ(status, kPlanEnded) << "the run ended before the plan did (time limit or a fault)";
 
-    int long_silences = 0, short_silences = 0, warnings = 0;
+    // A silence over 10 s gives one warning, unless the program spent it in a command
+    // exchange (a query that went unanswered): the key readers run the watchdog, an exchange
+    // does not, and its own failure is what the operator sees then. Nor does one that began
+    // with the watchdog disarmed (a ZDA reply disarms it until the next status sentence, so
+    // that the clock's jump does not look like a silence).
+    int long_silences = 0, short_silences = 0, warnings = 0, in_exchange = 0, melody5 = 0;
     for (const auto& s : soak.silences) {
         (s.long_one ? long_silences : short_silences) += 1;
         warnings += s.warnings;
-        EXPECT_EQ(s.warnings, s.long_one ? 1 : 0) << "silence of " << s.end_ms - s.start_ms << " ms at " << s.start_ms << " ms, warned at " << s.warned_at;
+        int unanswered = 0;
+        for (const auto& r : soak.sim->received())
+            if (r.time_ms >= s.start_ms && r.time_ms < s.end_ms && !r.acted) ++unanswered;
+        const bool excused = s.long_one && s.warnings == 0 && (unanswered > 0 || s.disarmed);
+        // Melody 5 (the only one with a note held 600 ms) just before the warning.
+        int tunes = 0;
+        for (const auto& n : soak.notes->notes())
+            if (s.warned_at >= 0 && n.start >= s.start_ms * pc::kMicrosPerMs && n.start <= s.warned_at * pc::kMicrosPerMs &&
+                n.end - n.start >= 550 * pc::kMicrosPerMs)
+                ++tunes;
+        EXPECT_EQ(tunes, s.warnings) << "silence at " << s.start_ms << " ms";
+        melody5 += tunes;
+        if (excused) ++in_exchange;
+        EXPECT_EQ(s.warnings, s.long_one && !excused ? 1 : 0)
+            << "silence of " << s.end_ms - s.start_ms << " ms at " << s.start_ms << " ms, warned at " << s.warned_at
+            << ", screens then:" << s.stack << ", " << unanswered << " commands unanswered";
     }
-    const int melody5 = soak.melody5_with_warnings;
-    EXPECT_EQ(melody5, long_silences);
+    EXPECT_EQ(melody5, long_silences - in_exchange);
 
     const auto& f = soak.figures;
     EXPECT_EQ(f.recoveries_checked, static_cast<std::int64_t>(soak.silences.size()));
@@ -465,8 +483,8 @@ TEST(QuendalSoak, WalksEveryScreenThroughSilencesGarbageAndSwings) {
     std::printf("soak: %lld virtual hours (%.1f h run), %zu screens, %lld visits, %lld page switches, %lld help boxes\n",
                 static_cast<long long>(kVirtualHours), static_cast<double>(soak.now_ms()) / 3.6e6, f.screens.size(),
                 static_cast<long long>(f.visits), static_cast<long long>(f.page_switches), static_cast<long long>(f.help_boxes));
-    std::printf("soak: %zu silences (%d over 10 s, %d short), %d warnings, %d melody 5, %lld recoveries checked, %lld other boxes\n",
-                soak.silences.size(), long_silences, short_silences, warnings, melody5,
+    std::printf("soak: %zu silences (%d over 10 s, %d of them spent in an exchange or begun disarmed; %d short), %d warnings, %d melody 5, %lld recoveries checked, %lld other boxes\n",
+                soak.silences.size(), long_silences, in_exchange, short_silences, warnings, melody5,
                 static_cast<long long>(f.recoveries_checked), static_cast<long long>(f.other_boxes));
     std::printf("soak: %lld garbage bytes in %lld line bytes (%.2f %%), %lld supply and %lld radio swings, wall %.1f s\n",
                 static_cast<long long>(f.garbage_bytes), static_cast<long long>(f.line_bytes + f.garbage_bytes),
