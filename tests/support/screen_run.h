@@ -1,0 +1,203 @@
+// A whole quendal run against the simulated receiver on a null-modem cable, for tests of the
+// operating screens. Keys are given only when a screen or box waits for one (not while
+// start-up runs):
+//   "Esc", "Enter", "3" ...   a key
+//   "@1500"                   let 1.5 s of program time pass at this wait
+//   "do:NAME"                 run the action NAME (on the App) at this wait, before the screen
+//                             is looked at and the next key is given
+// When the keys have run out at a wait, the run ends with status 3.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/null_modem.h"
+#include "pc/peer.h"
+#include "pc/run.h"
+#include "peers/receiver/sim_receiver.h"
+#include "quendal/core/app.h"
+#include "quendal/core/program.h"
+#include "quendal/receiver/receiver.h"
+#include "quendal/ui/font.h"
+
+namespace quendal_test {
+
+constexpr int kKeysRanOut = 3;
+
+struct Wait {
+    std::vector<std::string> text;   // the 30 x 8 text grid
+    quendal::ScreenId top = 0;       // what was in front
+    std::int32_t ms = 0;             // program time
+    std::size_t received = 0;        // sentences the receiver had got by then
+    std::vector<std::string> half;   // the grid read 4 pixels to the right: box lines centred
+                                     // on a half cell
+    pc::Surface surface;
+};
+
+// The text of every row of `text` and `half` together, to look for a box's line.
+inline bool shows(const Wait& w, std::string_view line) {
+    for (const auto* grid : {&w.text, &w.half})
+        for (const auto& r : *grid)
+            if (r.find(line) != std::string::npos) return true;
+    return false;
+}
+
+class ScreenRun {
+public:
+    explicit ScreenRun(peers::receiver::SimConfig config = {}) {
+        std::random_device seed;
+        drive_c = std::filesystem::temp_directory_path() /
+                  ("quendal-screens-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(drive_c);
+        machine.dos().map_drive('C', drive_c.string());
+        machine.dos().set_start_time(1700000000);
+        machine.console().capture(true);
+        machine.video().set_text_font(quendal::program_font());
+        machine.set_time_limit(900 * pc::kMicrosPerSecond);
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
+        cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
+        sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
+        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
+        machine.install_uart(1, &cable->a());
+    }
+    ~ScreenRun() {
+        std::error_code ec;
+        std::filesystem::remove_all(drive_c, ec);
+    }
+    ScreenRun(const ScreenRun&) = delete;
+    ScreenRun& operator=(const ScreenRun&) = delete;
+
+    // Once start-up is over, sentences the screens send whose text begins with a prefix in
+    // `failing` are not sent: the send reports 105.
+    std::vector<std::string> failing;
+
+    int run(quendal::RunHooks hooks = {}) {
+        std::deque<std::string> pending(keys.begin(), keys.end());
+        std::optional<std::int64_t> let_pass_until;
+        auto user_after = hooks.after_startup;
+        hooks.after_startup = [this, user_after](quendal::App& a) {
+            app = &a;
+            if (!a.hooks.send) {
+                // From here on the screens' sends pass through `failing`.
+                a.hooks.send = [this, &a](std::string_view s) -> int {
+                    for (const auto& f : failing)
+                        if (s.starts_with(f)) return quendal::kNoReply;
+                    return a.receiver->send_sentence(s);
+                };
+            }
+            if (user_after) user_after(a);
+        };
+        machine.keyboard().on_waiting_for_key = [this, &pending, &let_pass_until] {
+            if (!app) return;
+            const quendal::ScreenId top = quendal::top_screen(*app);
+            if (top == quendal::Screen::Startup || top == quendal::Screen::ProgressShown) return;
+            while (!pending.empty() && (pending.front().starts_with("@") || pending.front().starts_with("do:"))) {
+                if (pending.front().starts_with("do:")) {
+                    const std::string name = pending.front().substr(3);
+                    pending.pop_front();
+                    auto it = actions.find(name);
+                    ASSERT_NE(it, actions.end()) << name;
+                    it->second(*app);
+                    continue;
+                }
+                if (!let_pass_until) let_pass_until = machine.now() + std::atoll(pending.front().c_str() + 1) * 1000;
+                if (machine.now() < *let_pass_until) return;
+                let_pass_until.reset();
+                pending.pop_front();
+            }
+            waits.push_back({screen_text(), quendal::top_screen(*app), machine.elapsed_ms(), sim->received().size(),
+                             half_cell_text(), machine.video().surface()});
+            if (pending.empty()) pc::terminate_process(kKeysRanOut);
+            const std::string name = pending.front();
+            pending.pop_front();
+            const auto key = pc::key_from_name(name);
+            ASSERT_TRUE(key) << name;
+            machine.keyboard().push(*key);
+        };
+        const pc::ProgramMain main = [hooks](pc::Machine& m, const std::vector<std::string>& a) {
+            return quendal::program_main(m, a, hooks);
+        };
+        status = pc::run(machine, main, {});
+        machine.keyboard().on_waiting_for_key = nullptr;
+        app = nullptr;
+        return status;
+    }
+
+    std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+    std::vector<std::string> half_cell_text() {
+        const pc::Surface& now = machine.video().surface();
+        pc::Surface shifted;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 240; ++x) shifted.set_pixel(x, y, now.pixel(x + 4, y));
+        return pc::read_text_grid(shifted, quendal::program_font());
+    }
+
+    // Hands a command to the simulated receiver as if it had come over the cable.
+    void tell_receiver(const std::string& body) {
+        const std::string line = body + "\r\n";
+        sim->on_bytes(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), machine.elapsed_ms());
+        peer->reschedule();
+    }
+
+    // The sentences the receiver got (without checksums), from sentence `from` on.
+    std::vector<std::string> received_bodies(std::size_t from = 0) const {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < sim->received().size(); ++i) out.push_back(sim->received()[i].body);
+        return out;
+    }
+    // Those that begin with `prefix`.
+    std::vector<std::string> received_starting(std::string_view prefix, std::size_t from = 0) const {
+        std::vector<std::string> out;
+        for (const auto& b : received_bodies(from))
+            if (b.starts_with(prefix)) out.push_back(b);
+        return out;
+    }
+    // The last wait with `top` in front.
+    const Wait* last_wait_on(quendal::ScreenId top) const {
+        for (auto it = waits.rbegin(); it != waits.rend(); ++it)
+            if (it->top == top) return &*it;
+        return nullptr;
+    }
+    // The waits with `top` in front.
+    std::vector<const Wait*> waits_on(quendal::ScreenId top) const {
+        std::vector<const Wait*> out;
+        for (const auto& w : waits)
+            if (w.top == top) out.push_back(&w);
+        return out;
+    }
+
+    pc::Machine machine;
+    std::filesystem::path drive_c;
+    pc::NullModem* cable = nullptr;
+    peers::receiver::SimReceiver* sim = nullptr;
+    pc::InProcessPeer* peer = nullptr;
+    quendal::App* app = nullptr;   // while the program runs
+    std::vector<std::string> keys;
+    std::map<std::string, std::function<void(quendal::App&)>> actions;
+    std::vector<Wait> waits;
+    int status = -1;
+};
+
+// Row `row` of a text grid, without trailing blanks.
+inline std::string row_text(const std::vector<std::string>& text, int row) {
+    std::string r = text.at(static_cast<std::size_t>(row));
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+// The value cells of a row: columns 0 to 27 (the status column is not the screen's).
+inline std::string work_cells(const std::vector<std::string>& text, int row) {
+    std::string r = text.at(static_cast<std::size_t>(row)).substr(0, 28);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+}  // namespace quendal_test
