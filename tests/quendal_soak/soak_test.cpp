@@ -1,14 +1,17 @@
 // A long soak of the whole program on the virtual clock: quendal against the simulated
 // receiver (moving sky) while an operator walks through every screen again and again, the
 // receiver falls silent now and then, its supply and radio swing, and about 5 % of the bytes
-// on the line are garbage put there by the simulator between its sentences.
+// on the line are garbage put there by the simulator between its sentences (random bytes in
+// bursts every 1 to 4 s, each burst ending in CR LF so that it spoils no sentence after it:
+// a lost query reply would end in the program's own "command failed" path instead).
 //
 // Checks: the run ends only when the plan ends it (no crash, no hang: a time limit stops a
 // stuck run), one silence warning (messages 118/119) and one melody 5 for every silence over
 // 10 s and none for shorter ones, and, a few seconds after every silence, a status column that
 // shows what the last status and radio sentences said.
 //
-// Plain build: 24 hours of virtual time. Under AddressSanitizer: 2 hours, so CI stays fast.
+// Plain build: 24 hours of virtual time (about 15 s of wall time). Under AddressSanitizer:
+// 1 hour, so CI stays fast (the sanitized platform runs some 60 times slower).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,10 +42,10 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::int64_t kVirtualHours = 2;
+constexpr std::int64_t kVirtualHours = 1;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr std::int64_t kVirtualHours = 2;
+constexpr std::int64_t kVirtualHours = 1;
 #else
 constexpr std::int64_t kVirtualHours = 24;
 #endif
