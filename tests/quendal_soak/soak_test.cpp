@@ -2,8 +2,9 @@
 // receiver (moving sky) while an operator walks through every screen again and again, the
 // receiver falls silent now and then, its supply and radio swing, and about 5 % of the bytes
 // on the line are garbage put there by the simulator between its sentences (random bytes in
-// bursts every 1 to 4 s, each burst ending in CR LF so that it spoils no sentence after it:
-// a lost query reply would end in the program's own "command failed" path instead).
+// bursts every 1 to 4 s, each burst ending in CR LF so that it spoils no sentence after it: a
+// query reply lost that way, on a screen that pauses the receiver's output for the query,
+// ends in a silence warning although the receiver never fell silent).
 //
 // Checks: the run ends only when the plan ends it (no crash, no hang: a time limit stops a
 // stuck run), one silence warning (messages 118/119) and one melody 5 for every silence over
