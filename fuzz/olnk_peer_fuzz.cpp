@@ -1,6 +1,6 @@
 // The simulated handheld's own parsers: its frame layer and command decoding fed any bytes
 // in chunks (link or loader mode), serving a scratch folder it must never reach outside of;
-// and the fault specification of olnk-emu.
+// and the fault list of olnk-emu (--faults).
 #include <cstdint>
 #include <filesystem>
 #include <span>
