@@ -142,6 +142,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     int err = 0;
     if (!o.screenshot.empty() && !writable(o.screenshot, err))
         return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err));
+    if (!o.dump_text.empty() && !writable(o.dump_text, err))
+        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err));
     FilePtr trace;
     if (!o.trace.empty()) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
@@ -250,8 +252,21 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
 
+    const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
+    if (!o.dump_text.empty()) {
+        const FontRows blank{};
+        const std::string text = text_grid_utf8(shot, machine.video().text_font() ? *machine.video().text_font() : blank);
+        bool ok = false;
+        if (std::FILE* f = std::fopen(o.dump_text.c_str(), "w")) {
+            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            ok = std::fclose(f) == 0 && ok;
+        }
+        if (!ok) {
+            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno));
+            if (status == 0) status = kUsageStatus;
+        }
+    }
     if (!o.screenshot.empty()) {
-        const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
         if (!write_png(shot, o.screenshot)) {
             fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
             if (status == 0) status = kUsageStatus;

@@ -92,6 +92,9 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
         } else if (arg.name == "screenshot") {
             if (!need_value("FILE.png")) return std::nullopt;
             o.screenshot = std::string(*arg.value);
+        } else if (arg.name == "dump-text") {
+            if (!need_value("FILE")) return std::nullopt;
+            o.dump_text = std::string(*arg.value);
         } else if (arg.name == "trace") {
             if (!need_value("FILE")) return std::nullopt;
             o.trace = std::string(*arg.value);
@@ -139,6 +142,7 @@ std::string host_help(const ProgramInfo& info) {
     add_line(out, "--display=terminal|none", "show the display in this terminal, or not; default: " + info.default_display);
     add_line(out, "--keys=FILE", "take the keys from a key script (one key or command a line)");
     add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
+    add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
     add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped");
     for (const ExtraOption& e : info.extra) {
         std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);

@@ -35,6 +35,7 @@ struct HostOptions {
     std::string display;                     // "terminal" or "none"
     std::string keys_file;
     std::string screenshot;
+    std::string dump_text;                   // the same screen read back as text
     std::string trace;
     std::map<std::string, std::string> extra;
     bool help = false;

@@ -86,6 +86,7 @@ TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
         {{"--keys=" + (dir / "bad.keys").string()}, {"bad.keys", "line 2", "NoSuchKey"}},
         {{"--keys=" + (dir / "missing.keys").string()}, {"missing.keys"}},
         {{"--screenshot=" + (dir / "no-such-dir" / "shot.png").string()}, {"shot.png", "No such file"}},
+        {{"--dump-text=" + (dir / "no-such-dir" / "screen.txt").string()}, {"screen.txt", "No such file"}},
         {{"--trace=" + (dir / "no-such-dir" / "t.log").string()}, {"t.log"}},
         {{"--com1=/dev/ttyNOSUCH-port"}, {"COM1", "/dev/ttyNOSUCH-port", "no such serial device"}},
         {{"--com2=sim"}, {"--com2=sim", "no built-in peer"}},
@@ -137,8 +138,14 @@ TEST_F(HostMainTest, DefaultPortIsOpenedOnlyWhenTheProgramUsesIt) {
 TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
     std::ofstream(dir / "k.keys") << "idle\na\n";
     Surface waited;
-    Result r = run_host({"--keys=" + (dir / "k.keys").string(), "--screenshot=" + (dir / "shot.png").string()}, info(),
+    FontRows font{};
+    font['A'] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
+    Result r = run_host({"--keys=" + (dir / "k.keys").string(), "--screenshot=" + (dir / "shot.png").string(),
+                         "--dump-text=" + (dir / "screen.txt").string()},
+                        info(),
                         [&](Machine& m, const std::vector<std::string>&) {
+                            m.video().set_text_font(font);
+                            m.video().put_image(16, 8, Image::from_rows(8, 8, font['A']), PutAction::Overwrite);
                             m.video().rectangle(0, 0, 9, 9, true);
                             waited = m.video().surface();
                             KeyPress k = m.keyboard().read_key();
@@ -148,6 +155,11 @@ TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(write_png(waited, (dir / "expected.png").string()));
     EXPECT_EQ(slurp(dir / "shot.png"), slurp(dir / "expected.png"));
+    // The text dump is the same screen read back: the glyph, and the filled corner (an all-ink
+    // cell reads as an inverted blank, the cells it covers in part as no glyph).
+    const std::string text = slurp(dir / "screen.txt");
+    EXPECT_EQ(text.substr(0, 31), " ?" + std::string(28, ' ') + "\n") << text;
+    EXPECT_EQ(text.substr(31, 31), "??A" + std::string(27, ' ') + "\n") << text;
 }
 
 // Sends "hi" as soon as it is plugged in.

@@ -29,7 +29,7 @@ TEST(HostOptions, EveryOptionIsTaken) {
     std::string error;
     auto o = parse({"--com1=/dev/ttyUSB0", "--com2=sim", "--com3=pty", "--com4=/dev/serial/by-id/usb-x",
                     "--drive=d:/tmp/d", "--drive=C:/tmp/c", "--display=none", "--keys=k.txt",
-                    "--screenshot=s.png", "--trace=t.log", "--sim-root=/srv", "--fast"},
+                    "--screenshot=s.png", "--dump-text=d.txt", "--trace=t.log", "--sim-root=/srv", "--fast"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->com[0], "/dev/ttyUSB0");
@@ -41,6 +41,7 @@ TEST(HostOptions, EveryOptionIsTaken) {
     EXPECT_EQ(o->display, "none");
     EXPECT_EQ(o->keys_file, "k.txt");
     EXPECT_EQ(o->screenshot, "s.png");
+    EXPECT_EQ(o->dump_text, "d.txt");
     EXPECT_EQ(o->trace, "t.log");
     EXPECT_EQ(o->extra.at("sim-root"), "/srv");
     EXPECT_EQ(o->extra.at("fast"), "1");
