@@ -1,6 +1,5 @@
-// What the sentence handlers ask of the operating screens while a screen is in front. A
-// screen defines its updater in its own file; until it does, a default that does nothing
-// stands in (screen_updaters.cpp).
+// What the sentence handlers ask of the operating screens while a screen is in front; each
+// screen defines its updater in its own file.
 #pragma once
 #include <span>
 
