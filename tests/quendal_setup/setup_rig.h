@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "tests/support/sim_bench.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
 #include "pc/run.h"
@@ -37,30 +38,9 @@ struct Wait {
     std::int32_t ms = 0;             // program time
 };
 
-class SetupRun {
+class SetupRun : public quendal_test::SimBench {
 public:
-    explicit SetupRun(peers::receiver::SimConfig config = {}) {
-        std::random_device seed;
-        drive_c = std::filesystem::temp_directory_path() /
-                  ("quendal-setup-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(drive_c);
-        machine.dos().map_drive('C', drive_c.string());
-        machine.dos().set_start_time(1700000000);
-        machine.console().capture(true);
-        machine.video().set_text_font(quendal::program_font());
-        machine.set_time_limit(900 * pc::kMicrosPerSecond);
-        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
-        cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
-        sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
-        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
-        machine.install_uart(1, &cable->a());
-    }
-    ~SetupRun() {
-        std::error_code ec;
-        std::filesystem::remove_all(drive_c, ec);
-    }
-    SetupRun(const SetupRun&) = delete;
-    SetupRun& operator=(const SetupRun&) = delete;
+    explicit SetupRun(peers::receiver::SimConfig config = {}) : SimBench(std::move(config), "setup") {}
 
     void write_file(const std::string& name, const std::string& bytes) {
         std::ofstream out(drive_c / name, std::ios::binary);
@@ -147,11 +127,6 @@ public:
         return out;
     }
 
-    pc::Machine machine;
-    std::filesystem::path drive_c;
-    pc::NullModem* cable = nullptr;
-    peers::receiver::SimReceiver* sim = nullptr;
-    pc::InProcessPeer* peer = nullptr;
     quendal::App* app = nullptr;   // while the program runs (after its start-up steps)
     std::vector<std::string> keys;
     std::vector<Wait> waits;
