@@ -1,5 +1,7 @@
 // ostrxfr on Linux: the virtual PC's COM1..COM4 are host serial devices (or the simulated
 // handheld), DOS paths are host paths, and the program directory is the executable's folder.
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +32,12 @@ pc::host::ProgramInfo program_info() {
     info.default_display = "none";
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           "data/handheld"});
+    info.extra.push_back({"verify", "", "read every file back after the transfer and compare (a sent file from the "
+                          "handheld, a received one a second time before it replaces the local file); a copy that "
+                          "differs is moved again up to 3 times. Costs about twice the time", ""});
+    info.extra.push_back({"no-clobber", "", "/RX= skips a file that exists here (exit code 30 when any was skipped)", ""});
+    info.extra.push_back({"quiet", "", "no spinner and no progress line, only the messages (as when the output is "
+                          "not a terminal)", ""});
     info.help_epilogue =
         "ESC aborts a transfer. Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
@@ -42,9 +50,20 @@ pc::host::ProgramInfo program_info() {
 int main(int argc, char** argv) {
     const pc::host::ProgramInfo info = program_info();
     const std::string program_dir = executable_folder();
-    auto program = [program_dir](pc::Machine& machine, const std::vector<std::string>& args) {
+    ostrxfr::RunOptions run_options;
+    // The host options the program acts on, taken once the command line is parsed.
+    auto setup = [&run_options](pc::Machine&, const pc::host::HostOptions& options) {
+        auto flag = [&options](const char* name) { return options.extra.count(name) != 0; };
+        run_options.verify = flag("verify");
+        run_options.no_clobber = flag("no-clobber");
+        // Backspaces and a line redrawn in place make sense only on a terminal.
+        const bool terminal = isatty(STDOUT_FILENO) == 1 && options.display != "terminal";
+        run_options.feedback = !terminal || flag("quiet") ? ostrxfr::Feedback::None : ostrxfr::Feedback::Progress;
+    };
+    auto program = [program_dir, &run_options](pc::Machine& machine, const std::vector<std::string>& args) {
         return ostrxfr::program_main(machine, args,
-                                     ostrxfr::ProgramPaths{program_dir, ostrxfr::working_directory(machine.dos())});
+                                     ostrxfr::ProgramPaths{program_dir, ostrxfr::working_directory(machine.dos())},
+                                     run_options);
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;
@@ -52,5 +71,5 @@ int main(int argc, char** argv) {
         config.root = root != options.extra.end() ? root->second : "data/handheld";
         return std::make_unique<peers::olnk::OlnkPeer>(config);
     };
-    return pc::host::host_main(argc, argv, info, program, peers);
+    return pc::host::host_main(argc, argv, info, program, peers, setup);
 }
