@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::int64_t kRedrawMs = 250;
 constexpr std::int64_t kLeastSpanMs = 1000;
+constexpr char kTurns[4] = {'|', '/', '-', '\\'};
 
 std::string rate_text(double rate) {
     char s[48];
@@ -70,7 +71,10 @@ void ProgressLine::update(std::uint64_t done, char spinner, bool checking, std::
     if (drawn_ && now_ms - drawn_at_ < kRedrawMs && done < total_) return;
     drawn_ = true;
     drawn_at_ = now_ms;
-    draw(progress_text(spinner, checking_, done, total_, rate_.rate()));
+    // The spinner turns once a redraw, in the transfer's direction, so that it moves on screen.
+    if (spinner != last_spinner_) turn_ = (turn_ + (checking ? 3 : 1)) & 3;
+    last_spinner_ = spinner;
+    draw(progress_text(kTurns[turn_], checking_, done, total_, rate_.rate()));
 }
 
 void ProgressLine::draw(const std::string& text) {

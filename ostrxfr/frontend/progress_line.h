@@ -50,6 +50,8 @@ private:
     std::size_t shown_ = 0;        // characters on the screen now
     std::int64_t drawn_at_ = 0;
     bool drawn_ = false;
+    unsigned turn_ = 0;
+    char last_spinner_ = 0;
 };
 
 }  // namespace ostrxfr

@@ -273,19 +273,20 @@ ResultCode transmit_files(App& app, std::string_view mask) {
         app.log.emitf(1, 1, "Transmit %s ", name.c_str());
         FileWatch watch(app, found.size);
         int r = kSendOk;
+        bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
         for (int repeat = 0;; ++repeat) {
             r = olink_send_file(app.link, name);
             if (r != kSendOk || !app.options.verify) break;
+            unchecked = true;
             r = read_back_result(olink_compare_file(app.link, name));
+            unchecked = r != kSendOk;
             if (r != kSendRemoteStatus) break;
             // The handheld's copy differs (or cannot be read back): send it again.
             watch.hide_progress();
             app.log.emit_message(1, 1, "\n");
             if (repeat == kVerifyRepeats) {
-                // Its copy is known to be bad: it is not left there as if it were good.
-                const bool deleted = olink_delete(app.link, name) == 0;
-                app.log.emitf(1, 1, "ERROR: Transmit - Communications Failure (the handheld's copy differs after %d repeats%s).",
-                              kVerifyRepeats, deleted ? ", deleted" : "");
+                app.log.emitf(1, 1, "ERROR: Transmit - Communications Failure (the handheld's copy differs after %d repeats).",
+                              kVerifyRepeats);
                 result = kResultCommsFailure;
                 break;
             }
@@ -304,6 +305,15 @@ ResultCode transmit_files(App& app, std::string_view mask) {
         watch.wipe();
         any = app.dos().find_next(search, found) == 0;
         app.log.emit_message(1, 1, "\n");
+        if (unchecked) {
+            // A copy that may be damaged is not left on the handheld as if it were good. A
+            // send that failed part way is abandoned first, so that the handheld takes the
+            // delete as a command and not as more of the file.
+            if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
+            const bool deleted = olink_delete(app.link, name) == 0;
+            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", name.c_str(),
+                          deleted ? " and was deleted" : " (and may be damaged)");
+        }
         if (result == kResultOk) {
             watch.report("Sent", name);
             ++app.tally.sent;

@@ -362,6 +362,11 @@ std::int16_t olink_send_file(Olink& link, std::string_view name) {
     return result;
 }
 
+void olink_abandon_send(Olink& link) {
+    std::uint16_t length = 0;
+    if (send_frame(link, {})) receive_final_frame(link, command_room(link), length);
+}
+
 std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.

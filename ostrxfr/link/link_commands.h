@@ -72,6 +72,9 @@ std::int16_t olink_quit(Olink& link);
 
 // Transfers: result codes above.
 std::int16_t olink_send_file(Olink& link, std::string_view name);
+// Ends a send that failed part way as ESC does (an empty frame, its final status answered
+// with EOT), so that the handheld discards the file it was taking.
+void olink_abandon_send(Olink& link);
 // `name` must be a plain 8.3 file name (it becomes a file in the current directory);
 // anything else gives kReceiveCannotOpen before anything is sent.
 std::int16_t olink_receive_file(Olink& link, std::string_view name);
