@@ -72,7 +72,8 @@ public:
         machine.console().clear_output();
         const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
         const int status = pc::run(
-            machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
+            machine,
+            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths, options); },
             args);
         settle();
         return status;
@@ -185,6 +186,7 @@ public:
 
     TempDir tmp;
     pc::Machine machine;
+    ostrxfr::RunOptions options;   // what the host would choose (default: the spinner)
     peers::olnk::OlnkPeer* peer = nullptr;
     PeerTap* tap = nullptr;
 };
