@@ -32,13 +32,15 @@ pc::host::ProgramInfo program_info() {
     info.default_display = "none";
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           "data/handheld"});
-    info.extra.push_back({"verify", "", "read every file back after the transfer and compare (a sent file from the "
-                          "handheld, a received one a second time before it replaces the local file); a copy that "
-                          "differs is moved again up to 3 times. Costs about twice the time", ""});
-    info.extra.push_back({"no-clobber", "", "/RX= skips a file that exists here (exit code 30 when any was skipped)", ""});
-    info.extra.push_back({"quiet", "", "no spinner and no progress line, only the messages (as when the output is "
-                          "not a terminal)", ""});
+    info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
+    info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
+    info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", ""});
     info.help_epilogue =
+        "On a terminal a transfer shows its progress; through a pipe or with --quiet only the\n"
+        "messages are written. --verify receives a sent file back from the handheld and a\n"
+        "received one a second time before it replaces the local file; a copy that differs is\n"
+        "moved again up to 3 times, then the run ends with exit code 12 (communications\n"
+        "failure) and the local file is left as it was.\n"
         "ESC aborts a transfer. Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
