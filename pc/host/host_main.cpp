@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc/host/lazy_com_port.h"
+#include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
@@ -128,6 +129,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     if (o.version) {
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
+        return 0;
+    }
+    if (o.list_ports) {
+        std::fputs(format_port_list(list_ports(PortScanRoots{})).c_str(), stdout);
         return 0;
     }
 

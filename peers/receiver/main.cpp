@@ -7,6 +7,7 @@
 
 #include "pc/host/host_main.h"
 #include "peers/receiver/sim_receiver.h"
+#include "suite_version.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "  --trace           every sentence in and out on stderr\n"
     "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Models (number, radio type: family and label as the handheld shows them):\n";
 
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
         double x = 0;
         if (a == "--help") {
             usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("receiver-sim %s\n", SUITE_VERSION);
             return 0;
         } else if (a == "--device") {
             device = value();
