@@ -1,10 +1,11 @@
-# One command each: `make run` (quendal on the simulated receiver) and `make test`.
+# One command each: `make run` (quendal on the simulated receiver), `make test`, `make install`
+# and `make package`.
 BUILD ?= build
 SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install package clean
 
 all: build
 
@@ -25,6 +26,15 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# PREFIX=/usr/local by default; DESTDIR works as usual.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A .deb in $(BUILD)/: the programs, the sample data, man pages and bash completion.
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	BUILD=$(BUILD) bash bench/run

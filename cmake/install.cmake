@@ -54,14 +54,13 @@ set(CPACK_PACKAGE_VERSION ${SUITE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "quendal suite maintainers <quendal-suite@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GPS receiver handheld terminal and handheld file transfer utility")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "GPS receiver handheld terminal and handheld file transfer utility
- quendal is the terminal of a handheld that drives a GPS receiver over a serial
- cable, shown on a 240 x 64 display in a text terminal. ostrxfr moves files to
- and from the handheld over a serial cable. Both run on a serial device, a pty
- or a built-in simulator. The simulators receiver-sim and olnk-emu and the
- cable model line-sim come with them, and so do a sample drive C: and a sample
- handheld.")
+set(CPACK_PACKAGE_DESCRIPTION
+  "quendal is the terminal of a handheld that drives a GPS receiver over a serial
+cable, shown on a 240 x 64 display in a text terminal. ostrxfr moves files to
+and from the handheld over a serial cable. Both run on a serial device, a pty
+or a built-in simulator. The simulators receiver-sim and olnk-emu and the
+cable model line-sim come with them, and so do a sample drive C: and a sample
+handheld.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
