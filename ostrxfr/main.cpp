@@ -2,8 +2,11 @@
 // handheld), DOS paths are host paths, and the program directory is the executable's folder,
 // or the user's configuration folder when that one cannot be written.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "ostrxfr/frontend/app.h"
 #include "pc/host/data_paths.h"
@@ -50,6 +53,9 @@ int main(int argc, char** argv) {
         peers::olnk::OlnkConfig config;
         const auto root = options.extra.find("sim-root");
         config.root = root != options.extra.end() ? root->second : pc::host::shared_data_path("handheld");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(config.root, ec))
+            throw std::runtime_error("the simulated handheld's folder " + config.root + " does not exist (--sim-root)");
         return std::make_unique<peers::olnk::OlnkPeer>(config);
     };
     return pc::host::host_main(argc, argv, info, program, peers);

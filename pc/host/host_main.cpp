@@ -179,7 +179,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         SerialEndpoint* line = nullptr;
         std::string shown = device;
         if (device == "sim") {
-            std::unique_ptr<PeerCore> core = peers ? peers(i, o) : nullptr;
+            std::unique_ptr<PeerCore> core;
+            try {
+                core = peers ? peers(i, o) : nullptr;
+            } catch (const std::exception& e) {
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what());
+            }
             if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));
