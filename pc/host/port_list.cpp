@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,12 @@ std::vector<std::string> numbered_entries(const std::string& folder, std::initia
         const std::string name = it->path().filename().string();
         std::size_t rank = 0;
         for (std::string_view p : prefixes) {
+            unsigned long number = 0;
+            const char* digits = name.data() + std::min(name.size(), p.size());
+            const char* end = name.data() + name.size();
             if (name.size() > p.size() && name.compare(0, p.size(), p) == 0 &&
-                name.find_first_not_of("0123456789", p.size()) == std::string::npos) {
-                found.push_back({rank, {std::stoul(name.substr(p.size())), name}});
+                std::from_chars(digits, end, number) == std::from_chars_result{end, std::errc{}}) {
+                found.push_back({rank, {number, name}});
                 break;
             }
             ++rank;

@@ -33,7 +33,9 @@ protected:
         // dev/ttyUSB7 is the pty; the by-id link points at it as udev's links do (relative).
         fs::create_symlink(slave, root / "dev" / "ttyUSB7");
         fs::create_symlink("../../ttyUSB7", root / "dev" / "serial" / "by-id" / "usb-Test_Adapter_0001-if00-port0");
-        fs::create_symlink("/nonexistent/ttyS0", root / "dev" / "ttyS0x");   // not a port name: skipped
+        // Not port names: skipped.
+        fs::create_symlink("/nonexistent/ttyS0", root / "dev" / "ttyS0x");
+        fs::create_symlink("/nonexistent/ttyS0", root / "dev" / "ttyUSB123456789012345678901234567890");
         // sysfs: tty/ttyUSB7/device -> the interface's port; driver on it, USB ids two levels up.
         const fs::path usb = root / "sys" / "devices" / "usb1" / "1-1";
         const fs::path port = usb / "1-1:1.0" / "ttyUSB7";
