@@ -1,10 +1,11 @@
-# One command each: `make run` (quendal on the simulated receiver) and `make test`.
+# One command each: `make run` (quendal on the simulated receiver; builds only the programs and
+# the peers) and `make test` (builds everything, then runs the suite).
 BUILD ?= build
 SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build programs run test bench clean
 
 all: build
 
@@ -20,7 +21,13 @@ configure: $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The two programs and the peers, without tests, fuzz targets or benchmarks.
+PROGRAMS = quendal ostrxfr receiver-sim olnk-emu line-sim
+
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	$(BUILD)/quendal/quendal --com2=sim --drive=C:data/drive_c
 
 test: build
