@@ -1,11 +1,12 @@
-# One command each: `make run` (quendal on the simulated receiver), `make test`, `make install`
-# and `make package`.
+# One command each: `make run` (quendal on the simulated receiver; builds only the programs and
+# the peers), `make test` (builds everything, then runs the suite), `make install` and
+# `make package`.
 BUILD ?= build
 SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench install package clean
+.PHONY: all deps configure build programs run test bench install package clean
 
 all: build
 
@@ -21,7 +22,13 @@ configure: $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The two programs and the peers, without tests, fuzz targets or benchmarks.
+PROGRAMS = quendal ostrxfr receiver-sim olnk-emu line-sim
+
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	$(BUILD)/quendal/quendal --com2=sim --drive=C:data/drive_c
 
 test: build

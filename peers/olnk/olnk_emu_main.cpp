@@ -29,8 +29,7 @@ constexpr const char* kUsage =
     "  --loader-image FILE where the image goes (DIR/LOADED.BIN)\n"
     "  --faults LIST       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
     "  --trace FILE        every byte on the line, both directions, time-stamped\n"
-    "  --help              this text\n"
-    "  --version           the version\n"
+    "  --help, --version   this text; the version\n"
     "It ends on the quit command or a signal.\n";
 
 // Runs the link software and ends the command once "Q" has been answered and the answer has
