@@ -11,6 +11,7 @@
 
 #include "pc/host/host_main.h"
 #include "peers/olnk/olnk_peer.h"
+#include "suite_version.h"
 
 namespace {
 

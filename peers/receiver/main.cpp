@@ -7,6 +7,7 @@
 
 #include "pc/host/host_main.h"
 #include "peers/receiver/sim_receiver.h"
+#include "suite_version.h"
 
 namespace {
 
