@@ -42,6 +42,7 @@ App::App(pc::Machine& machine, ProgramPaths paths, RunOptions run_options)
       progress(machine.console()) {
     where.program_dir = std::move(paths.program_dir);
     where.working_dir = std::move(paths.working_dir);
+    program_dir_note = std::move(paths.program_dir_note);
 }
 
 App::~App() = default;
