@@ -2,8 +2,6 @@
 // but messages elsewhere, the per-file lines and the run's summary.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "ostrxfr/frontend/progress_line.h"
 #include "rig.h"
 
@@ -12,6 +10,21 @@ namespace {
 
 using ostrxfr_test::Rig;
 using ostrxfr_test::write_file;
+
+// Whether `line` has the shape of `pattern`, where each '#' stands for one or more digits.
+bool fits(std::string_view line, std::string_view pattern) {
+    std::size_t i = 0;
+    for (char p : pattern) {
+        if (p == '#') {
+            const std::size_t start = i;
+            while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+            if (i == start) return false;
+        } else if (i >= line.size() || line[i++] != p) {
+            return false;
+        }
+    }
+    return i == line.size();
+}
 
 // What a terminal shows after `output`: backspaces move the cursor left, characters
 // overwrite, each line's trailing blanks dropped.
@@ -83,11 +96,11 @@ TEST(Progress, OnATerminalTheLineShowsTheFileAndIsWipedWhenItIsDone) {
     const std::vector<std::string> lines = rendered(out);
     ASSERT_EQ(lines.size(), 6u) << out;
     EXPECT_EQ(lines[0], "Transmit A.DAT");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Sent A\.DAT: 20000 bytes in \d+\.\d s, \d+ bytes/s)"))) << lines[1];
+    EXPECT_TRUE(fits(lines[1], "Sent A.DAT: 20000 bytes in #.# s, # bytes/s")) << lines[1];
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "Receive B.DAT");
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(Received B\.DAT: 9000 bytes in \d+\.\d s, \d+ bytes/s)")));
-    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(Files sent 1, received 1, skipped 0; 29000 bytes in \d+\.\d s\.)")));
+    EXPECT_TRUE(fits(lines[4], "Received B.DAT: 9000 bytes in #.# s, # bytes/s"));
+    EXPECT_TRUE(fits(lines[5], "Files sent 1, received 1, skipped 0; 29000 bytes in #.# s."));
 }
 
 // Not a terminal (or quiet): no spinner, no progress, no backspace anywhere, the connect
@@ -118,14 +131,14 @@ TEST(Tally, EachFileHasItsLineAndTheRunItsSummaryOnScreenAndInTheLog) {
     EXPECT_EQ(rig.run({"/TX=*.DAT", "/RX=C.DAT"}), 0);
     const std::vector<std::string> log = rig.log_lines();
     const std::vector<std::string> patterns = {
-        R"(Transmit A\.DAT )", R"(Sent A\.DAT: 700 bytes in \d+\.\d s, \d+ bytes/s)",
-        R"(Transmit B\.DAT )", R"(Sent B\.DAT: 0 bytes in \d+\.\d s, 0 bytes/s)",
-        R"(Receive C\.DAT )", R"(Received C\.DAT: 1500 bytes in \d+\.\d s, \d+ bytes/s)",
-        R"(Files sent 2, received 1, skipped 0; 2200 bytes in \d+\.\d s\.)",
+        "Transmit A.DAT ", "Sent A.DAT: 700 bytes in #.# s, # bytes/s",
+        "Transmit B.DAT ", "Sent B.DAT: 0 bytes in #.# s, 0 bytes/s",
+        "Receive C.DAT ", "Received C.DAT: 1500 bytes in #.# s, # bytes/s",
+        "Files sent 2, received 1, skipped 0; 2200 bytes in #.# s.",
     };
     ASSERT_EQ(log.size(), patterns.size());
     for (std::size_t i = 0; i < log.size(); ++i)
-        EXPECT_TRUE(std::regex_match(log[i], std::regex(patterns[i]))) << log[i];
+        EXPECT_TRUE(fits(log[i], patterns[i])) << log[i];
     EXPECT_NE(rig.screen().find("Files sent 2, received 1, skipped 0; 2200 bytes in "), std::string::npos);
 }
 
