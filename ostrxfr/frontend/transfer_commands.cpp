@@ -277,7 +277,6 @@ ResultCode transmit_files(App& app, std::string_view mask) {
         for (int repeat = 0;; ++repeat) {
             r = olink_send_file(app.link, name);
             if (r != kSendOk || !app.options.verify) break;
-            unchecked = true;
             r = read_back_result(olink_compare_file(app.link, name));
             unchecked = r != kSendOk;
             if (r != kSendRemoteStatus) break;
