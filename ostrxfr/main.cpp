@@ -29,7 +29,7 @@ pc::host::ProgramInfo program_info() {
     info.native_dos = true;
     info.default_display = "none";
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
-                          "data/handheld"});
+                          "data/handheld", true});
     info.help_epilogue =
         "ESC aborts a transfer. Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"

@@ -2,11 +2,16 @@
 // block-wise file transfers in both directions and the unframed download of its image.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "ostrxfr/link/olink.h"
+
+namespace pc {
+class Dos;
+}
 
 namespace ostrxfr {
 
@@ -38,6 +43,9 @@ enum SendFileResult : std::int16_t {
 enum ReceiveFileResult : std::int16_t {
     kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
     kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
+    // Beyond any status byte of the handheld:
+    kReceiveSizeMismatch = 0x100,   // more or fewer bytes came than the listing gave
+    kReceiveTargetNotPlain = 0x101, // the local name is a symlink, a directory or a device
 };
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
@@ -71,9 +79,18 @@ std::int16_t olink_quit(Olink& link);
 // Transfers: result codes above.
 std::int16_t olink_send_file(Olink& link, std::string_view name);
 // `name` must be a plain 8.3 file name (it becomes a file in the current directory);
-// anything else gives kReceiveCannotOpen before anything is sent.
-std::int16_t olink_receive_file(Olink& link, std::string_view name);
+// anything else gives kReceiveCannotOpen before anything is sent. With `expected_size` (the
+// size a listing gave) a file of another size fails with kReceiveSizeMismatch, and one that
+// grows past it is aborted at once. The file arrives under a temporary name of its own and
+// replaces the target only when complete, and only when the target is a plain file or absent.
+std::int16_t olink_receive_file(Olink& link, std::string_view name,
+                                std::optional<std::uint32_t> expected_size = std::nullopt);
 std::int16_t olink_download(Olink& link, std::string_view path);
+
+// Whether `name` has the form of a receive's temporary file ("OLRX" four hex digits ".$$$").
+bool is_receive_temp_name(std::string_view name);
+// Removes files of that form from the current directory: what a crashed run left behind.
+void remove_stale_receive_files(pc::Dos& dos);
 
 // True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path
 // separators, drive, wildcard, control or reserved characters; not "." or "..".

@@ -14,6 +14,8 @@ struct ExtraOption {
     std::string value_name; // e.g. "DIR"; empty for a flag
     std::string help;
     std::string default_value;
+    // The folder the built-in peer serves: when --comN=sim is used it must exist.
+    bool sim_folder = false;
 };
 
 struct ProgramInfo {
