@@ -31,7 +31,9 @@ pc::host::ProgramInfo program_info() {
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           "data/handheld", true});
     info.help_epilogue =
-        "ESC aborts a transfer. Examples:\n"
+        "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
+        "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
+        "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
     return info;
