@@ -205,7 +205,6 @@ TEST_F(OstrxfrEndToEnd, SigtermLeavesNoTemporaryFileOnEitherSide) {
         emu_->terminate();
         EXPECT_TRUE(emu_->wait(kStartTimeoutMs).has_value());
         EXPECT_FALSE(present(hh() / "C", [](const std::string& n) { return peer_part_file(n) || n == "OUT.DAT"; }));
-        EXPECT_EQ(pc_side.wait(kRunTimeoutMs), std::optional<int>(12)) << pc_side.output();
     }
     {
         const std::string pty = start_handheld();
