@@ -14,6 +14,7 @@
 
 #include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
+#include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
@@ -129,6 +130,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    if (o.list_ports) {
+        std::fputs(format_port_list(list_ports(PortScanRoots{})).c_str(), stdout);
+        return 0;
+    }
 
     // Files first: nothing is taken over before every name is known to work.
     std::optional<std::vector<ScriptCommand>> script;
@@ -173,17 +178,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         SerialEndpoint* line = nullptr;
         std::string shown = device;
         if (device == "sim") {
-            for (const ExtraOption& e : info.extra) {
-                if (!e.sim_folder) continue;
-                const auto given_folder = o.extra.find(e.name);
-                const std::string folder = given_folder != o.extra.end() ? given_folder->second : e.default_value;
-                std::error_code ec;
-                if (!std::filesystem::is_directory(folder, ec))
-                    return fail("--com" + std::to_string(i + 1) + "=sim: the folder " + folder +
-                                    " for the simulated peer does not exist (give --" + e.name + "=DIR)",
-                                kExitNoInput);
+            std::unique_ptr<PeerCore> core;
+            try {
+                core = peers ? peers(i, o) : nullptr;
+            } catch (const std::exception& e) {
+                // The peer cannot start: its folder is missing, say.
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput);
             }
-            std::unique_ptr<PeerCore> core = peers ? peers(i, o) : nullptr;
             if (!core)
                 return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
                             kExitUsage);

@@ -14,8 +14,6 @@ struct ExtraOption {
     std::string value_name; // e.g. "DIR"; empty for a flag
     std::string help;
     std::string default_value;
-    // The folder the built-in peer serves: when --comN=sim is used it must exist.
-    bool sim_folder = false;
 };
 
 struct ProgramInfo {
@@ -42,6 +40,7 @@ struct HostOptions {
     std::map<std::string, std::string> extra;
     bool help = false;
     bool version = false;
+    bool list_ports = false;                 // list the host's serial ports and stop
     std::vector<std::string> dos_args;       // what the program sees as argv[1..]
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "pc/host/exit_status.h"
+#include "pc/host/port_list.h"
 #include "pc/host/signals.h"
 
 namespace pc::host {
@@ -95,7 +96,15 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::s
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
-        return failed(err == EWOULDBLOCK ? EBUSY : err);
+        std::unique_ptr<SerialDevice> none = failed(err == EWOULDBLOCK ? EBUSY : err);
+        if (err == EWOULDBLOCK) {
+            const LockHolder holder = lock_holder(path);
+            if (holder.pid > 0)
+                error = path + ": in use by PID " + std::to_string(holder.pid) +
+                        (holder.command.empty() ? "" : " (" + holder.command + ")") +
+                        ", which holds its lock; close that program first";
+        }
+        return none;
     }
     termios t{};
     if (tcgetattr(fd, &t) != 0) {

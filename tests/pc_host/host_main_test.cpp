@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
@@ -107,23 +108,16 @@ TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
 }
 
-TEST_F(HostMainTest, SimulatedPeerNeedsItsFolder) {
-    ProgramInfo i = info();
-    i.extra.push_back({"sim-root", "DIR", "folder the peer serves", (dir / "absent").string(), true});
-    bool made = false;
-    const PeerFactory peers = [&](int, const HostOptions&) -> std::unique_ptr<PeerCore> {
-        made = true;
-        return nullptr;
+TEST_F(HostMainTest, APeerThatCannotBeMadeRefusesTheRunWithItsReason) {
+    ran = false;
+    const PeerFactory broken = [](int, const HostOptions&) -> std::unique_ptr<PeerCore> {
+        throw std::runtime_error("folder /x does not exist");
     };
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--com1=sim"},
-                                                  {"--com1=sim", "--sim-root=" + (dir / "gone").string()}}) {
-        Result r = run_host(args, i, returns(0), peers);
-        EXPECT_EQ(r.status, 66);
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find(args.size() == 1 ? "absent" : "gone"), std::string::npos) << r.err;
-    }
-    EXPECT_FALSE(made);
+    Result r = run_host({"--com1=sim"}, info(), returns(0), broken);
+    EXPECT_EQ(r.status, 66);
     EXPECT_FALSE(ran);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("--com1=sim: folder /x does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(HostMainTest, HelpAndVersion) {
