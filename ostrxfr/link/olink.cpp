@@ -71,6 +71,16 @@ bool wait_transmitter(Olink& link, std::uint16_t ticks) {
     return true;
 }
 
+// Looked at once a tick during a wait: ESC sets `escaped` (any other key is taken and ignored).
+bool escape_this_tick(Olink& link, std::uint32_t& looked_at) {
+    constexpr std::uint8_t kEsc = 0x1B;
+    pc::Machine& m = link.machine;
+    if (m.bios_ticks() == looked_at) return false;
+    looked_at = m.bios_ticks();
+    if (m.keyboard().key_waiting() && m.keyboard().read_key().ascii == kEsc) link.escaped = true;
+    return link.escaped;
+}
+
 // Ticks left of a wait of `limit` ticks that began at `start` (0 once it is over).
 std::uint16_t ticks_left(const Olink& link, std::uint32_t start, std::uint32_t limit) {
     const std::uint32_t spent = link.machine.bios_ticks() - start;
@@ -328,22 +338,12 @@ std::uint32_t frame_ticks(std::uint32_t baud, std::size_t length) {
 }
 
 std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks) {
-    constexpr std::uint8_t kEsc = 0x1B;
     LinkPortState& p = link.port;
-    pc::Machine& m = link.machine;
     p.receive_countdown = ticks;
-    std::uint32_t looked_at = m.bios_ticks();
+    std::uint32_t looked_at = link.machine.bios_ticks();
     while (p.head == p.tail) {
-        if (p.receive_countdown == 0 || link.escaped) return std::nullopt;
-        if (m.bios_ticks() != looked_at) {
-            // Once a tick: ESC ends the wait (any other key is taken and ignored).
-            looked_at = m.bios_ticks();
-            if (m.keyboard().key_waiting() && m.keyboard().read_key().ascii == kEsc) {
-                link.escaped = true;
-                return std::nullopt;
-            }
-        }
-        m.idle();
+        if (p.receive_countdown == 0 || link.escaped || escape_this_tick(link, looked_at)) return std::nullopt;
+        link.machine.idle();
     }
     std::uint8_t byte = p.ring[p.tail];
     p.tail = next_slot(p.tail);
@@ -388,7 +388,8 @@ bool send_frame(Olink& link, std::span<const std::uint8_t> data) {
         m.outb(p.reg_data, sum);
         // The transmitter empties by itself; the bound only keeps a dead UART from hanging us.
         p.transmit_countdown = kTicksFrameStart;
-        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown) m.idle();
+        std::uint32_t looked_at = m.bios_ticks();
+        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown && !escape_this_tick(link, looked_at)) m.idle();
         const std::uint32_t sent_at = m.bios_ticks();
         for (;;) {
             std::optional<std::uint8_t> answer = read_byte_within(link, kTicksAnswer, sent_at, kTicksAnswerCeiling);
