@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
@@ -24,8 +25,6 @@
 namespace pc::host {
 namespace {
 
-constexpr int kUsageStatus = 2;     // bad options, devices or files
-constexpr int kInternalStatus = 70; // an unexpected failure inside the program
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -114,14 +113,14 @@ bool writable(const std::string& path, int& err) {
 
 int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program, const PeerFactory& peers,
               const MachineSetup& setup) {
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, int status) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), message.c_str());
-        return kUsageStatus;
+        return status;
     };
 
     std::string error;
     std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
-    if (!parsed) return fail(error + " (see " + info.name + " --help)");
+    if (!parsed) return fail(error + " (see " + info.name + " --help)", kExitUsage);
     const HostOptions& o = *parsed;
     if (o.help) {
         std::fputs(host_help(info).c_str(), stdout);
@@ -140,19 +139,19 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::optional<std::vector<ScriptCommand>> script;
     if (!o.keys_file.empty()) {
         std::optional<std::string> text = read_file(o.keys_file);
-        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno));
+        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno), kExitNoInput);
         script = parse_key_script(*text, error);
-        if (!script) return fail("key script " + o.keys_file + ": " + error);
+        if (!script) return fail("key script " + o.keys_file + ": " + error, kExitUsage);
     }
     int err = 0;
     if (!o.screenshot.empty() && !writable(o.screenshot, err))
-        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err));
+        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err), kExitIoError);
     if (!o.dump_text.empty() && !writable(o.dump_text, err))
-        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err));
+        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err), kExitIoError);
     FilePtr trace;
     if (!o.trace.empty()) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno));
+        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
     }
 
     Machine machine(std::make_unique<HostClock>());
@@ -164,7 +163,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         for (const auto& [letter, folder] : o.drives) {
             std::error_code ec;
             if (!std::filesystem::is_directory(folder, ec))
-                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist");
+                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist", kExitNoInput);
             dos.map_drive(letter, std::filesystem::absolute(folder, ec).string());
         }
     }
@@ -183,23 +182,27 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             try {
                 core = peers ? peers(i, o) : nullptr;
             } catch (const std::exception& e) {
-                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what());
+                // The peer cannot start: its folder is missing, say.
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput);
             }
-            if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
+            if (!core)
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
+                            kExitUsage);
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));
             machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
             line = &cable.a();
         } else if (device == "pty") {
             auto serial = PosixSerial::open_new_pty(machine, error);
-            if (!serial) return fail(com + ": " + error);
+            if (!serial) return fail(com + ": " + error, kExitOsError);
             shown = serial->path();
             std::printf("%s: %s\n", com.c_str(), shown.c_str());
             std::fflush(stdout);
             line = &machine.adopt(std::move(serial));
         } else if (!given.empty()) {
-            auto serial = PosixSerial::open(machine, device, error);
-            if (!serial) return fail(com + ": " + error);
+            int err = 0;
+            auto serial = PosixSerial::open(machine, device, error, &err);
+            if (!serial) return fail(com + ": " + error, device_exit_status(err));
             line = &machine.adopt(std::move(serial));
         } else {
             // A default device: opened on the program's first access to the port, so a default
@@ -247,7 +250,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         status = pc::run(machine, program, o.dos_args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
-        status = kInternalStatus;
+        status = kExitSoftware;
     }
     if (int sig = signals.take()) status = 128 + sig;
 
@@ -272,14 +275,14 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             ok = std::fclose(f) == 0 && ok;
         }
         if (!ok) {
-            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
+            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno), kExitIoError);
+            if (status == 0) status = kExitIoError;
         }
     }
     if (!o.screenshot.empty()) {
         if (!write_png(shot, o.screenshot)) {
-            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
+            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno), kExitIoError);
+            if (status == 0) status = kExitIoError;
         }
     }
     return status;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "pc/host/exit_status.h"
+
 namespace pc::host {
 namespace {
 
@@ -157,6 +159,7 @@ std::string host_help(const ProgramInfo& info) {
     add_line(out, "--help", "show this help");
     add_line(out, "--version", "show the version");
     if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");
+    out += std::string("\n") + kHostExitCodesHelp;
     return out;
 }
 
