@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     info.usage = "[1]   (1: the receiver is on COM1; otherwise on COM2)";
     info.default_com = {"", "/dev/ttyS1", "", ""};
     info.default_drives = {{'C', "data/drive_c"}};
+    info.default_display = "auto";   // the window on a desktop, else this terminal
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept, Del no/delete,\n"
         "      arrows and PgUp/PgDn move, 1-6 open the home screen's groups.\n"
