@@ -29,8 +29,8 @@ public:
     explicit AudioSpeaker(Machine& machine) : machine_(machine) {}
     ~AudioSpeaker() override {
         *alive_ = false;
-        if (!device_) return;
         if (sounding_) tone_off(machine_.now());
+        if (!device_) return;
         // Let what is queued play out, so a melody at the very end is heard whole.
         Micros waited = 0;
         while (SDL_GetQueuedAudioSize(device_) > 0 && waited < kLongestDrain) {
@@ -45,17 +45,12 @@ public:
             error = audio_.error();
             return false;
         }
-        SDL_AudioSpec want{};
-        want.freq = kRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
-        if (!device_) {
+        // Tried once here, so a missing device is told at the start; then opened while sounding.
+        if (!open_device()) {
             error = SDL_GetError();
             return false;
         }
-        SDL_PauseAudioDevice(device_, 0);
+        close_device();
         std::weak_ptr<bool> a = alive_;
         machine_.add_idle_hook([this, a] {
             if (auto p = a.lock(); p && *p) advance(machine_.now());
@@ -78,7 +73,25 @@ public:
 private:
     // Playback starts a latency behind the machine's time, so wake-ups that come late still
     // find samples queued.
+    // The device is open only while there is sound to play: an open one wakes its thread for
+    // every buffer, silent or not.
+    bool open_device() {
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
+        if (device_) SDL_PauseAudioDevice(device_, 0);
+        return device_ != 0;
+    }
+    void close_device() {
+        if (device_) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+
     void start_stream(Micros now) {
+        if (!device_ && !open_device()) return;   // the device went away: nothing is heard
         anchor_ = now;
         made_ = 0;
         queue(samples_in(kLatency), false);
@@ -90,6 +103,7 @@ private:
         const Uint32 queued = SDL_GetQueuedAudioSize(device_);
         if (queued == 0 && !sounding_) {
             anchor_.reset();   // played out and quiet: the next tone starts a fresh stream
+            close_device();
             return;
         }
         if (queued == 0) {

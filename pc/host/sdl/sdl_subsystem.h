@@ -12,6 +12,9 @@ public:
     explicit SdlSubsystem(Uint32 flags) : flags_(flags) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The window's pixels go straight to the window system: a small picture needs no GPU
+        // renderer, its driver threads or its start-up time.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ok_ = SDL_InitSubSystem(flags_) == 0;
         if (!ok_) error_ = SDL_GetError();
     }

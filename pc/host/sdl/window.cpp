@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -49,8 +50,9 @@ struct Window::Impl {
     int scale = 0;
     int x11_fd = -1;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    bool dirty = true;
+    bool dirty = true;                 // the whole window needs drawing
     std::uint64_t drawn_version = 0;
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> shown{};   // the surface as drawn
     std::optional<Micros> last_frame;
     std::optional<EventId> frame_event;
     std::optional<Micros> last_pump;
@@ -92,9 +94,10 @@ struct Window::Impl {
         }
     }
 
+    // With the X11 connection watched, the window system is read when it has something (and
+    // after a frame, which may have read events off the connection); else at every wake-up.
     void present() {
-        take_events();
-        // Showing the frame may have read events off the connection: take them before the wait.
+        take_events(x11_fd < 0);
         if (render()) take_events();
     }
 
@@ -120,34 +123,51 @@ struct Window::Impl {
         return true;
     }
 
+    // The whole window after a resize or expose; otherwise only the band of rows that changed.
     void draw(const Surface& surface) {
         SDL_Surface* target = SDL_GetWindowSurface(window.get());
         if (!target) return;
         const int fit = std::min(target->w / Surface::kWidth, target->h / Surface::kHeight);
         const int s = std::max(1, fit);
+        bool whole = dirty;
         if (!frame || s != scale) {
             frame.reset(SDL_CreateRGBSurfaceWithFormat(0, Surface::kWidth * s, Surface::kHeight * s, 32,
                                                        SDL_PIXELFORMAT_RGB888));
             if (!frame) return;
             scale = s;
+            whole = true;
         }
+        constexpr int kRowBytes = Surface::kWidth / 8;
+        const auto& bits = surface.bits();
+        int first = whole ? 0 : Surface::kHeight, last = whole ? Surface::kHeight - 1 : -1;
+        for (int y = 0; !whole && y < Surface::kHeight; ++y)
+            if (std::memcmp(&bits[std::size_t(y * kRowBytes)], &shown[std::size_t(y * kRowBytes)], kRowBytes) != 0) {
+                first = std::min(first, y);
+                last = y;
+            }
+        if (first > last) return;
+        shown = bits;
+
         const Colours c = colours(settings.theme);
         std::vector<Uint32> row(static_cast<std::size_t>(frame->w));
         auto* pixels = static_cast<std::uint8_t*>(frame->pixels);
-        for (int y = 0; y < Surface::kHeight; ++y) {
+        for (int y = first; y <= last; ++y) {
             for (int x = 0; x < Surface::kWidth; ++x)
                 std::fill_n(row.begin() + x * s, s, surface.pixel(x, y) ? c.ink : c.paper);
             for (int k = 0; k < s; ++k)
                 std::memcpy(pixels + static_cast<std::ptrdiff_t>(y * s + k) * frame->pitch, row.data(),
                             row.size() * sizeof(Uint32));
         }
-        SDL_Rect where{(target->w - frame->w) / 2, (target->h - frame->h) / 2, frame->w, frame->h};
-        if (where.x > 0 || where.y > 0) {
+        const int x0 = (target->w - frame->w) / 2, y0 = (target->h - frame->h) / 2;
+        if (whole && (x0 > 0 || y0 > 0)) {
             SDL_FillRect(target, nullptr,
                          SDL_MapRGB(target->format, Uint8(c.frame >> 16), Uint8(c.frame >> 8), Uint8(c.frame)));
         }
-        SDL_BlitSurface(frame.get(), nullptr, target, &where);
-        SDL_UpdateWindowSurface(window.get());
+        SDL_Rect band{0, first * s, frame->w, (last - first + 1) * s};
+        SDL_Rect where{x0, y0 + band.y, band.w, band.h};
+        SDL_BlitSurface(frame.get(), &band, target, &where);
+        if (whole) SDL_UpdateWindowSurface(window.get());
+        else SDL_UpdateWindowSurfaceRects(window.get(), &where, 1);
     }
 
     // On X11 the connection can be waited on, so a key wakes the idle wait at once; elsewhere
