@@ -29,6 +29,7 @@ fs::path scratch(const std::string& name) {
     return dir / name;
 }
 
+#ifdef PC_HOST_SDL
 // The notes the program's melody sounds (rests make no pause).
 std::vector<int> sounding_frequencies(int melody) {
     std::vector<int> out;
@@ -37,7 +38,6 @@ std::vector<int> sounding_frequencies(int melody) {
     return out;
 }
 
-#ifdef PC_HOST_SDL
 // Runs of half periods of about the same length in a square wave: frequency and length.
 struct ToneRun { double hz; double seconds; };
 

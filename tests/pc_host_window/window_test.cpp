@@ -225,6 +225,37 @@ TEST_F(WindowTest, HostMainRunsTheProgramInTheWindowUntilItIsClosed) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
+// --display=auto: the window when a display server is named (stdout is not a terminal under
+// the test runner), else the terminal, which is nothing without one.
+TEST_F(WindowTest, AutoTakesTheWindowOnlyWhenADisplayServerIsNamed) {
+    ProgramInfo info;
+    info.name = "prog";
+    info.version = "1.0";
+    info.default_display = "auto";
+    const char* saved = std::getenv("DISPLAY");
+    const std::string saved_display = saved ? saved : "";
+    const char* saved_wayland_env = std::getenv("WAYLAND_DISPLAY");
+    const std::string saved_wayland = saved_wayland_env ? saved_wayland_env : "";
+    unsetenv("WAYLAND_DISPLAY");
+    for (const bool named : {false, true}) {
+        if (named) setenv("DISPLAY", ":99", 1);
+        else unsetenv("DISPLAY");
+        bool had_window = false;
+        const ProgramMain program = [&](Machine&, const std::vector<std::string>&) {
+            had_window = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+            return 0;
+        };
+        std::vector<std::string> args = {"prog", "--com2=none"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        EXPECT_EQ(host_main(static_cast<int>(argv.size()), argv.data(), info, program), 0);
+        EXPECT_EQ(had_window, named);
+    }
+    if (saved) setenv("DISPLAY", saved_display.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (saved_wayland_env) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace pc::host
 #endif
