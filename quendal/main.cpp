@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept, Del no/delete,\n"
         "      arrows and PgUp/PgDn move, 1-6 open the home screen's groups.\n"
-        "Example: quendal --com2=sim --drive=C:data/drive_c\n";
+        "      The same keys in the window; closing it, or Ctrl-C, quits (status 130).\n"
+        "Example: quendal --com2=sim --drive=C:data/drive_c   (a window on a desktop, else this terminal)\n";
 
     const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
         // On the host the simulated receiver keeps the real time, as a receiver with a fix does,
