@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -189,6 +190,16 @@ std::unique_ptr<Window> Window::open(Machine& machine, const WindowSettings& set
     Impl& m = *w->impl_;
     if (!m.video.ok()) {
         error = m.video.error();
+        return nullptr;
+    }
+    // With no display server to talk to, SDL falls back on a driver that draws nowhere; that
+    // is a window only when asked for by name (tests).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        const char* display = std::getenv("DISPLAY");
+        error = std::string("no display server answered (DISPLAY=") + (display ? display : "") + ")";
         return nullptr;
     }
     const int s = std::clamp(settings.scale, 1, 16);
