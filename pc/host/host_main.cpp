@@ -17,7 +17,9 @@
 #include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
+#include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
+#include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/trace.h"
@@ -148,6 +150,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err), kExitIoError);
     if (!o.dump_text.empty() && !writable(o.dump_text, err))
         return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err), kExitIoError);
+    std::unique_ptr<SpeakerLog> speaker_log;
+    auto speaker_log_failed = std::make_shared<bool>(false);
+    if (!o.speaker_log.empty()) {
+        speaker_log = SpeakerLog::create(o.speaker_log, speaker_log_failed);
+        if (!speaker_log)
+            return fail("cannot write the speaker log " + o.speaker_log + ": " + std::strerror(errno), kExitIoError);
+    }
     FilePtr trace;
     if (!o.trace.empty()) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
@@ -169,7 +178,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
 
     // The serial lines.
-    std::string status_line = info.name + " " + info.version;
+    std::string ports;   // "   COM2: sim", for the status line and the window's title
     for (int i = 0; i < 4; ++i) {
         const std::string com = "COM" + std::to_string(i + 1);
         const std::string& given = o.com[static_cast<std::size_t>(i)];
@@ -208,13 +217,14 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             // A default device: opened on the program's first access to the port, so a default
             // port that the program never uses need not exist.
             machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
-            status_line += "   " + com + ": " + device;
+            ports += "   " + com + ": " + device;
             continue;
         }
         if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
         machine.install_uart(i, line);
-        status_line += "   " + com + ": " + shown;
+        ports += "   " + com + ": " + shown;
     }
+    const std::string status_line = info.name + " " + info.version + ports;
 
     if (setup) setup(machine, o);
 
@@ -228,22 +238,57 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     };
 
     SignalWatch signals(machine);
+    std::unique_ptr<Window> window;
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
-    if (o.display == "terminal") terminal = Terminal::open(machine, true);
+    std::string display = o.display;
+    if (display == "auto")
+        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    if (display == "window") {
+        WindowSettings ws;
+        ws.scale = o.scale;
+        ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
+        ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
+        window = Window::open(machine, ws, error);
+        if (!window && o.display == "window") return fail("cannot open a window: " + error, kExitUnavailable);
+        if (!window) {
+            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
+                         error.c_str());
+            display = "terminal";
+        }
+    }
+    if (window) {
+        if (!script) keyboard.set_source(window.get());
+    } else if (display == "terminal") {
+        terminal = Terminal::open(machine, true);
+    }
     if (terminal) {
         held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
         machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
         if (!script) keyboard.set_source(terminal.get());
-    } else if (!script) {
+    } else if (!script && !window) {
         raw_keys = RawKeys::open(machine);
         if (raw_keys) keyboard.set_source(raw_keys.get());
     }
-    if ((terminal || raw_keys) && isatty(STDOUT_FILENO))
-        machine.speaker().set_backend(std::make_unique<TerminalBell>(STDOUT_FILENO));
+
+    // The speaker: the host's audio when sound is on (by default in the window), else the
+    // terminal's bell; and the log of tones whatever is heard.
+    auto speaker = std::make_unique<SpeakerFanout>();
+    const bool sound = o.sound.value_or(window != nullptr);
+    bool heard = false;
+    if (sound) {
+        std::unique_ptr<SpeakerBackend> audio = open_audio_speaker(machine, error);
+        if (!audio) std::fprintf(stderr, "%s: no sound: %s\n", info.name.c_str(), error.c_str());
+        heard = audio != nullptr;
+        speaker->add(std::move(audio));
+    }
+    if (!heard && o.sound != false && (terminal || raw_keys) && isatty(STDOUT_FILENO))
+        speaker->add(std::make_unique<TerminalBell>(STDOUT_FILENO));
+    speaker->add(std::move(speaker_log));
+    if (!speaker->empty()) machine.speaker().set_backend(std::move(speaker));
 
     int status = 0;
     try {
@@ -255,6 +300,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     if (int sig = signals.take()) status = 128 + sig;
 
     keyboard.set_source(nullptr);
+    machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
+    window.reset();
     terminal.reset();
     raw_keys.reset();
     if (held_errors) held_errors->release();
@@ -264,6 +311,11 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
+
+    if (*speaker_log_failed) {
+        fail("cannot write the speaker log " + o.speaker_log, kExitIoError);
+        if (status == 0) status = kExitIoError;
+    }
 
     const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
     if (!o.dump_text.empty()) {
