@@ -5,7 +5,7 @@
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 
 int main(int argc, char** argv) {

@@ -1,47 +1,48 @@
-#include "quendal/ui/ui_receiver_hooks.h"
+#include "quendal/app/receiver_events.h"
 
-#include "quendal/core/app.h"
-#include "quendal/screens/screen_updaters.h"
-#include "quendal/screens/status_column.h"
+#include "quendal/app/app.h"
+#include "quendal/app/dispatcher.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/ui/status_column.h"
 
 namespace quendal {
 
-int UiReceiverHooks::top_screen() { return quendal::top_screen(app_); }
-
-void UiReceiverHooks::show_channel_row(const ChannelRecord& record) { quendal::show_channel_row(app_, record); }
-void UiReceiverHooks::show_channel_bar(const ChannelRecord& record) { quendal::show_channel_bar(app_, record); }
-void UiReceiverHooks::show_zone_date_time() { quendal::show_zone_date_time(app_); }
-void UiReceiverHooks::show_station_position() { quendal::show_station_position(app_); }
-void UiReceiverHooks::update_position_status() { quendal::update_position_status(app_); }
-void UiReceiverHooks::show_radio_status() { quendal::show_radio_status(app_); }
-void UiReceiverHooks::show_position_fix(std::span<const double, 6> values) { quendal::show_position_fix(app_, values); }
-
-void UiReceiverHooks::draw_glyph(int x, int y, char c) {
-    app_.machine.video().put_image(x, y, app_.display.glyphs[static_cast<unsigned char>(c)], pc::PutAction::Overwrite);
+void update_front_screen(App& app, SentenceKind kind) {
+    const ScreenEntry* entry = find_screen(app, top_screen(app));
+    if (entry == nullptr) return;
+    for (const SentenceUpdater& u : entry->updaters)
+        if (u.kind == kind) u.update(app);
 }
 
-void UiReceiverHooks::show_satellites_and_supply(int satellites, int supply_tenths) {
-    quendal::show_satellites_and_supply(app_, satellites, supply_tenths);
-}
-void UiReceiverHooks::show_mode_letter(int fix_valid, int position_type, int differential_satellites) {
-    quendal::show_mode_letter(app_, fix_valid, position_type, differential_satellites);
-}
-void UiReceiverHooks::show_radio_level(int reception_ok, int level_db) {
-    quendal::show_radio_level(app_, reception_ok, level_db);
+void ReceiverEvents::decoded(SentenceKind kind) {
+    const ReceiverState& st = app_.receiver->state();
+    // The status column hears of a status sentence before the screen in front does, and of a
+    // radio sentence after it. The mode letter takes the sentence's own count even when the
+    // supply alarm's box let later sentences in.
+    if (kind == SentenceKind::kStatus) {
+        const int differential_satellites = st.status_differential_satellites;
+        show_satellites_and_supply(app_, st.status_choice, st.supply_tenths);
+        if (is_rover(st)) show_mode_letter(app_, st.status_flag_a, st.status_flag_b, differential_satellites);
+    }
+    update_front_screen(app_, kind);
+    if (kind == SentenceKind::kRadio) show_radio_level(app_, st.radio_ok, st.radio_level);
 }
 
-void UiReceiverHooks::show_info(int message) {
+void ReceiverEvents::notice(LinkNotice what) {
     if (info_open_) return;
     info_open_ = true;
-    show_notice(app_, kNoticeInformation, msg(app_, message));
-    info_open_ = false;
-}
-
-void UiReceiverHooks::show_info2(int message_1, int message_2) {
-    if (info_open_) return;
-    info_open_ = true;
-    show_notice2(app_, kNoticeInformation, msg(app_, message_1), msg(app_, message_2));
+    switch (what) {
+    case LinkNotice::kDateNotSet:
+        show_notice2(app_, kNoticeInformation, msg(app_, message::kDateNotSet1), msg(app_, message::kDateNotSet2));
+        break;
+    case LinkNotice::kTimeNotSet:
+        show_notice2(app_, kNoticeInformation, msg(app_, message::kTimeNotSet1), msg(app_, message::kTimeNotSet2));
+        break;
+    case LinkNotice::kCommandNotSent:
+        show_notice(app_, kNoticeInformation, msg(app_, message::kCommandFailed));
+        break;
+    }
     info_open_ = false;
 }
 

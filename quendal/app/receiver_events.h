@@ -1,39 +1,28 @@
-// The user interface as the receiver link sees it: the screen in front, the screens'
-// updaters, the status column and information boxes.
+// The receiver's listener for a run: after each decoded sentence the status column and the
+// screen in front are brought up to date; failures are shown in information boxes.
 #pragma once
-#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_listener.h"
 
 namespace quendal {
 
 struct App;
 
-class UiReceiverHooks final : public ReceiverHooks {
+class ReceiverEvents final : public ReceiverListener {
 public:
-    explicit UiReceiverHooks(App& app) : app_(app) {}
+    explicit ReceiverEvents(App& app) : app_(app) {}
 
-    int top_screen() override;
+    void decoded(SentenceKind kind) override;
 
-    void show_channel_row(const ChannelRecord& record) override;
-    void show_channel_bar(const ChannelRecord& record) override;
-    void show_zone_date_time() override;
-    void show_station_position() override;
-    void update_position_status() override;
-    void show_radio_status() override;
-    void show_position_fix(std::span<const double, 6> values) override;
-    void draw_glyph(int x, int y, char c) override;
-
-    void show_satellites_and_supply(int satellites, int supply_tenths) override;
-    void show_mode_letter(int fix_valid, int position_type, int differential_satellites) override;
-    void show_radio_level(int reception_ok, int level_db) override;
-
-    // Information boxes. While one is open (its key wait keeps decoding sentences), a further
+    // An information box. While one is open (its key wait keeps decoding sentences), a further
     // report is not stacked over it: a sentence repeated every second cannot pile up boxes.
-    void show_info(int message) override;
-    void show_info2(int message_1, int message_2) override;
+    void notice(LinkNotice what) override;
 
 private:
     App& app_;
     bool info_open_ = false;
 };
+
+// Runs the updater the screen in front has for this kind of sentence, if any.
+void update_front_screen(App& app, SentenceKind kind);
 
 }  // namespace quendal

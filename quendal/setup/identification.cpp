@@ -94,7 +94,7 @@ std::int16_t read_options(Receiver& rx) {
     set_text(s.model_family, kUnknown);
     set_text(s.model_label, kUnknown);
     std::int16_t code = rx.exchange_multi(cmd::kOption);
-    if (code == 0 && s.option_present[8] == 0 && s.radio_type == 1) code = kOptionMissing;
+    if (code == 0 && s.option_present[8] == 0 && has_receiving_radio(s)) code = kOptionMissing;
     if (code != 0) return code;
     choose_model_texts(s);
     return 0;

@@ -1,9 +1,9 @@
 // The speaker, programmed through the interval timer's channel 2 and the gate at port 61h.
-#include "quendal/screens/melody.h"
+#include "quendal/ui/melody.h"
 
 #include <algorithm>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -29,7 +29,7 @@ constexpr std::array<Melody, 7> kMelodies{{
 
 const std::array<Melody, 7>& melody_table() { return kMelodies; }
 
-void play_note(App& app, int frequency_hz, int length) {
+void play_note(UiContext& app, int frequency_hz, int length) {
     if (frequency_hz <= 0) return;
     length = std::max<int>(length, kShortestNote);
     pc::Machine& machine = app.machine;
@@ -45,7 +45,7 @@ void play_note(App& app, int frequency_hz, int length) {
     machine.outb(kSpeakerGate, gate);
 }
 
-void play_melody(App& app, int n) {
+void play_melody(UiContext& app, int n) {
     if (n < 1 || n > static_cast<int>(kMelodies.size())) return;
     for (const Note& note : kMelodies[static_cast<std::size_t>(n - 1)]) play_note(app, note.frequency_hz, note.length);
 }

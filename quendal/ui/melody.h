@@ -6,7 +6,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 struct Note {
     std::int16_t frequency_hz;   // 0: a rest
@@ -28,8 +28,8 @@ constexpr int kNoteMsPerLength = 1;
 constexpr std::int32_t kNoteClockHz = 1198180;
 
 // Sounds one note; a frequency of 0 or below does nothing (a rest makes no pause).
-void play_note(App& app, int frequency_hz, int length);
+void play_note(UiContext& app, int frequency_hz, int length);
 // Plays melody n (1 to 7); any other number does nothing.
-void play_melody(App& app, int n);
+void play_melody(UiContext& app, int n);
 
 }  // namespace quendal

@@ -93,12 +93,6 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// The GGA view is in front, so the GGA handler builds its lines.
-class GgaViewInFront final : public quendal::ReceiverHooks {
-public:
-    int top_screen() override { return 201; }
-};
-
 struct Replay {
     explicit Replay(const std::vector<std::string>& lines) {
         machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
@@ -107,7 +101,6 @@ struct Replay {
         far = &machine.adopt(std::make_unique<CapturePeer>(lines));
         machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem->b(), *far));
         rx = std::make_unique<quendal::Receiver>(machine, 1);
-        rx->set_hooks(&hooks);
         rx->link().link_install();
         rx->link().speed_select = 0;
         rx->link().link_set_line();
@@ -133,7 +126,6 @@ struct Replay {
     pc::Machine machine;
     pc::NullModem* modem = nullptr;
     CapturePeer* far = nullptr;
-    GgaViewInFront hooks;
     std::unique_ptr<quendal::Receiver> rx;
     int settle_ = 0;
 };
@@ -194,10 +186,8 @@ bool zda_handler_decodes() {
 bool gga_handler_decodes() {
     pc::Machine machine;
     quendal::Receiver rx(machine, 1);
-    GgaViewInFront hooks;
-    rx.set_hooks(&hooks);
     rx.dispatch_sentence("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    return rx.state().gga_lines[0][0] != '\0';
+    return rx.state().gga_text[0][0] != '\0';
 }
 
 // First characters of the lines receiver_poll dispatches; others give 101.
@@ -286,14 +276,13 @@ TEST_P(CaptureReplay, GgaAndZdaValuesAreDecoded) {
     LineCursor cursor(lines);
     std::size_t ggas = 0;
     replay.run([&] {
-        replay.rx->state().gga_redraw = 1;   // as the GGA view asks: repaint every line
         const std::string* taken = cursor.after_poll(replay.rx->receiver_poll(), *replay.rx);
         if (!taken || !check_gga || sentence_type(*taken) != "GGA") return;
         const std::string& line = *taken;
         ++ggas;
         const auto want = gga_view_lines(line);
         for (std::size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(quendal::text_of(replay.rx->state().gga_lines[i]), want[i]) << line << " (view line " << i + 1 << ")";
+            ASSERT_EQ(quendal::text_of(replay.rx->state().gga_text[i]), want[i]) << line << " (view line " << i + 1 << ")";
     }, &random);
     const quendal::ReceiverState& s = replay.rx->state();
     if (check_gga) {

@@ -115,7 +115,7 @@ TEST_F(EditorBoxTest, EachBoxHandsBackItsValue) {
 
 TEST_F(EditorBoxTest, BoxValidatorSeesTheValue) {
     std::vector<std::int32_t> seen;
-    const quendal::Validator validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    const quendal::Validator validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         seen.push_back(v.integer);
         return v.integer == 7 ? 1 : 0;
     };
@@ -196,7 +196,7 @@ TEST_F(MultiLineTest, EditingKeys) {
 
 TEST_F(MultiLineTest, EnterAsksTheValidatorEscLeavesTheOutput) {
     int calls = 0;
-    const quendal::Validator validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    const quendal::Validator validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         EXPECT_STREQ(v.text.data(), "hi");
         return ++calls == 2 ? 1 : 0;
     };

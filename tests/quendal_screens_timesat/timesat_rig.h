@@ -18,7 +18,7 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/ui/font.h"
 #include "peers/receiver/sim_receiver.h"
 
@@ -63,7 +63,7 @@ public:
         EXPECT_TRUE(app.messages.allocate(machine.dos()));
         EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
         app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
-        app.receiver->set_hooks(&app.receiver_hooks);
+        app.receiver->set_listener(app.receiver_listener);
     }
 
     // Runs `body` as the program with the tick handler in place; 0 when the body returned,
@@ -112,7 +112,7 @@ public:
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
         peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *sim));
         machine.install_uart(1, &cable.a());
-        app.hooks.send = {};
+        app.send_override = {};
         return *sim;
     }
     // Bodies of the sentences the simulator received that begin with `prefix`.

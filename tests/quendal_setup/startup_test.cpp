@@ -1,7 +1,7 @@
 // Whole start-ups against the simulated receiver.
 #include <gtest/gtest.h>
 
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/setup/logo.h"
 #include "quendal/setup/startup.h"
 #include "tests/quendal_setup/setup_rig.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quendal/core/dispatcher.h"
+#include "quendal/app/dispatcher.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"

@@ -1,8 +1,8 @@
 // The status column's pictures, numbers, blinking and alarms, and the tone player.
 #include <gtest/gtest.h>
 
-#include "quendal/screens/melody.h"
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/melody.h"
+#include "quendal/ui/status_column.h"
 #include "ui_rig.h"
 
 namespace {

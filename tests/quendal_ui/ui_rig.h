@@ -14,7 +14,7 @@
 #include "pc/run.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/ui/font.h"
 
 namespace quendal_ui_test {
@@ -45,7 +45,7 @@ public:
         EXPECT_TRUE(app.messages.allocate(machine.dos()));
         EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
         app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
-        app.receiver->set_hooks(&app.receiver_hooks);
+        app.receiver->set_listener(app.receiver_listener);
     }
 
     // Runs `body` as the program; keys are taken from `keys` as it waits. The exit status

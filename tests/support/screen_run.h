@@ -25,8 +25,8 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
 
@@ -66,11 +66,11 @@ public:
         auto user_after = hooks.after_startup;
         hooks.after_startup = [this, user_after](quendal::App& a) {
             app = &a;
-            if (!a.hooks.send) {
+            if (!a.send_override) {
                 // From here on the screens' sends pass through `failing`.
-                a.hooks.send = [this, &a](std::string_view s) -> int {
+                a.send_override = [this, &a](std::string_view s) -> int {
                     for (const auto& f : failing)
-                        if (s.starts_with(f)) return quendal::kNoReply;
+                        if (s.starts_with(f)) return quendal::kNotSent;
                     return a.receiver->send_sentence(s);
                 };
             }
