@@ -42,8 +42,6 @@ void set_text(std::span<char> dest, std::string_view text) { copy_text(dest, tex
 
 }  // namespace
 
-std::span<const ModelRow> model_table() { return kModels; }
-
 const ModelRow* find_model_row(const ReceiverState& s) {
     const bool option1 = s.option_present[1] != 0;
     // CM08 is looked at before CM00.

@@ -36,19 +36,11 @@ private:
 int multi_line_editor(UiContext& app, int maximum, KeyCode first_key, const char* title, std::span<char> out,
                       const Validator& validator);
 
-// The editor boxes. Each edits on the box's first row and returns the editor's result: 0 when
-// a value was accepted, -1 on Esc, which leaves the empty text or 0 in the output.
-int edit_text_box(UiContext& app, const char* title, int width, std::span<char> out, const Validator& validator);
-int edit_unsigned_box(UiContext& app, const char* title, int width, std::int16_t& out, const Validator& validator);
-int edit_signed_box(UiContext& app, const char* title, int width, std::int16_t& out, const Validator& validator);
-int edit_signed_long_box(UiContext& app, const char* title, int width, std::int32_t& out, const Validator& validator);
-int edit_unsigned_long_box(UiContext& app, const char* title, int width, std::int32_t& out, const Validator& validator);
-// These start from the value given (minutes, seconds since midnight, a DD/MM/YY text).
+// The editor boxes. Each edits on the box's first row, starting from the value given (minutes,
+// seconds since midnight, a DD/MM/YY text), and returns the editor's result: 0 when a value
+// was accepted, -1 on Esc, which leaves the empty text or 0 in the output.
 int edit_zone_offset_box(UiContext& app, const char* title, std::int16_t& minutes, const Validator& validator);
-int edit_minutes_of_day_box(UiContext& app, const char* title, std::int16_t& minutes, const Validator& validator);
 int edit_seconds_of_day_box(UiContext& app, const char* title, std::int32_t& seconds, const Validator& validator);
 int edit_date_box(UiContext& app, const char* title, std::span<char> text, const Validator& validator);
-// Starts from the key that opened it.
-int edit_real_box(UiContext& app, const char* title, int width, double& out, KeyCode first_key, const Validator& validator);
 
 }  // namespace quendal

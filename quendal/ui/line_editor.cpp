@@ -197,7 +197,6 @@ struct Editor {
 
 }  // namespace
 
-bool is_template_kind(FieldKind kind) { return template_of(kind) != nullptr; }
 
 bool editor_accepts(FieldKind kind, int position, KeyCode key) {
     const Template* t = template_of(kind);

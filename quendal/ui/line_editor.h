@@ -31,8 +31,7 @@ enum class EntryResult {
 };
 EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, UnitCategory unit, FieldValue& value);
 
-// Whether a template kind, and whether `key` may be typed at `position` of a kind's text.
-bool is_template_kind(FieldKind kind);
+// Whether `key` may be typed at `position` of a kind's text.
 bool editor_accepts(FieldKind kind, int position, KeyCode key);
 
 // Days in a month of a year (1-12; 0 outside).

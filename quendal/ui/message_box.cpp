@@ -96,16 +96,7 @@ int show_notice4(UiContext& app, int kind, const char* text1, const char* text2,
     return show_lines(app, kind, {text1, text2, text3, text4});
 }
 
-void show_error_code(UiContext& app, int code) {
-    if (code == 0) return;
-    char line[30];
-    std::snprintf(line, sizeof line, "Error %d", code);
-    show_notice(app, kNoticeWarning, line);
-}
-
 void open_wait_notice(UiContext& app, const char* text) { open_wait_lines(app, {text}); }
-
-void open_wait_notice2(UiContext& app, const char* text1, const char* text2) { open_wait_lines(app, {text1, text2}); }
 
 void close_wait_notice(UiContext& app) {
     if (app.ui.wait_notices.empty()) return;

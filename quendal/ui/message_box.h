@@ -30,12 +30,9 @@ int show_notice(UiContext& app, int kind, const char* text);
 int show_notice2(UiContext& app, int kind, const char* text1, const char* text2);
 int show_notice3(UiContext& app, int kind, const char* text1, const char* text2, const char* text3);
 int show_notice4(UiContext& app, int kind, const char* text1, const char* text2, const char* text3, const char* text4);
-// Nothing for 0; otherwise a warning with the line "Error <code>".
-void show_error_code(UiContext& app, int code);
 
 // A notice without title that stays up while the program works; closed by close_wait_notice.
 void open_wait_notice(UiContext& app, const char* text);
-void open_wait_notice2(UiContext& app, const char* text1, const char* text2);
 // Closes the wait notice opened last; nothing when none is open.
 void close_wait_notice(UiContext& app);
 

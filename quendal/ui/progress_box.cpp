@@ -45,16 +45,6 @@ void open_progress1(UiContext& app, bool seconds_mode, const char* line) {
     open_progress(app, seconds_mode, lines, 1);
 }
 
-void open_progress2(UiContext& app, bool seconds_mode, const char* line1, const char* line2) {
-    const char* lines[] = {line1, line2};
-    open_progress(app, seconds_mode, lines, 2);
-}
-
-void open_progress3(UiContext& app, bool seconds_mode, const char* line1, const char* line2, const char* line3) {
-    const char* lines[] = {line1, line2, line3};
-    open_progress(app, seconds_mode, lines, 3);
-}
-
 void set_progress_percent(UiContext& app, int p) {
     if (p == app.ui.progress_percent) return;
     app.ui.progress_percent = static_cast<std::int16_t>(std::clamp(p, -32768, 32767));

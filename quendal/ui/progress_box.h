@@ -14,8 +14,6 @@ constexpr int kProgressBottom = 14;
 
 void open_progress(UiContext& app, bool seconds_mode, const char* const* lines, int line_count);
 void open_progress1(UiContext& app, bool seconds_mode, const char* line);
-void open_progress2(UiContext& app, bool seconds_mode, const char* line1, const char* line2);
-void open_progress3(UiContext& app, bool seconds_mode, const char* line1, const char* line2, const char* line3);
 // Fills the bar to p percent and shows "p%"; the same value again, or one outside 0-100,
 // draws nothing.
 void set_progress_percent(UiContext& app, int percent);
