@@ -2,6 +2,7 @@
 #include "quendal/ui/melody.h"
 
 #include <algorithm>
+#include <array>
 
 #include "quendal/ui/ui_context.h"
 
@@ -15,6 +16,14 @@ constexpr std::uint16_t kSpeakerGate = 0x61;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;
 constexpr std::uint8_t kGateAndData = 0x03;
 
+struct Note {
+    std::int16_t frequency_hz;   // 0: a rest
+    std::int16_t length;         // length value of the table
+};
+
+using Melody = std::array<Note, 5>;
+
+// Melodies 1 to 7 (index 0 is melody 1).
 constexpr std::array<Melody, 7> kMelodies{{
     {{{1000, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
     {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1000, 150}}},
@@ -26,8 +35,6 @@ constexpr std::array<Melody, 7> kMelodies{{
 }};
 
 }  // namespace
-
-const std::array<Melody, 7>& melody_table() { return kMelodies; }
 
 void play_note(UiContext& app, int frequency_hz, int length) {
     if (frequency_hz <= 0) return;

@@ -1,22 +1,11 @@
 // Alarm tones on the PC speaker: one note through channel 2 of the interval timer, and the
 // seven five-note melodies.
 #pragma once
-#include <array>
 #include <cstdint>
 
 namespace quendal {
 
 struct UiContext;
-
-struct Note {
-    std::int16_t frequency_hz;   // 0: a rest
-    std::int16_t length;         // length value of the table
-};
-
-using Melody = std::array<Note, 5>;
-
-// Melodies 1 to 7 (index 0 is melody 1).
-const std::array<Melody, 7>& melody_table();
 
 // Shortest length a sounding note is given.
 constexpr std::int16_t kShortestNote = 75;
