@@ -164,21 +164,22 @@ std::int16_t read_reference(ScreenContext& app) {
 
 StartupOutcome startup_sequence(ScreenContext& app) {
     ReceiverState& s = state(app);
-    clear_work_area(app);                                   // 1
+    // The title, the logo, the program's name and date.
+    clear_work_area(app);
     draw_title(app, msg(app, message::kStartupTitle));
     app.machine.video().put_image(kLogoX, kLogoY, startup_logo(), pc::PutAction::Overwrite);
     draw_text(app, 0, 48, kProgramName);
     draw_text(app, 0, 56, kVersionDate);
 
-    receiver_wake(app);                                     // 2
+    receiver_wake(app);
 
-    startup_step(app, 1);                                   // 3
+    startup_step(app, 1);   // open the port and reset the receiver
     if (open_and_reset(app) != 0) {
         box2(app, message::kResetFailed1, message::kResetFailed2);
         return quit(app);
     }
 
-    startup_step(app, 2);                                   // 4
+    startup_step(app, 2);   // the receiver's date and time; without them it is switched off
     if (rx(app).exchange(cmd::kZdaQuery, "GPZDA") != 0) {
         const pc::DosDate d = app.machine.dos().get_date();
         rx(app).send_sentence(command_text(cmd::kZdaSetStartup, zda_time_text(seconds_of_day(app)).c_str(), d.day,
@@ -189,23 +190,28 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return out;
     }
 
-    startup_step(app, 3);                                   // 5
+    startup_step(app, 3);   // the receiver's periodic output off
     if (rx(app).send_sentence(cmd::kOutoff) != 0) {
         box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 4);                                   // 6
+    startup_step(app, 4);   // this terminal's configuration, or the offer to upload it
     if (check_comment(app) != 0) {
-        if (show_notice3(app, kQuestion, msg(app, message::kConfigQuestion1), msg(app, message::kConfigQuestion2), msg(app, message::kConfigQuestion3)) != 0) return quit(app);
+        if (show_notice3(app, kQuestion, msg(app, message::kConfigQuestion1), msg(app, message::kConfigQuestion2),
+                         msg(app, message::kConfigQuestion3)) != 0)
+            return quit(app);
         const bool sent = upload_config(app);
         quit(app);
         return sent ? StartupOutcome::kUploaded : StartupOutcome::kFailed;
     }
 
     struct RawCheck { std::int16_t (*check)(ScreenContext&, int); int message; };
-    constexpr RawCheck kRawChecks[] = {{check_prange, message::kPrangeFailed}, {check_gpsdat, message::kGpsdatFailed}, {check_dgpdat, message::kDgpdatFailed}};
-    int step = 5;                                           // 7, 8, 9
+    constexpr RawCheck kRawChecks[] = {{check_prange, message::kPrangeFailed},
+                                       {check_gpsdat, message::kGpsdatFailed},
+                                       {check_dgpdat, message::kDgpdatFailed}};
+    // The raw-data outputs of both ports must be off.
+    int step = 5;
     for (const RawCheck& c : kRawChecks) {
         for (int port = 1; port <= 2; ++port) {
             startup_step(app, step++);
@@ -216,7 +222,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         }
     }
 
-    startup_step(app, 11);                                  // 10
+    startup_step(app, 11);   // identification, tried once more after a pause
     std::int16_t code = identify_receiver(rx(app));
     if (code == kIdentNotAcceptable) {
         // The receiver may still be starting: one more try after a pause (no polling meanwhile).
@@ -233,7 +239,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 12);                                  // 11
+    startup_step(app, 12);   // options
     code = read_options(rx(app));
     if (code == kOptionMissing) {
         box1(app, message::kOptionMissing);
@@ -244,7 +250,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 13);                                  // 12
+    startup_step(app, 13);   // family and model shown, output messages programmed
     draw_right(app, 48, text_of(s.model_family));
     draw_right(app, 56, text_of(s.model_label));
     if (program_outputs(app) != 0) {
@@ -252,39 +258,40 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 14);                                  // 13
+    startup_step(app, 14);   // altitude
     if (rx(app).exchange(cmd::kAlti, "ALTI") != 0) {
         box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
-    startup_step(app, 15);                                  // 14
+    startup_step(app, 15);   // fix mode
     if (rx(app).exchange(cmd::kFixmod, "FIXMOD") != 0) {
         box1(app, message::kFixmodFailed);
         return quit(app);
     }
-    startup_step(app, 16);                                  // 15
+    startup_step(app, 16);   // differential mode
     if (read_dgps_mode(app) != 0) {
         box1(app, message::kDgpsModeFailed);
         return quit(app);
     }
-    startup_step(app, 17);                                  // 16
+    startup_step(app, 17);   // differential station
     if (read_dgps_station(app) != 0) {
         box1(app, message::kDgpsStationFailed);
         return quit(app);
     }
-    for (int k = 18; k <= 21; ++k) startup_step(app, k);    // 17
+    for (int k = 18; k <= 21; ++k) startup_step(app, k);   // then the WGS 84 geodesy
     if (select_wgs84(app) != 0) {
         box1(app, message::kSelgeoFailed);
         return quit(app);
     }
-    startup_step(app, 22);                                  // 18
+    startup_step(app, 22);   // reference position
     if (read_reference(app) != 0) {
         box1(app, message::kPrefllFailed);
         return quit(app);
     }
-    for (int k = 23; k <= 26; ++k) startup_step(app, k);    // 19
+    for (int k = 23; k <= 26; ++k) startup_step(app, k);
 
-    clear_area(app, 226, 5, 239 - 226, 63 - 5);             // 20
+    // The status column in place of the progress bar.
+    clear_area(app, 226, 5, 239 - 226, 63 - 5);
     draw_status_column(app);
     // Status sentences since the outputs came back on may have drawn into the bar; the column
     // is drawn afresh, so its next reports must be drawn whatever was shown before.
@@ -292,7 +299,9 @@ StartupOutcome startup_sequence(ScreenContext& app) {
     shown.shown_satellites = shown.shown_supply = -1;
     shown.shown_radio_ok = shown.shown_radio_level = -1;
 
-    code = rx(app).send_outmes(3, 1);                       // 21
+    // Status output on, and with it the silence watchdog; radio status output for a rover
+    // with a receiving radio.
+    code = rx(app).send_outmes(3, 1);
     s.watchdog_on = 1;
     s.last_status_ms = app.machine.elapsed_ms();   // the silence is counted from here
     if (has_receiving_radio(s)) code = rx(app).send_outmes(9, 1);
@@ -301,8 +310,8 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    // 22, 23: the navigation selection, the melody, and Home comes next. (The melody is played
-    // while start-up is still in front.)
+    // The navigation selection, the melody, and Home comes next. (The melody is played while
+    // start-up is still in front.)
     send_nav_select(app, has_receiving_radio(s) ? kNavSelectHome : kNavSelectOther);
     play_melody(app, kStartupMelody);
     pop_screen(app);

@@ -14,7 +14,7 @@ namespace {
 
 namespace cmd = quendal::cmd;
 using peers::receiver::FailMode;
-using peers::receiver::FailSpec;
+using peers::receiver::FailRule;
 using peers::receiver::SimConfig;
 using quendal::Receiver;
 
@@ -138,7 +138,7 @@ Outcome startup(Receiver& rx) {
 
 struct Case {
     const char* what;
-    FailSpec fail;
+    FailRule fail;
     void (*tweak)(SimConfig&);
     Outcome expected;
 };
