@@ -23,7 +23,7 @@ void ReceiverEvents::decoded(SentenceKind kind) {
     if (kind == SentenceKind::kStatus) {
         const int differential_satellites = st.status_differential_satellites;
         show_satellites_and_supply(app_, st.status_choice, st.supply_tenths);
-        if (is_rover(st)) show_mode_letter(app_, st.status_flag_a, st.status_flag_b, differential_satellites);
+        if (is_rover(st)) show_mode_letter(app_, st.status_fix_valid, st.status_position_type, differential_satellites);
     }
     update_front_screen(app_, kind);
     if (kind == SentenceKind::kRadio) show_radio_level(app_, st.radio_ok, st.radio_level);

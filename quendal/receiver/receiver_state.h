@@ -126,8 +126,8 @@ struct ReceiverState {
 
     // Receiver status.
     double status_voltage = 0.0;
-    std::int16_t status_flag_a = 0;
-    std::int16_t status_flag_b = 0;
+    std::int16_t status_fix_valid = 0;       // 0: no fix
+    std::int16_t status_position_type = 0;   // which fix: 0 GPS, others as the position screen names them
     std::int16_t status_satellites = 0;
     std::int16_t status_differential_satellites = 0;
     std::int16_t status_choice = 0;     // the satellite count the status column shows

@@ -310,13 +310,13 @@ std::int16_t handle_status(Receiver& rx) {
     st.status_satellites = 0;
     st.status_differential_satellites = 0;
     rx.field_get(0, st.status_voltage);
-    rx.field_get(1, st.status_flag_a);
-    rx.field_get(2, st.status_flag_b);
+    rx.field_get(1, st.status_fix_valid);
+    rx.field_get(2, st.status_position_type);
     rx.field_get(3, st.status_satellites);
     rx.field_get(4, st.status_differential_satellites);
     st.last_status_ms = rx.machine().elapsed_ms();
     st.status_alarm = 0;
-    st.status_choice = st.status_flag_b != 0 && st.status_differential_satellites != 0
+    st.status_choice = st.status_position_type != 0 && st.status_differential_satellites != 0
                            ? st.status_differential_satellites
                            : st.status_satellites;
     st.supply_tenths = truncate_to<std::int16_t>(st.status_voltage * 10.0);

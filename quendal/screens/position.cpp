@@ -134,11 +134,11 @@ void update_position_status(ScreenContext& app) {
         draw_row_value(app, 8, message::kSatellites, text);
         p.shown_fix_satellites = s.status_choice;
     }
-    if (s.status_flag_b != p.shown_position_type || s.status_flag_a != p.shown_fix_valid) {
-        std::snprintf(text, sizeof text, "%10s", fix_name(s.status_flag_a, s.status_flag_b, s.fix_letter_state));
+    if (s.status_position_type != p.shown_position_type || s.status_fix_valid != p.shown_fix_valid) {
+        std::snprintf(text, sizeof text, "%10s", fix_name(s.status_fix_valid, s.status_position_type, s.fix_letter_state));
         draw_row_value(app, 16, message::kFix, text);
-        p.shown_position_type = s.status_flag_b;
-        p.shown_fix_valid = s.status_flag_a;
+        p.shown_position_type = s.status_position_type;
+        p.shown_fix_valid = s.status_fix_valid;
     }
 }
 
