@@ -16,7 +16,8 @@ namespace quendal {
 // handler, which leaves what is missing as it was.
 struct SentenceRoute {
     std::string_view keyword;   // written out, after "$" or "$PKVR,"
-    int min_fields;          // fields after the keyword that a complete sentence carries
+    int min_fields;          // fields after the keyword a complete sentence carries (DGPS: MODE or
+                             // STATION is field 0)
     char first;              // the keyword's first letter
     int position;            // 1-based position of the further letter tested (0: none)
     char letter;             // the letter wanted there
