@@ -6,7 +6,7 @@
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 #include "suite_version.h"
 

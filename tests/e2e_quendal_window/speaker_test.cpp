@@ -13,9 +13,9 @@
 #include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/run.h"
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
-#include "quendal/screens/melody.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
+#include "quendal/ui/melody.h"
 #include "tests/support/sim_bench.h"
 
 namespace {
@@ -33,7 +33,7 @@ fs::path scratch(const std::string& name) {
 // The notes the program's melody sounds (rests make no pause).
 std::vector<int> sounding_frequencies(int melody) {
     std::vector<int> out;
-    for (const quendal::Note& n : quendal::melody_table()[static_cast<std::size_t>(melody - 1)])
+    for (const quendal::Note& n : quendal::kMelodies[static_cast<std::size_t>(melody - 1)])
         if (n.frequency_hz > 0) out.push_back(n.frequency_hz);
     return out;
 }
@@ -142,7 +142,7 @@ std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBe
 void expect_melodies(const std::vector<Tone>& tones, const std::vector<int>& melodies, double not_before_s) {
     std::vector<quendal::Note> want;
     for (int m : melodies)
-        for (const quendal::Note& n : quendal::melody_table()[static_cast<std::size_t>(m - 1)])
+        for (const quendal::Note& n : quendal::kMelodies[static_cast<std::size_t>(m - 1)])
             if (n.frequency_hz > 0) want.push_back(n);
     ASSERT_EQ(tones.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
