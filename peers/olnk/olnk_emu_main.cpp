@@ -62,6 +62,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     peers::olnk::OlnkConfig config;
+    config.record_requests = false;
     std::string device, trace;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
