@@ -1,5 +1,5 @@
 // line-sim: a relay between two ptys that behaves like a cable at a given speed.
-//   line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]
+//   line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]
 // Prints the two ptys' names ("A <path>" and "B <path>") and relays bytes each way, each byte
 // taking 10 bit times, until SIGINT or SIGTERM.
 #include <poll.h>
@@ -33,12 +33,12 @@ constexpr std::size_t kMaxInFlight = 4096;   // read no further ahead than this 
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]\n"
+                 "usage: line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]\n"
                  "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes\n"
                  "between them as a cable at N baud would (10 bits a byte), L ms later, losing a byte\n"
                  "with chance P (--drop) or flipping one of its bits (--corrupt); --seed makes the\n"
-                 "faults repeat. Runs until SIGINT or SIGTERM. --help, --version: this text; the\n"
-                 "version.\n");
+                 "faults repeat. --chunk-ms C hands bytes over only every C ms, as a USB adapter\n"
+                 "does. Runs until SIGINT or SIGTERM. --help, --version: this text; the version.\n");
 }
 
 std::int64_t now_us() {
