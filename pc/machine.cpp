@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "pc/run.h"
 
@@ -56,11 +57,16 @@ void Machine::install_default_vectors() {
 
 void Machine::schedule_tick() {
     ++next_tick_;
-    scheduler_.schedule_at(tick_time(next_tick_), [this] {
+    tick_event_ = scheduler_.schedule_at(tick_time(next_tick_), [this] {
+        // Ticks caught up after a sleep come due together: each gets its own handler run
+        // rather than one latched request for all of them.
+        if (pic_->requests() & 1) deliver_interrupts();
         pic_->pulse(0);
         schedule_tick();
     });
 }
+
+void Machine::wake_by(Micros when) { wake_by_ = wake_by_ ? std::min(*wake_by_, when) : when; }
 
 Uart& Machine::install_uart(int index, SerialEndpoint* line) {
     if (index < 0 || index > 3) throw std::out_of_range("COM port index must be 0..3");
@@ -140,6 +146,7 @@ void Machine::deliver_interrupts() {
 }
 
 void Machine::idle() {
+    const std::optional<Micros> promised = std::exchange(wake_by_, std::nullopt);
     std::uint64_t before = activity_;
     interrupt_point();
     // Something happened since the program last looked: let it look again before waiting.
@@ -155,6 +162,10 @@ void Machine::idle() {
             Micros target = next ? *next : clock_->now() + tick_time(1);
             check_time_limit(target);
             clock_->advance_to(target);
+        } else if (promised) {
+            // Only what is due besides the tick, or the program's own time, wakes the host.
+            std::optional<Micros> other = scheduler_.next_time_besides(tick_event_);
+            sleep_until(other ? std::min(*other, *promised) : *promised);
         } else {
             sleep_until(next);
         }

@@ -87,6 +87,13 @@ public:
     void idle();
     // Runs due events and delivers pending interrupts (every platform call does this).
     void interrupt_point();
+    // A promise for the next idle(): the program looks again by `when` at the latest and
+    // needs no timer tick before then (the timers its tick handler counts included). On the
+    // host clock that idle() then sleeps past the ticks, which are caught up on waking, one
+    // handler run each. Without it, idle() wakes for every tick. The virtual clock ignores it.
+    void wake_by(Micros when);
+    // When the n-th tick from now (n >= 1) is due.
+    Micros tick_after(std::int64_t n) const { return tick_time(next_tick_ + n - 1); }
 
     // Host side.
     void add_waitable(HostWaitable w);
@@ -124,6 +131,8 @@ private:
     std::vector<std::function<void()>> idle_hooks_;
     std::optional<Micros> time_limit_;
     std::int64_t next_tick_ = 0;
+    EventId tick_event_ = 0;
+    std::optional<Micros> wake_by_;
     std::uint32_t bios_ticks_ = 0;
     bool in_service_ = false;
     std::uint64_t activity_ = 0;   // events run and interrupts delivered so far
