@@ -165,7 +165,7 @@ void Machine::idle() {
         } else if (promised) {
             // Only what is due besides the tick, or the program's own time, wakes the host.
             std::optional<Micros> other = scheduler_.next_time_besides(tick_event_);
-            sleep_until(other ? std::min(*other, *promised) : *promised);
+            sleep_until(other ? std::min(*other, *promised) : *promised, true);
         } else {
             sleep_until(next);
         }
@@ -180,13 +180,23 @@ void Machine::check_time_limit(Micros next_event) {
     terminate_process(kTimeLimitStatus);
 }
 
-void Machine::sleep_until(std::optional<Micros> next_event) {
+void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
     // Sleep to the microsecond: a serial byte at 115200 baud is due every 87 us, and a
     // whole-millisecond sleep would hold each one back.
+    const Micros now = clock_->now();
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
-    if (next_event) wait = std::clamp<Micros>(*next_event - clock_->now(), 0, wait);
+    if (next_event) wait = std::clamp<Micros>(*next_event - now, 0, wait);
+    if (!gathering) gathering_until_.clear();
+    std::erase_if(gathering_until_, [now](const auto& g) { return g.second <= now; });
+    std::vector<HostWaitable> waiting;
+    waiting.reserve(waitables_.size());
+    for (const HostWaitable& w : waitables_) {
+        const auto g = std::find_if(gathering_until_.begin(), gathering_until_.end(),
+                                    [&](const auto& e) { return e.first == w.fd; });
+        if (g == gathering_until_.end()) waiting.push_back(w);
+        else wait = std::min(wait, g->second - now);   // still gathering: look again then
+    }
     timespec timeout{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
-    std::vector<HostWaitable> waiting = waitables_;
     std::vector<pollfd> fds;
     fds.reserve(waiting.size());
     for (const HostWaitable& w : waiting) fds.push_back({w.fd, w.events, 0});
@@ -196,7 +206,9 @@ void Machine::sleep_until(std::optional<Micros> next_event) {
         if (!fds[i].revents) continue;
         // A callback may have removed this waitable meanwhile.
         bool still = std::any_of(waitables_.begin(), waitables_.end(), [&](const HostWaitable& w) { return w.fd == fds[i].fd; });
-        if (still && waiting[i].ready) waiting[i].ready(fds[i].revents);
+        if (!still) continue;
+        if (gathering && waiting[i].gather > 0) gathering_until_.emplace_back(fds[i].fd, clock_->now() + waiting[i].gather);
+        if (waiting[i].ready) waiting[i].ready(fds[i].revents);
     }
 }
 
@@ -207,6 +219,7 @@ void Machine::add_waitable(HostWaitable w) {
 
 void Machine::remove_waitable(int fd) {
     std::erase_if(waitables_, [fd](const HostWaitable& w) { return w.fd == fd; });
+    std::erase_if(gathering_until_, [fd](const auto& g) { return g.first == fd; });
 }
 
 void Machine::add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }

@@ -35,6 +35,10 @@ struct HostWaitable {
     int fd = -1;
     short events = 0;                 // poll() events
     std::function<void(short revents)> ready;
+    // While the program has promised its next look (wake_by), input here may gather this
+    // long after a wake-up for it before the host looks again, so a slow stream is read in
+    // batches rather than a wake-up a byte. 0: always at once (keys).
+    Micros gather = 0;
 };
 
 class Machine {
@@ -112,7 +116,7 @@ private:
     void schedule_tick();
     void install_default_vectors();
     void check_time_limit(Micros next_event);
-    void sleep_until(std::optional<Micros> next_event);
+    void sleep_until(std::optional<Micros> next_event, bool gathering = false);
 
     std::unique_ptr<Clock> clock_;
     Scheduler scheduler_;
@@ -128,6 +132,7 @@ private:
     std::array<std::unique_ptr<Uart>, 4> uarts_;
     std::vector<std::shared_ptr<void>> owned_;
     std::vector<HostWaitable> waitables_;
+    std::vector<std::pair<int, Micros>> gathering_until_;   // fd, when it is looked at again
     std::vector<std::function<void()>> idle_hooks_;
     std::optional<Micros> time_limit_;
     std::int64_t next_tick_ = 0;

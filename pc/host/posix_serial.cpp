@@ -13,6 +13,10 @@
 namespace pc::host {
 namespace {
 
+// While the program idles with its next look promised, received bytes gather in the kernel
+// for up to this many character times before they are read.
+constexpr Micros kGatherChars = 16;
+
 constexpr std::size_t kInboxLimit = 1 << 20;    // stop reading the kernel beyond this
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
@@ -73,6 +77,10 @@ void PosixSerial::set_format(const LineFormat& format) {
     flush_output();
     format_ = format;
     device_->apply(format);
+    if (reading_) {   // the gathering time follows the speed
+        set_reading(false);
+        set_reading(true);
+    }
 }
 
 void PosixSerial::transmit(std::uint8_t byte) {
@@ -121,7 +129,9 @@ void PosixSerial::set_reading(bool on) {
     if (on == reading_) return;
     reading_ = on;
     if (on) {
-        machine_.add_waitable(HostWaitable{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }});
+        HostWaitable w{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }};
+        w.gather = kGatherChars * std::max<Micros>(format_.char_time(), 1);
+        machine_.add_waitable(std::move(w));
     } else {
         machine_.remove_waitable(device_->fd());
     }
