@@ -121,6 +121,32 @@ void Machine::interrupt_point() {
     deliver_interrupts();
 }
 
+bool Machine::drain_transmitter(std::uint16_t base) {
+    Uart* port = nullptr;
+    for (auto& u : uarts_)
+        if (u && u->base() == base) port = u.get();
+    if (!port) return false;
+    // Two characters (holding and shift register) and a margin for a host that wakes late.
+    constexpr Micros kMargin = 100 * kMicrosPerMs;
+    const Micros deadline = clock_->now() + 2 * port->format().char_time() + kMargin;
+    interrupt_point();
+    while (!port->transmitter_empty() && clock_->now() < deadline) idle();
+    return port->transmitter_empty();
+}
+
+void Machine::finish_serial_lines() {
+    for (auto& u : uarts_)
+        if (u) u->drain_to_line();
+    // What the cables now carry arrives; no handler runs, as the program has ended.
+    try {
+        scheduler_.run_due(clock_->now());
+    } catch (const ProcessExit&) {
+        // The program has already ended; an event asking to end it again changes nothing.
+    }
+    for (auto& u : uarts_)
+        if (u && u->line()) u->line()->finish();
+}
+
 void Machine::deliver_interrupts() {
     if (in_service_) return;
     for (int delivered = 0; delivered < kMaxDeliveriesPerPoint && cpu_.interrupts_enabled(); ++delivered) {

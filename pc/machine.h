@@ -88,6 +88,14 @@ public:
     // Runs due events and delivers pending interrupts (every platform call does this).
     void interrupt_point();
 
+    // Waits (as idle() does) until the UART at `base` has sent everything written to it, so
+    // a new divisor does not change the speed of a character still going out. Bounded by the
+    // line time of what it holds plus a margin; false if it did not empty (or no UART there).
+    bool drain_transmitter(std::uint16_t base);
+    // The end of a run: every UART hands what it still holds to its line, the cable carries
+    // it, and host lines wait (bounded) until it has left. run() calls this on every way out.
+    void finish_serial_lines();
+
     // Host side.
     void add_waitable(HostWaitable w);
     void remove_waitable(int fd);

@@ -33,6 +33,14 @@ public:
 
     void receive_byte(std::uint8_t byte, bool framing_error) override;
     void modem_inputs_changed(ModemInputs inputs) override;
+    bool holds_unread() const override;
+    void line_dropped(std::uint64_t count) override;
+
+    // Holding and shift register are empty: everything written has been handed to the line.
+    bool transmitter_empty() const { return !tsr_; }
+    // Hands what the holding and shift registers still hold to the line at once, as the chip
+    // goes on shifting it out after the program has stopped.
+    void drain_to_line();
 
     void plug(SerialEndpoint* line);   // rewire (nullptr unplugs)
     SerialEndpoint* line() const { return line_; }

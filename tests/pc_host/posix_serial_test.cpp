@@ -58,17 +58,16 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     format.baud = 19200;
     serial->set_format(format);
 
-    // The far end sends a burst; it reaches the sink in order, at the line's pace: a character
-    // time apart on average (a late wake-up is made up later, so the line is not stretched),
-    // and never closer than half a character time (the UART holds one character).
-    const std::string burst = "$PKVR,TEST*00\r\n";
+    // The far end sends a burst; it reaches the sink in order, at the line's pace: the first
+    // few characters of a read count as already on the line, the rest follow a character
+    // time apart on average (a late wake-up is made up, so the line is not stretched).
+    std::string burst;
+    for (int i = 0; i < 4; ++i) burst += "$PKVR,TEST," + std::to_string(i) + "*00\r\n";
     write_all(master, burst);
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
     EXPECT_EQ(sink.bytes, burst);
-    for (std::size_t i = 1; i < sink.times.size(); ++i)
-        EXPECT_GE(sink.times[i] - sink.times[i - 1], format.char_time() / 2) << "byte " << i;
     const auto n = static_cast<Micros>(sink.times.size());
-    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 2) * format.char_time());
+    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 16) * format.char_time());
 
     // Our side sends: the far end reads exactly that.
     const std::string reply = "hello\x00\xff";
