@@ -117,9 +117,15 @@ std::int32_t Machine::elapsed_ms() {
 }
 
 void Machine::interrupt_point() {
-    activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now()));
+    // Device events wait while a handler is in service, as a real handler's few microseconds
+    // never see a device change under them: a byte cannot arrive between the handler's look
+    // at the UART and its read, and a line that catches up gives the program a turn between
+    // bytes. A handler that waits (idle()) lets them run.
+    if (!in_service_) run_events();
     deliver_interrupts();
 }
+
+void Machine::run_events() { activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now())); }
 
 bool Machine::drain_transmitter(std::uint16_t base) {
     Uart* port = nullptr;
@@ -167,6 +173,7 @@ void Machine::deliver_interrupts() {
 
 void Machine::idle() {
     std::uint64_t before = activity_;
+    run_events();
     interrupt_point();
     // Something happened since the program last looked: let it look again before waiting.
     if (activity_ != before) return;
@@ -185,6 +192,7 @@ void Machine::idle() {
             sleep_until(next);
         }
     }
+    run_events();
     interrupt_point();
 }
 

@@ -85,7 +85,8 @@ public:
     // The HLT of a wait loop: delivers what is due; when nothing is, sleeps until the next
     // event or host input (host clock) or moves time on to the next event (virtual clock).
     void idle();
-    // Runs due events and delivers pending interrupts (every platform call does this).
+    // Runs due events (not while a handler is in service) and delivers pending interrupts
+    // (every platform call does this).
     void interrupt_point();
 
     // Waits (as idle() does) until the UART at `base` has sent everything written to it, so
@@ -110,6 +111,7 @@ public:
 
 private:
     void deliver_interrupts();
+    void run_events();
     void schedule_tick();
     void install_default_vectors();
     void check_time_limit(Micros next_event);
