@@ -41,6 +41,7 @@ App::App(pc::Machine& machine, ProgramPaths paths)
     : machine_(machine), log(machine.dos(), machine.console()), link(machine) {
     where.program_dir = std::move(paths.program_dir);
     where.working_dir = std::move(paths.working_dir);
+    program_dir_note = std::move(paths.program_dir_note);
 }
 
 App::~App() = default;

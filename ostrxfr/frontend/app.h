@@ -25,6 +25,7 @@ namespace ostrxfr {
 struct ProgramPaths {
     std::string program_dir;
     std::string working_dir;
+    std::string program_dir_note = {};   // why the program directory is not the program's folder; /SHOW says it
 };
 
 class App {
@@ -53,6 +54,7 @@ public:
     TransferConfig config;
     OperationQueue queue;
     ConfigLocations where;
+    std::string program_dir_note;
     std::int16_t download_model = 0;
     bool banner_on_screen = false;
     RemoteState remote;

@@ -63,6 +63,7 @@ public:
     }
 
     static constexpr std::int64_t kStart = 1735725845;   // 2025-01-01 10:04:05
+    std::string program_dir_note;   // passed to the run as it is
 
     std::filesystem::path pc_dir() const { return tmp.path() / "pc"; }
     std::filesystem::path prog_dir() const { return tmp.path() / "prog"; }
@@ -70,7 +71,8 @@ public:
 
     int run(const std::vector<std::string>& args) {
         machine.console().clear_output();
-        const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
+        const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos()),
+                                          program_dir_note};
         const int status = pc::run(
             machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
             args);
