@@ -75,6 +75,91 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     EXPECT_EQ(read_bytes(master, reply.size()), reply);
 }
 
+// Stands for a UART: holds one received byte until the test reads it.
+class HoldingSink final : public SerialSink {
+public:
+    void receive_byte(std::uint8_t byte, bool) override {
+        if (unread) ++overwritten;
+        unread = true;
+        last = byte;
+    }
+    void modem_inputs_changed(ModemInputs) override {}
+    bool holds_unread() const override { return unread; }
+    void line_dropped(std::uint64_t count) override { dropped += count; }
+    // Takes the byte, as the program's read of the receive register does.
+    bool take(SerialEndpoint& line, std::string& into) {
+        if (!unread) return false;
+        unread = false;
+        into.push_back(static_cast<char>(last));
+        line.receiver_emptied();
+        return true;
+    }
+    bool unread = false;
+    std::uint8_t last = 0;
+    int overwritten = 0;
+    std::uint64_t dropped = 0;
+};
+
+TEST_F(PosixSerialTest, AByteWaitsForTheReadOfTheOneBefore) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    HoldingSink sink;
+    serial->attach(&sink);
+    serial->set_format(LineFormat{115200, 8, 'N', 1});
+    // A frame in one write, and a host that stalls on every byte and reads only now and then:
+    // nothing is overwritten, nothing lost, and the order holds.
+    std::string frame;
+    for (int i = 0; i < 1028; ++i) frame.push_back(static_cast<char>(i * 7));
+    serial->set_delivery_stall(20);
+    write_all(master, frame);
+    std::string got;
+    int turn = 0;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        if (++turn % 3 == 0) sink.take(*serial, got);
+        machine.scheduler().schedule_at(machine.now() + 100, [] {});   // the program's next look
+        return got.size() == frame.size();
+    })) << got.size();
+    EXPECT_EQ(got, frame);
+    EXPECT_EQ(sink.overwritten, 0);
+    EXPECT_EQ(serial->dropped(), 0u);
+}
+
+TEST_F(PosixSerialTest, AFloodKeepsAFewSecondsOfLineTimeAndFreshBytesFollow) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    HoldingSink sink;
+    serial->attach(&sink);
+    const LineFormat format{38400, 8, 'N', 1};
+    serial->set_format(format);
+    // The program is busy while far more than the queue's worth arrives: the excess is dropped
+    // and counted (the sink hears of it as an overrun); what was kept is a few seconds' worth.
+    const std::string flood(60000, 'x');
+    std::size_t written = 0;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        // The pty holds only a few KB: write what it takes, and let the line read it.
+        if (written < flood.size()) {
+            const ssize_t n = ::write(master, flood.data() + written, flood.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+        }
+        return written == flood.size();
+    }));
+    for (int i = 0; i < 5; ++i) machine.idle();
+    EXPECT_EQ(sink.dropped, serial->dropped());
+    const std::uint64_t dropped = serial->dropped();
+    const std::uint64_t kept = flood.size() - dropped;
+    EXPECT_GE(kept, 4096u);
+    EXPECT_LE(kept, static_cast<std::uint64_t>(4 * kMicrosPerSecond / format.char_time()));
+    // Fresh bytes after the flood arrive once what was kept has been read.
+    write_all(master, "$FRESH\r\n");
+    std::string got;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        sink.take(*serial, got);
+        return got.ends_with("$FRESH\r\n");
+    })) << got.size();
+    EXPECT_EQ(got.size(), kept + 8);
+    EXPECT_EQ(sink.overwritten, 0);
+}
+
 TEST_F(PosixSerialTest, FormatIsVisibleOnTheMaster) {
     auto serial = open_slave();
     ASSERT_TRUE(serial);
