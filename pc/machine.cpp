@@ -140,6 +140,23 @@ bool Machine::drain_transmitter(std::uint16_t base) {
     return port->transmitter_empty();
 }
 
+void Machine::discard_input(std::uint16_t base) {
+    Uart* port = nullptr;
+    for (auto& u : uarts_)
+        if (u && u->base() == base) port = u.get();
+    if (!port) return;
+    constexpr Micros kMinQuiet = 20 * kMicrosPerMs;
+    constexpr Micros kMaxWait = 3 * kMicrosPerSecond;
+    const Micros quiet = std::max<Micros>(kMinQuiet, 4 * port->format().char_time());
+    const Micros deadline = clock_->now() + kMaxWait;
+    interrupt_point();
+    port->discard_input();
+    while (port->last_received() && clock_->now() - *port->last_received() < quiet && clock_->now() < deadline) {
+        idle();
+        port->discard_input();
+    }
+}
+
 void Machine::finish_serial_lines() {
     for (auto& u : uarts_)
         if (u) u->drain_to_line();

@@ -72,6 +72,7 @@ struct NullModem::Impl {
             End& far = cable->ends[1 - index];
             if (far.sink) far.sink->modem_inputs_changed(far.modem_inputs());
         }
+        void discard_input() override { arrived.clear(); }
         void receiver_emptied() override {
             if (arrived.empty() || release_event) return;
             release_event = cable->scheduler.schedule_at(cable->clock.now(), [this] {

@@ -50,6 +50,8 @@ public:
     virtual ModemInputs modem_inputs() const = 0;
     // The sink's received byte has just been read: a byte held back may follow.
     virtual void receiver_emptied() {}
+    // Throws away received bytes the line still holds for its sink (stale input).
+    virtual void discard_input() {}
     // The program has ended: everything transmitted so far goes out, and where the line is a
     // real port this waits (bounded) until it has left.
     virtual void finish() {}

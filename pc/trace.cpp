@@ -57,6 +57,8 @@ void TracingEndpoint::line_dropped(std::uint64_t count) {
 
 void TracingEndpoint::receiver_emptied() { inner_.receiver_emptied(); }
 
+void TracingEndpoint::discard_input() { inner_.discard_input(); }
+
 void TracingEndpoint::finish() {
     inner_.finish();
     if (out_) std::fflush(out_);

@@ -26,6 +26,7 @@ public:
     bool holds_unread() const override;
     void line_dropped(std::uint64_t count) override;
     void receiver_emptied() override;
+    void discard_input() override;
     void finish() override;
 private:
     SerialEndpoint& inner_;

@@ -231,6 +231,12 @@ void Uart::drain_to_line() {
     }
 }
 
+void Uart::discard_input() {
+    if (line_) line_->discard_input();
+    lsr_ = static_cast<std::uint8_t>(lsr_ & ~(kLsrDataReady | kLsrErrors));
+    update_irq();
+}
+
 bool Uart::holds_unread() const { return (lsr_ & kLsrDataReady) != 0 && !(mcr_ & kMcrLoop); }
 
 void Uart::line_dropped(std::uint64_t count) {
@@ -245,6 +251,7 @@ void Uart::receive_byte(std::uint8_t byte, bool framing_error) {
 }
 
 void Uart::receive_from_wire(std::uint8_t byte, bool framing_error) {
+    last_received_ = clock_.now();
     if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
     rbr_ = static_cast<std::uint8_t>(byte & ((1u << (5 + (lcr_ & 0x03))) - 1));
     lsr_ |= kLsrDataReady;

@@ -254,6 +254,8 @@ std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tel
 }
 
 std::int16_t olink_probe(Olink& link) {
+    // Bytes still arriving from an earlier session would hide the answer.
+    link.machine.discard_input(link.port.reg_data);
     clear_ring(link);
     if (!send_byte(link, kEnq, kTicksByte)) return kOlinkNoAnswer;
     for (int i = 0; i < 3; ++i) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::stri
     if (!device) return nullptr;
     // A UART starts with DTR and RTS low; the program raises them.
     device->set_modem_outputs(false, false);
+    // What came in before the program opened the port (an earlier session's tail) is stale.
+    tcflush(device->fd(), TCIFLUSH);
     return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device)));
 }
 
@@ -236,6 +239,13 @@ void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void PosixSerial::receiver_emptied() { start_delivery(); }
+
+void PosixSerial::discard_input() {
+    tcflush(device_->fd(), TCIFLUSH);
+    inbox_.clear();
+    if (deliver_event_) machine_.scheduler().cancel(*deliver_event_);
+    deliver_event_.reset();
+}
 
 // Bytes reach the sink on the line's timeline, one character time apart. One that is due
 // while the sink still holds an unread byte waits for the read, so a host that wakes late

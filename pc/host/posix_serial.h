@@ -34,6 +34,7 @@ public:
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
     void receiver_emptied() override;
+    void discard_input() override;
     void finish() override;
 
     // Received bytes thrown away because more than the queue's worth of line time arrived.
