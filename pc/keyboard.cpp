@@ -210,6 +210,7 @@ bool Keyboard::key_waiting() {
 }
 
 KeyPress Keyboard::read_key() {
+    const KeyWait waiting(*this);
     while (!key_waiting()) machine_.idle();
     const KeyPress key = typed_.front();
     typed_.pop_front();
@@ -260,6 +261,7 @@ void Keyboard::advance_script() {
 void Keyboard::on_idle() {
     if (!polled_empty_ || !typed_.empty()) return;   // not waiting for a key
     if (on_waiting_for_key) on_waiting_for_key();
+    if (key_waits_ == 0) return;   // a look between steps, not a wait for the operator
     if (next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::Idle) {
         ++next_;
         advance_script();

@@ -210,6 +210,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     if (script) keyboard.set_script(std::move(*script));
     std::optional<Surface> waited_screen;
     keyboard.on_waiting_for_key = [&] {
+        if (!keyboard.in_key_wait()) return;
         const Surface& now = machine.video().surface();
         if (!waited_screen || waited_screen->version() != now.version()) waited_screen = now;
     };
