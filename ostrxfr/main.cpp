@@ -28,6 +28,7 @@ pc::host::ProgramInfo program_info() {
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
+    info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           "data/handheld"});
     info.help_epilogue =

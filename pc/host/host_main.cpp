@@ -220,14 +220,17 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
-    if (o.display == "terminal") terminal = Terminal::open(machine, true);
+    if (o.display == "terminal") {
+        terminal = Terminal::open(machine, true, error);
+        if (!terminal && !error.empty()) return fail(error);
+    }
     if (terminal) {
         held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
         machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
         if (!script) keyboard.set_source(terminal.get());
     } else if (!script) {
-        raw_keys = RawKeys::open(machine);
+        raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
         if (raw_keys) keyboard.set_source(raw_keys.get());
     }
     if ((terminal || raw_keys) && isatty(STDOUT_FILENO))

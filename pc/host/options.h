@@ -25,6 +25,7 @@ struct ProgramInfo {
     std::map<char, std::string> default_drives;   // drive letter -> folder
     bool native_dos = false;                // DOS paths are host paths (the PC utility)
     std::string default_display = "terminal";
+    bool ctrl_c_is_a_key = false;           // without the display, Ctrl-C reaches the program as a key
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
 };

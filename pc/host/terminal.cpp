@@ -16,6 +16,7 @@
 #include "pc/host/cell_art.h"
 #include "pc/host/key_decode.h"
 #include "pc/host/signals.h"
+#include "pc/host/term_entry.h"
 #include "pc/machine.h"
 
 namespace pc::host {
@@ -29,6 +30,13 @@ void append_capability(std::string& out, const char* name) {
     char* s = tigetstr(name);
     if (s && s != reinterpret_cast<char*>(-1)) out += s;
 }
+
+bool has_capability(const char* name) {
+    char* s = tigetstr(name);
+    return s && s != reinterpret_cast<char*>(-1);
+}
+
+const char* const kDisplayFix = "run with --display=none, or with TERM=xterm-256color";
 
 }  // namespace
 
@@ -54,6 +62,7 @@ struct Terminal::Impl {
     EscapeDecoder escapes;   // sequences the terminal description does not know (ESC [ A ...)
     bool reading = false;
     std::string status;
+    std::string note;   // said on the status line after the host's text
 
     Impl(Machine& m, bool d) : machine(m), draw(d) {}
 
@@ -149,14 +158,16 @@ struct Terminal::Impl {
     }
 };
 
-std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface) {
+std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface, std::string& error) {
+    error.clear();
     if (!isatty(STDOUT_FILENO)) return nullptr;
-    std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface));
+    std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface, error));
     if (!t->impl_->screen) return nullptr;
     return t;
 }
 
-Terminal::Terminal(Machine& machine, bool draw_surface) : impl_(std::make_unique<Impl>(machine, draw_surface)) {
+Terminal::Terminal(Machine& machine, bool draw_surface, std::string& error)
+    : impl_(std::make_unique<Impl>(machine, draw_surface)) {
     Impl& m = *impl_;
     tcgetattr(STDOUT_FILENO, &m.saved_tty);
     // Only the character type: numbers keep printing with a decimal point.
@@ -167,7 +178,24 @@ Terminal::Terminal(Machine& machine, bool draw_surface) : impl_(std::make_unique
     m.linux_console = term && std::strcmp(term, "linux") == 0;
     // Our own handler first, so the library does not install its own.
     m.winch = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGWINCH});
+    const std::string term_name = term ? term : "";
     m.screen = newterm(nullptr, stdout, stdin);
+    if (!m.screen && !term_name.empty() && !has_terminal_description(term_name.c_str())) {
+        // Over ssh from a terminal this host has no description of: every terminal in use
+        // speaks at least the VT100's sequences.
+        m.screen = newterm("vt100", stdout, stdin);
+        if (m.screen) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
+        else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
+    } else if (!m.screen) {
+        error = term_name.empty() ? std::string("cannot draw the display: TERM is not set; ") + kDisplayFix
+                                  : "cannot draw the display on the terminal type TERM=" + term_name + "; " + kDisplayFix;
+    } else if (!has_capability("cup")) {
+        endwin();
+        delscreen(m.screen);
+        m.screen = nullptr;
+        tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
+        error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
+    }
     if (!m.screen) {
         std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
         return;
@@ -231,7 +259,7 @@ std::optional<KeyPress> Terminal::poll_key() {
 void Terminal::present() { impl_->present(); }
 
 void Terminal::set_status(std::string text) {
-    impl_->status = std::move(text);
+    impl_->status = impl_->note.empty() ? std::move(text) : text + "   " + impl_->note;
     impl_->dirty = true;
 }
 

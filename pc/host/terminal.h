@@ -19,24 +19,27 @@ namespace pc::host {
 class Terminal final : public KeySource {
 public:
     // Takes over the terminal (ncursesw). Nothing when stdout is not a terminal; keys are read
-    // only when stdin is one too.
-    static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface);
+    // only when stdin is one too. A TERM with no terminal description here is drawn as a
+    // VT100; nothing, with `error` set to one line (what is wrong, what to do), when the
+    // terminal cannot be driven at all.
+    static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface, std::string& error);
     ~Terminal() override;
     std::optional<KeyPress> poll_key() override;
     void present();   // draws the surface if it changed and the frame interval has passed
     // One line shown under the picture when the terminal has room (program, ports, keys).
     void set_status(std::string text);
 private:
-    explicit Terminal(Machine& machine, bool draw_surface);
+    Terminal(Machine& machine, bool draw_surface, std::string& error);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // Raw single-key mode for a line-oriented program (the PC utility): keys are delivered one at
-// a time, nothing is echoed, Ctrl-C arrives as a key; restored on every way out.
+// a time, nothing is echoed, Ctrl-C arrives as a key unless `ctrl_c_quits` keeps it the
+// signal that ends the run; restored on every way out.
 class RawKeys final : public KeySource {
 public:
-    static std::unique_ptr<RawKeys> open(Machine& machine);
+    static std::unique_ptr<RawKeys> open(Machine& machine, bool ctrl_c_quits);
     ~RawKeys() override;
     std::optional<KeyPress> poll_key() override;
 private:

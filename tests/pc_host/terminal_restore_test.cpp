@@ -68,12 +68,18 @@ int wait_for_up(Machine& m, const std::vector<std::string>&) {
     }
 }
 
-Child start(std::vector<std::string> args) {
+struct Start {
+    const char* term = "xterm";   // nullptr: TERM unset
+    bool ctrl_c_is_a_key = false;
+};
+
+Child start(std::vector<std::string> args, Start how = {}) {
     Child c;
     winsize ws{40, 130, 0, 0};
     c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
     if (c.pid == 0) {
-        setenv("TERM", "xterm", 1);
+        if (how.term) setenv("TERM", how.term, 1);
+        else unsetenv("TERM");
         setenv("LANG", "C.UTF-8", 1);
         args.insert(args.begin(), "prog");
         std::vector<char*> argv;
@@ -81,6 +87,7 @@ Child start(std::vector<std::string> args) {
         ProgramInfo info;
         info.name = "prog";
         info.version = "1";
+        info.ctrl_c_is_a_key = how.ctrl_c_is_a_key;
         _exit(host_main(static_cast<int>(argv.size()), argv.data(), info, wait_for_up));
     }
     return c;
@@ -119,7 +126,7 @@ TEST(TerminalRestore, DisplayKeysReachTheProgram) {
 }
 
 TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
-    Child c = start({"--display=none"});
+    Child c = start({"--display=none"}, {.ctrl_c_is_a_key = true});
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(c.wait_for("ready"));
     termios during = c.tty();
@@ -130,6 +137,43 @@ TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ISIG, 0u);
     close(c.master);
+}
+
+TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
+    Child c = start({"--display=none"});
+    ASSERT_TRUE(c.wait_for("ready"));
+    EXPECT_EQ(c.tty().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(c.tty().c_lflag & ISIG, 0u);
+    test::write_all(c.master, "\x03");
+    EXPECT_EQ(c.finish(), 128 + SIGINT);
+    EXPECT_NE(c.tty().c_lflag & ICANON, 0u);
+    close(c.master);
+}
+
+TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
+    Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
+    ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
+    EXPECT_NE(c.seen.find("drawn as a VT100"), std::string::npos);
+    EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
+    test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
+    EXPECT_EQ(c.finish(), 42);
+    EXPECT_NE(c.tty().c_lflag & ECHO, 0u);
+    close(c.master);
+}
+
+TEST(TerminalRestore, ATerminalThatCannotShowTheDisplayIsRefusedInOneLine) {
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+        const std::string name = term ? term : "(unset)";
+        Child c = start({"--display=terminal"}, {.term = term});
+        EXPECT_EQ(c.finish(), 2) << name;
+        EXPECT_EQ(c.seen.find("ready"), std::string::npos) << name << ": the program did not run";
+        EXPECT_NE(c.seen.find("prog: cannot draw the display"), std::string::npos) << name << ": " << c.seen;
+        EXPECT_NE(c.seen.find("--display=none"), std::string::npos) << name;
+        EXPECT_NE(c.seen.find("TERM=xterm-256color"), std::string::npos) << name;
+        const termios t = c.tty();
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG)) << name;
+        close(c.master);
+    }
 }
 
 }  // namespace
