@@ -29,6 +29,7 @@ pc::host::ProgramInfo program_info() {
     info.native_dos = true;
     info.default_display = "none";
     info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
+    info.has_display = false;
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           "data/handheld"});
     info.help_epilogue =

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "pc/host/cell_art.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
@@ -221,7 +222,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
     if (o.display == "terminal") {
-        terminal = Terminal::open(machine, true, error);
+        terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
         if (!terminal && !error.empty()) return fail(error);
     }
     if (terminal) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "pc/host/cell_art.h"
+
 namespace pc::host {
 namespace {
 
@@ -79,13 +81,23 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
                 return std::nullopt;
             }
             o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = std::string(v.substr(2));
+        } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text")) {
+            error = "option --" + std::string(arg.name) + " does not apply: " + info.name + " has no display";
+            return std::nullopt;
         } else if (arg.name == "display") {
             if (!need_value("terminal|none")) return std::nullopt;
-            if (*arg.value != "terminal" && *arg.value != "none") {
-                error = "bad value for --display: " + quoted(*arg.value) + " (expected terminal or none)";
+            const std::string_view v = *arg.value;
+            const std::size_t colon = v.find(':');
+            const std::string_view kind = v.substr(0, colon);
+            const std::string_view mode = colon == std::string_view::npos ? std::string_view{} : v.substr(colon + 1);
+            if ((kind != "terminal" && kind != "none") || (kind == "none" && colon != std::string_view::npos) ||
+                (colon != std::string_view::npos && !mode_from_name(mode))) {
+                error = "bad value for --display: " + quoted(v) + " (expected terminal, terminal:MODE with MODE one of " +
+                        mode_names() + ", or none)";
                 return std::nullopt;
             }
-            o.display = std::string(*arg.value);
+            o.display = std::string(kind);
+            o.display_mode = std::string(mode);
         } else if (arg.name == "keys") {
             if (!need_value("FILE")) return std::nullopt;
             o.keys_file = std::string(*arg.value);

@@ -26,6 +26,7 @@ struct ProgramInfo {
     bool native_dos = false;                // DOS paths are host paths (the PC utility)
     std::string default_display = "terminal";
     bool ctrl_c_is_a_key = false;           // without the display, Ctrl-C reaches the program as a key
+    bool has_display = true;                // --display, --screenshot and --dump-text apply
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
 };
@@ -34,6 +35,7 @@ struct HostOptions {
     std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
     std::map<char, std::string> drives;
     std::string display;                     // "terminal" or "none"
+    std::string display_mode;                // "terminal:MODE": a forced presentation, else ""
     std::string keys_file;
     std::string screenshot;
     std::string dump_text;                   // the same screen read back as text

@@ -1,12 +1,14 @@
-// The terminal: the 240 x 64 surface drawn with Unicode block characters (quadrants, else half
-// blocks or braille, else ASCII), redrawn only where cells changed and at most about 30 times
-// a second, and keys decoded into BIOS key presses. The terminal is restored on every way out,
+// The terminal: the 240 x 64 surface drawn in the largest presentation that fits (pixel
+// blocks, braille or ASCII, else the text modes; see cell_art.h), redrawn only where cells
+// changed and at most about 30 times a second, once per resize, and keys decoded into BIOS
+// key presses. The terminal is restored on every way out,
 // signals included.
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "pc/host/cell_art.h"
 #include "pc/keyboard.h"
 #include "pc/speaker.h"
 
@@ -22,14 +24,18 @@ public:
     // only when stdin is one too. A TERM with no terminal description here is drawn as a
     // VT100; nothing, with `error` set to one line (what is wrong, what to do), when the
     // terminal cannot be driven at all.
-    static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface, std::string& error);
+    // `mode` forces a presentation; nothing chooses the largest that fits, anew on each resize.
+    static std::unique_ptr<Terminal> open(Machine& machine, bool draw_surface, std::optional<CellMode> mode,
+                                          std::string& error);
     ~Terminal() override;
     std::optional<KeyPress> poll_key() override;
     void present();   // draws the surface if it changed and the frame interval has passed
     // One line shown under the picture when the terminal has room (program, ports, keys).
     void set_status(std::string text);
+    // The presentation in use; nothing while the terminal is too small for any.
+    std::optional<CellMode> mode() const;
 private:
-    Terminal(Machine& machine, bool draw_surface, std::string& error);
+    Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> mode, std::string& error);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
