@@ -228,7 +228,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     if (terminal) {
         held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
-        machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
+        machine.console().set_sink([&held_output, &terminal](std::string_view text) {
+            held_output.append(text);
+            if (terminal) terminal->show_console(text);
+        });
         if (!script) keyboard.set_source(terminal.get());
     } else if (!script) {
         raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);

@@ -64,6 +64,8 @@ struct Terminal::Impl {
     bool reading = false;
     std::string status;
     std::string note;   // said on the status line after the host's text
+    std::string console_line;   // the program's latest console output, one line
+    bool console_line_ended = false;
 
     Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
 
@@ -171,9 +173,17 @@ struct Terminal::Impl {
             mvaddnstr(0, 0, too_small.c_str(), COLS);
         }
         if (dirty && LINES > status_row) {
-            move(status_row, 0);
-            clrtoeol();
-            mvaddnstr(status_row, origin_x, status.c_str(), std::max(0, COLS - origin_x));
+            // The program's console line goes under the status line, or over it when there is
+            // no row to spare.
+            const int console_row = console_line.empty() ? -1 : LINES > status_row + 1 ? status_row + 1 : status_row;
+            for (int row : {status_row, status_row + 1}) {
+                if (row >= LINES) break;
+                move(row, 0);
+                clrtoeol();
+                const std::string& text = row == console_row ? console_line : status;
+                if (row == status_row || row == console_row)
+                    mvaddnstr(row, origin_x, text.c_str(), std::max(0, COLS - origin_x));
+            }
         }
         refresh();
         dirty = false;
@@ -290,5 +300,22 @@ void Terminal::set_status(std::string text) {
 }
 
 std::optional<CellMode> Terminal::mode() const { return impl_->mode; }
+
+void Terminal::show_console(std::string_view text) {
+    Impl& m = *impl_;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!m.console_line.empty()) m.console_line_ended = true;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) continue;   // bells, spinners' art
+        if (m.console_line_ended) {
+            m.console_line.clear();
+            m.console_line_ended = false;
+        }
+        if (m.console_line.size() < 200) m.console_line += c;
+    }
+    m.dirty = true;
+}
 
 }  // namespace pc::host

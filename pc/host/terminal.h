@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/host/cell_art.h"
 #include "pc/keyboard.h"
@@ -32,6 +33,9 @@ public:
     void present();   // draws the surface if it changed and the frame interval has passed
     // One line shown under the picture when the terminal has room (program, ports, keys).
     void set_status(std::string text);
+    // What the program prints on its console while the display is up: its latest line is
+    // shown under the status line.
+    void show_console(std::string_view text);
     // The presentation in use; nothing while the terminal is too small for any.
     std::optional<CellMode> mode() const;
 private:

@@ -111,7 +111,9 @@ TEST(TerminalRestore, DisplayModeIsPutBackAfterASignal) {
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(c.wait_for("\x1b[?1049h")) << "the display takes over the terminal";
     ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+    EXPECT_TRUE(c.wait_for("ready")) << "console output is shown under the display while it is up";
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
+    c.seen.clear();
     kill(c.pid, SIGTERM);
     EXPECT_EQ(c.finish(), 128 + SIGTERM);
     EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << "the screen is given back";
