@@ -23,9 +23,12 @@ struct KeyPress {
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
-// Key names shared by scripts and the terminal: Enter, Esc, Backspace, Tab, Up, Down, Left,
-// Right, PgUp, PgDn, Home, End, Del, F1 ... F10, or one printable character.
+// Key names shared by scripts and the terminal: Enter, Esc, Backspace, Tab, Space, Up, Down,
+// Left, Right, PgUp, PgDn, Home, End, Del, F1 ... F10 (any letter case; also Escape, Return,
+// Delete, PageUp, PageDown), or one printable character.
 std::optional<KeyPress> key_from_name(std::string_view name);
+// Those names, for messages.
+std::string key_names();
 
 struct ScriptCommand {
     enum class Kind { Key, Wait, Idle, Snap };

@@ -131,6 +131,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    if (info.check_arguments) {
+        if (const std::string wrong = info.check_arguments(o); !wrong.empty()) {
+            fail(wrong);
+            std::fputs(usage_line(info).c_str(), stderr);
+            return kUsageStatus;
+        }
+    }
 
     // Files first: nothing is taken over before every name is known to work.
     std::optional<std::vector<ScriptCommand>> script;

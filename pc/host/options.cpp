@@ -28,11 +28,44 @@ const ExtraOption* find_extra(const ProgramInfo& info, std::string_view name) {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+constexpr std::size_t kHelpWidth = 79;   // fits an 80-column terminal
+constexpr std::size_t kTextColumn = 24;
+
+// `text` broken at blanks into lines of at most kHelpWidth, the first after `first` (which
+// must be shorter than `indent`), the rest after `indent` blanks.
+std::string wrap(const std::string& first, std::size_t indent, std::string_view text) {
+    std::string out = first, line(indent > first.size() ? indent - first.size() : 0, ' ');
+    std::size_t used = first.size() + line.size();
+    bool empty = true;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (word.empty()) continue;
+        if (!empty && used + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(indent, ' ');
+            used = indent;
+            empty = true;
+        }
+        if (!empty) {
+            line += ' ';
+            ++used;
+        }
+        line += word;
+        used += word.size();
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
 void add_line(std::string& out, const std::string& left, const std::string& text) {
-    std::string line = "  " + left;
-    if (line.size() < 24) line.resize(24, ' ');
-    else line += "\n" + std::string(24, ' ');
-    out += line + text + "\n";
+    std::string head = "  " + left;
+    if (head.size() >= kTextColumn) {
+        out += head + "\n";
+        head.clear();
+    }
+    out += wrap(head, kTextColumn, text);
 }
 
 }  // namespace
@@ -132,16 +165,19 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     return o;
 }
 
+std::string usage_line(const ProgramInfo& info) {
+    const std::string head = "Usage: " + info.name + " ";
+    return wrap(head, head.size(), "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage));
+}
+
 std::string host_help(const ProgramInfo& info) {
-    std::string out = "Usage: " + info.name + " [HOST OPTIONS]";
-    if (!info.usage.empty()) out += " " + info.usage;
-    out += "\n";
-    if (!info.summary.empty()) out += info.summary + "\n";
+    std::string out = usage_line(info);
+    if (!info.summary.empty()) out += wrap("", 0, info.summary);
     out += "\nHost options (they begin with --; everything else goes to the program):\n";
     for (int i = 0; i < 4; ++i) {
         std::string n = std::to_string(i + 1);
-        std::string text = "serial line of COM" + n + ": a device (/dev/ttyUSB0, /dev/serial/by-id/...), "
-                           "'pty' (create one and print its name), 'sim' (the built-in peer) or 'none'";
+        std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
+                           "name), 'sim' (the built-in peer) or 'none'";
         const std::string& def = info.default_com[static_cast<std::size_t>(i)];
         text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
         add_line(out, "--com" + n + "=DEV", text);
@@ -151,10 +187,16 @@ std::string host_help(const ProgramInfo& info) {
         for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
         add_line(out, "--drive=C:DIR", text);
     }
-    add_line(out, "--display=terminal|none", "show the display in this terminal, or not; default: " + info.default_display);
-    add_line(out, "--keys=FILE", "take the keys from a key script (one key or command a line)");
-    add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
-    add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
+    if (info.has_display)
+        add_line(out, "--display=terminal|terminal:MODE|none",
+                 "show the display in this terminal in the largest presentation that fits, or in MODE (" +
+                     mode_names() + "), or not; default: " + info.default_display);
+    add_line(out, "--keys=FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
+                                 "(type TEXT, wait 2s, idle, snap NAME) a line");
+    if (info.has_display) {
+        add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
+        add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
+    }
     add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped");
     for (const ExtraOption& e : info.extra) {
         std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);

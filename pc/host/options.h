@@ -2,12 +2,15 @@
 // is formed.
 #pragma once
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pc::host {
+
+struct HostOptions;
 
 struct ExtraOption {
     std::string name;       // without "--", e.g. "sim-root"
@@ -29,6 +32,9 @@ struct ProgramInfo {
     bool has_display = true;                // --display, --screenshot and --dump-text apply
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
+    // Checks the program's own arguments against the host options before the run: an error
+    // (one line naming the fix) or "".
+    std::function<std::string(const HostOptions&)> check_arguments;
 };
 
 struct HostOptions {
@@ -50,5 +56,7 @@ struct HostOptions {
 std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
                                               std::string& error);
 std::string host_help(const ProgramInfo& info);
+// The help's first line(s): "Usage: NAME [HOST OPTIONS] ARGUMENTS".
+std::string usage_line(const ProgramInfo& info);
 
 }  // namespace pc::host

@@ -104,6 +104,21 @@ TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
 }
 
+TEST_F(HostMainTest, TheProgramsOwnArgumentCheckRefusesWithTheUsageLine) {
+    ProgramInfo i = info();
+    i.usage = "[1]";
+    i.check_arguments = [](const HostOptions& o) -> std::string {
+        return o.dos_args.size() > 1 ? "one argument at most" : "";
+    };
+    Result refused = run_host({"1", "2"}, i, returns(0));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(refused.err, "prog: one argument at most\nUsage: prog [HOST OPTIONS] [1]\n");
+    Result taken = run_host({"1"}, i, returns(5));
+    EXPECT_EQ(taken.status, 5);
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(HostMainTest, HelpAndVersion) {
     Result help = run_host({"--help"}, info(), returns(9));
     EXPECT_EQ(help.status, 0);

@@ -27,7 +27,8 @@ TEST(KeyNames, EveryNameHasItsBiosCode) {
         {"Del", {0, 0x53}}, {"F1", {0, 0x3B}}, {"F2", {0, 0x3C}}, {"F3", {0, 0x3D}}, {"F4", {0, 0x3E}},
         {"F5", {0, 0x3F}}, {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}},
         {"F10", {0, 0x44}}, {"a", {'a', 0x1E}}, {"A", {'A', 0x1E}}, {"1", {'1', 0x02}}, {"#", {'#', 0x04}},
-        {"esc", {27, 0x01}},
+        {"esc", {27, 0x01}}, {"Escape", {27, 0x01}}, {"return", {13, 0x1C}}, {"Delete", {0, 0x53}},
+        {"PageUp", {0, 0x49}}, {"PageDown", {0, 0x51}}, {"PGDOWN", {0, 0x51}}, {"Space", {' ', 0x39}},
     };
     for (const Case& c : cases) {
         const auto key = pc::key_from_name(c.name);
@@ -95,6 +96,8 @@ TEST(KeyScript, ErrorsNameTheLine) {
     const Case cases[] = {
         {"Enter\nEsc\nFoo\n", "line 3"},
         {"Enter\nFoo\n", "Foo"},
+        {"Foo\n", "PgDn"},        // an unknown key lists the valid ones
+        {"Foo\n", "PageDown"},
         {"wait\n", "line 1"},
         {"Enter\nwait soon\n", "line 2"},
         {"wait -1\n", "line 1"},
