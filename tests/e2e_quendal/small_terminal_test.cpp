@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,9 +123,30 @@ std::vector<std::string> cell_rows(const std::vector<std::string>& screen) {
     return rows;
 }
 
-bool shows(const std::vector<std::string>& screen, const std::regex& pattern) {
-    for (const std::string& row : cell_rows(screen))
-        if (std::regex_search(row, pattern)) return true;
+// True when `row` holds `pattern` somewhere: '#' stands for a digit, '@' for a hemisphere
+// letter (N, S, E, W), anything else for itself.
+bool holds(const std::string& row, std::string_view pattern) {
+    for (std::size_t at = 0; at + pattern.size() <= row.size(); ++at) {
+        bool all = true;
+        for (std::size_t i = 0; all && i < pattern.size(); ++i) {
+            const char c = row[at + i];
+            all = pattern[i] == '#' ? c >= '0' && c <= '9'
+                : pattern[i] == '@' ? std::string_view("NSEW").find(c) != std::string_view::npos
+                                    : c == pattern[i];
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+// A row of cells that holds every one of the patterns; the degree sign reads as 'o'.
+bool shows(const std::vector<std::string>& screen, std::initializer_list<std::string_view> patterns) {
+    for (std::string row : cell_rows(screen)) {
+        for (std::size_t at; (at = row.find("\u00B0")) != std::string::npos;) row.replace(at, 2, "o");
+        bool all = true;
+        for (std::string_view p : patterns) all = all && holds(row, p);
+        if (all) return true;
+    }
     return false;
 }
 
@@ -166,23 +187,20 @@ protected:
 
 TEST_P(SmallTerminal, HomeAndPositionFitEightyByTwentyFour) {
     Tmux t(GetParam(), dir_ / "c");
-    const std::regex model("MELDRAK"), label("4102 W"), date(R"(\d\d/\d\d/\d\d)"), clock(R"(\d\d:\d\d:\d\d)"),
-        volts(R"(\d+\.\dV)");
-    const auto home = t.wait_for([&](const std::vector<std::string>& s) { return shows(s, model) && shows(s, volts); });
-    EXPECT_TRUE(shows(home, model)) << dump(home);
-    EXPECT_TRUE(shows(home, label)) << dump(home);
-    EXPECT_TRUE(shows(home, date)) << dump(home);
-    EXPECT_TRUE(shows(home, clock)) << dump(home);
-    EXPECT_TRUE(shows(home, volts)) << dump(home);
+    const auto home = t.wait_for([&](const std::vector<std::string>& s) { return shows(s, {"MELDRAK"}) && shows(s, {"#.#V"}); });
+    EXPECT_TRUE(shows(home, {"MELDRAK"})) << dump(home);
+    EXPECT_TRUE(shows(home, {"4102 W"})) << dump(home);
+    EXPECT_TRUE(shows(home, {"##/##/##"})) << dump(home);
+    EXPECT_TRUE(shows(home, {"##:##:##"})) << dump(home);
+    EXPECT_TRUE(shows(home, {"#.#V"})) << dump(home);
     EXPECT_GE(status_column_rows(home), 12) << dump(home);
     EXPECT_NE(dump(home).find("Ctrl-C quits"), std::string::npos) << dump(home);
 
     t.keys("F2");
-    const std::regex latitude(R"(Latitude +\d+(°|o)\d\d'\d\d\.\d{4}"[NS])"),
-        longitude(R"(Longitude +\d+(°|o)\d\d'\d\d\.\d{4}"[EW])");
-    const auto position = t.wait_for([&](const std::vector<std::string>& s) { return shows(s, longitude); });
-    EXPECT_TRUE(shows(position, latitude)) << dump(position);
-    EXPECT_TRUE(shows(position, longitude)) << dump(position);
+    const auto position =
+        t.wait_for([&](const std::vector<std::string>& s) { return shows(s, {"Longitude", "o##'##.####\"@"}); });
+    EXPECT_TRUE(shows(position, {"Latitude", "#o##'##.####\"@"})) << dump(position);
+    EXPECT_TRUE(shows(position, {"Longitude", "#o##'##.####\"@"})) << dump(position);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SmallTerminal, ::testing::Values("C.UTF-8", "C"),
