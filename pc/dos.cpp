@@ -228,6 +228,25 @@ std::int64_t Dos::file_size(int handle) {
     return st.st_size;
 }
 
+int Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
+    const auto it = impl_->files.find(handle);
+    if (it == impl_->files.end()) return -kDosBadHandle;
+    std::tm tm{};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
+        return -kDosInvalidFunction;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return -kDosInvalidFunction;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+    return ::futimens(it->second.fd, times) == 0 ? 0 : -dos_error(errno);
+}
+
 int Dos::close(int handle) {
     const auto it = impl_->files.find(handle);
     if (it == impl_->files.end()) return -kDosBadHandle;

@@ -89,6 +89,9 @@ public:
     int write(int handle, std::span<const std::uint8_t> from);  // bytes written (0 bytes: truncate at position)
     std::int64_t seek(int handle, std::int64_t offset, SeekFrom from);
     std::int64_t file_size(int handle);
+    // Sets a file's modification time from a DOS packed date and time (local time): 0, or
+    // a negative error (a bad handle, or a date or time no calendar holds).
+    int set_file_time(int handle, std::uint16_t date, std::uint16_t time);
     int close(int handle);
     int remove(std::string_view path);
     int rename(std::string_view from, std::string_view to);

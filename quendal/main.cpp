@@ -4,25 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/data_paths.h"
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "peers/receiver/sim_receiver.h"
 #include "quendal/core/program.h"
 #include "quendal/ui/font.h"
+#include "suite_version.h"
 
 int main(int argc, char** argv) {
     pc::host::ProgramInfo info;
     info.name = "quendal";
-    info.version = "2.0";
+    info.version = SUITE_VERSION;
     info.summary = "handheld terminal for a GPS receiver on a serial cable";
     info.usage = "[1]   (1: the receiver is on COM1; else on COM2)";
     info.default_com = {"", "/dev/ttyS1", "", ""};
-    info.default_drives = {{'C', "data/drive_c"}};
+    // The sample drive beside the executable: share/quendal/drive_c of the build or install tree.
+    info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept,\n"
         "      Del no/delete, arrows and PgUp/PgDn move, 1-6 open the home screen's\n"
         "      groups.\n"
-        "Example: quendal --com2=sim --drive=C:data/drive_c\n";
+        "Example: quendal --com2=sim\n";
     // The receiver's port is the program's choice: COM1 with the argument 1, else COM2.
     info.check_arguments = [](const pc::host::HostOptions& o) -> std::string {
         const std::vector<std::string>& args = o.dos_args;

@@ -243,6 +243,8 @@ void show_config_report(App& app) {
         }
     }
     report += "\n";
+    if (!app.program_dir_note.empty())
+        report += "Program directory: " + app.where.program_dir + " (" + app.program_dir_note + ")\n";
     app.log.emit_message(1, 0, report);
 }
 

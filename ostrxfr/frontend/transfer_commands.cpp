@@ -55,10 +55,96 @@ Failure receive_failure(int r) {
     }
 }
 
-// A blank over the spinner, cursor back: straight to the console.
-void clear_spinner(App& app) {
-    const char text[] = {' ', kBackspace, '\0'};
-    app.console().write(text);
+constexpr int kVerifyRepeats = 3;
+
+// One file on the move: shows its progress as the run's feedback asks, counts the bytes of
+// the transfer itself (not of a read-back) and times it.
+class FileWatch {
+public:
+    FileWatch(App& app, std::uint64_t total) : app_(app), started_ms_(app.now_ms()), total_(total) {
+        switch (app.feedback()) {
+            case Feedback::None: app.link.on_block = [this](const BlockDone& b) { count(b); }; break;
+            case Feedback::Spinner:
+                app.link.on_block = [this](const BlockDone& b) {
+                    count(b);
+                    app_.console().put_char_at_cursor(b.spinner);
+                };
+                break;
+            case Feedback::Progress:
+                app.progress.start(total, false, started_ms_);
+                app.link.on_block = [this](const BlockDone& b) {
+                    count(b);
+                    app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
+                };
+                break;
+        }
+    }
+    ~FileWatch() { app_.link.on_block = nullptr; }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // Wipes the progress line before a message is written on the line.
+    void hide_progress() {
+        if (app_.feedback() == Feedback::Progress) app_.progress.clear();
+    }
+    // A new attempt at the file.
+    void again() {
+        bytes_ = 0;
+        if (app_.feedback() == Feedback::Progress) app_.progress.start(total_, false, app_.now_ms());
+    }
+    // Takes the feedback off the line: the progress line wiped, or a blank over the spinner
+    // with the cursor back (straight to the console); nothing when there is no feedback.
+    void wipe() {
+        switch (app_.feedback()) {
+            case Feedback::None: break;
+            case Feedback::Spinner: {
+                const char text[] = {' ', kBackspace, '\0'};
+                app_.console().write(text);
+                break;
+            }
+            case Feedback::Progress: app_.progress.clear(); break;
+        }
+    }
+    // The line and log entry of a file that arrived: name, bytes, seconds, bytes per second.
+    void report(const char* verb, const std::string& name) {
+        const std::int64_t ms = std::max<std::int64_t>(app_.now_ms() - started_ms_, 0);
+        const std::uint64_t rate = ms > 0 ? bytes_ * 1000 / static_cast<std::uint64_t>(ms) : bytes_;
+        app_.log.emitf(1, 1, "%s %s: %llu bytes in %.1f s, %llu bytes/s\n", verb, name.c_str(),
+                       static_cast<unsigned long long>(bytes_), static_cast<double>(ms) / 1000.0,
+                       static_cast<unsigned long long>(rate));
+        app_.tally.bytes += bytes_;
+    }
+
+private:
+    void count(const BlockDone& b) {
+        if (!b.checking) bytes_ = b.bytes_done;
+    }
+
+    App& app_;
+    std::int64_t started_ms_;
+    std::uint64_t total_;
+    std::uint64_t bytes_ = 0;
+};
+
+// What a read-back of a sent file means for the transmit: kSendOk when the copies are the
+// same, kSendRemoteStatus when the handheld's copy differs or cannot be read (send again),
+// else the failure that ends the transmit.
+int read_back_result(int r) {
+    switch (r) {
+        case kReceiveOk: return kSendOk;
+        case kReceiveLinkFailed: return kSendLinkFailed;
+        case kReceiveEsc: return kSendEsc;
+        case kReceiveNoBuffer: return kSendNoBuffer;
+        case kReceiveReadFailed: return kSendReadFailed;
+        default: return kSendRemoteStatus;
+    }
+}
+
+bool local_file_exists(pc::Dos& dos, const std::string& name) {
+    const int h = dos.open(name, pc::OpenMode::Read);
+    if (h < 0) return false;
+    dos.close(h);
+    return true;
 }
 
 int dos_printable(std::string_view s) { return static_cast<int>(s.size()); }
@@ -103,7 +189,9 @@ ResultCode connect_handheld(App& app) {
             break;
         }
     }
-    app.console().write(std::string(51, kBackspace));
+    // Backspaces over the prompt only where they move a cursor.
+    if (app.feedback() != Feedback::None) app.console().write(std::string(51, kBackspace));
+    else app.log.emit_message(1, 0, "\n");
     if (found < 0) return kResultNoConnect;
     const std::string_view speed = kSpeedTexts[static_cast<std::size_t>(found)];
     app.log.emitf(1, 1, "Connected at %.*s                \n", dos_printable(speed), speed.data());
@@ -179,18 +267,56 @@ ResultCode transmit_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
     bool any = app.dos().find_first(mask, 0, search, found) == 0;
     const bool matched = any;
+    app.tally.any_transfer = app.tally.any_transfer || matched;
     while (any && result == kResultOk) {
-        app.log.emitf(1, 1, "Transmit %s ", found.name.c_str());
-        const int r = olink_send_file(app.link, found.name);
-        if (r != kSendOk) {
+        const std::string name = found.name;
+        app.log.emitf(1, 1, "Transmit %s ", name.c_str());
+        FileWatch watch(app, found.size);
+        int r = kSendOk;
+        bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
+        for (int repeat = 0;; ++repeat) {
+            r = olink_send_file(app.link, name);
+            if (r != kSendOk || !app.options.verify) break;
+            r = read_back_result(olink_compare_file(app.link, name));
+            unchecked = r != kSendOk;
+            if (r != kSendRemoteStatus) break;
+            // The handheld's copy differs (or cannot be read back): send it again.
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            if (repeat == kVerifyRepeats) {
+                app.log.emitf(1, 1, "ERROR: Transmit - Communications Failure (the handheld's copy differs after %d repeats).",
+                              kVerifyRepeats);
+                result = kResultCommsFailure;
+                break;
+            }
+            app.log.emitf(1, 1, "WARNING: Transmit - %s differs on the handheld, sending again (repeat %d of %d).\n",
+                          name.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Transmit %s ", name.c_str());
+            watch.again();
+        }
+        if (result == kResultOk && r != kSendOk) {
             const Failure f = send_failure(r);
             result = f.code;
+            watch.hide_progress();
             app.log.emit_message(1, 1, "\n");
             app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason);
         }
-        clear_spinner(app);
+        watch.wipe();
         any = app.dos().find_next(search, found) == 0;
         app.log.emit_message(1, 1, "\n");
+        if (unchecked) {
+            // A copy that may be damaged is not left on the handheld as if it were good. A
+            // send that failed part way is abandoned first, so that the handheld takes the
+            // delete as a command and not as more of the file.
+            if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
+            const bool deleted = olink_delete(app.link, name) == 0;
+            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", name.c_str(),
+                          deleted ? " and was deleted" : " (and may be damaged)");
+        }
+        if (result == kResultOk) {
+            watch.report("Sent", name);
+            ++app.tally.sent;
+        }
     }
     if (!matched) {
         app.log.emitf(1, 1, "WARNING: Transmit - file not found '%.*s'.\n", dos_printable(mask), mask.data());
@@ -215,18 +341,49 @@ std::vector<const RemoteDirEntry*> listed_files(const RemoteState& rs) {
 ResultCode receive_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
     const auto files = listed_files(app.remote);
+    app.tally.any_transfer = app.tally.any_transfer || !files.empty();
     for (const RemoteDirEntry* e : files) {
         if (result != kResultOk) break;
+        if (app.options.no_clobber && local_file_exists(app.dos(), e->name)) {
+            app.log.emitf(1, 1, "Skip %s: a file of that name is here already.\n", e->name.c_str());
+            ++app.tally.skipped;
+            continue;
+        }
         app.log.emitf(1, 1, "Receive %s ", e->name.c_str());
-        const int r = olink_receive_file(app.link, e->name);
-        if (r != kReceiveOk) {
+        FileWatch watch(app, e->size);
+        ReceiveOptions options;
+        options.verify = app.options.verify;
+        options.stamp = ReceiveOptions::Stamp{e->date, e->time};
+        int r = kReceiveOk;
+        for (int repeat = 0;; ++repeat) {
+            r = olink_receive_file(app.link, e->name, options);
+            if (r != kReceiveDiffers) break;
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            if (repeat == kVerifyRepeats) {
+                app.log.emitf(1, 1, "ERROR: Receive - Communications Failure (two copies differ after %d repeats).",
+                              kVerifyRepeats);
+                result = kResultCommsFailure;
+                break;
+            }
+            app.log.emitf(1, 1, "WARNING: Receive - two copies of %s differ, receiving again (repeat %d of %d).\n",
+                          e->name.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Receive %s ", e->name.c_str());
+            watch.again();
+        }
+        if (result == kResultOk && r != kReceiveOk) {
             const Failure f = receive_failure(r);
             result = f.code;
+            watch.hide_progress();
             app.log.emit_message(1, 1, "\n");
             app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason);
         }
-        clear_spinner(app);
+        watch.wipe();
         app.log.emit_message(1, 1, "\n");
+        if (result == kResultOk) {
+            watch.report("Received", e->name);
+            ++app.tally.received;
+        }
     }
     if (files.empty()) {
         app.log.emitf(1, 1, "WARNING: Receive - file not found '%.*s'.\n", dos_printable(mask), mask.data());
@@ -308,6 +465,12 @@ ResultCode change_directory(App& app, std::string_view argument) {
     if (result == kResultOk) result = refresh_remote_state(app, "*.*", false, false);
     app.log.emitf(1, 1, "Path is %s\n", app.remote.path().c_str());
     return result;
+}
+
+void write_summary(App& app, std::int64_t run_ms) {
+    const RunTally& t = app.tally;
+    app.log.emitf(1, 1, "Files sent %d, received %d, skipped %d; %llu bytes in %.1f s.\n", t.sent, t.received,
+                  t.skipped, static_cast<unsigned long long>(t.bytes), static_cast<double>(run_ms) / 1000.0);
 }
 
 }  // namespace ostrxfr

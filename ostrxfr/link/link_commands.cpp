@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "pc/machine.h"
@@ -101,9 +102,12 @@ std::int16_t text_exchange(Olink& link, char letter, std::span<char> out) {
     return 0;
 }
 
-void spin(Olink& link, int step) {
+// Steps the spinner after a block the other side has taken, and shows it or tells the watcher.
+void spin(Olink& link, int step, std::uint64_t bytes_done, bool checking = false) {
     link.spinner_index = static_cast<std::uint8_t>((link.spinner_index + step) & 3);
-    link.machine.console().put_char_at_cursor(kSpinner[link.spinner_index]);
+    const char c = kSpinner[link.spinner_index];
+    if (link.on_block) link.on_block(BlockDone{checking, bytes_done, c});
+    else link.machine.console().put_char_at_cursor(c);
 }
 
 bool esc_pressed(pc::Machine& m) {
@@ -136,6 +140,7 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
     if (!request.ok() || !send_frame(link, request.frame())) return kSendLinkFailed;
     if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
     if (link.command_buffer[0] != 0) return kSendRemoteStatus;
+    std::uint64_t done = 0;
     for (;;) {
         if (esc_pressed(m)) {
             if (!send_frame(link, {})) return kSendLinkFailed;
@@ -149,14 +154,19 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
             if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
             return link.command_buffer[0] != 0 ? kSendRemoteStatus : kSendOk;
         }
-        spin(link, +1);
         if (!send_frame(link, buffer.first(static_cast<std::size_t>(got)))) return kSendLinkFailed;
         if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
         if (link.command_buffer[0] != 0) return kSendRemoteStatus;
+        done += static_cast<std::uint64_t>(got);
+        spin(link, +1, done);
     }
 }
 
-std::int16_t receive_file_body(Olink& link, int handle, std::span<std::uint8_t> buffer, std::string_view name) {
+// Where the blocks of a receive go: 0, or the result that ends the receive.
+using BlockSink = std::function<std::int16_t(std::span<const std::uint8_t>)>;
+
+std::int16_t receive_file_body(Olink& link, std::span<std::uint8_t> buffer, std::string_view name,
+                               const BlockSink& sink, bool checking) {
     pc::Machine& m = link.machine;
     std::uint16_t length = 0;
     Request request(link, 'R');
@@ -166,18 +176,53 @@ std::int16_t receive_file_body(Olink& link, int handle, std::span<std::uint8_t> 
     if (link.command_buffer[0] != 0) return link.command_buffer[0];
     const std::uint8_t next[1] = {kNextBlock};
     const std::uint8_t abort[1] = {kAbortReceive};
+    std::uint64_t done = 0;
     for (;;) {
         if (!send_frame(link, next)) return kReceiveLinkFailed;
         if (!receive_frame(link, buffer, length)) return kReceiveLinkFailed;
         if (length == 0) return send_frame(link, next) ? kReceiveOk : kReceiveLinkFailed;
-        int written = m.dos().write(handle, buffer.first(length));
-        if (written != static_cast<int>(length)) return kReceiveWriteFailed;
+        if (const std::int16_t r = sink(buffer.first(length)); r != kReceiveOk) {
+            // A copy that differs is abandoned: the handheld is told to stop sending.
+            if (r == kReceiveDiffers) send_frame(link, abort);
+            return r;
+        }
         if (esc_pressed(m)) {
             send_frame(link, abort);
             return kReceiveEsc;
         }
-        spin(link, -1);
+        done += length;
+        spin(link, -1, done, checking);
     }
+}
+
+// Receives the handheld's `remote` once more and compares it with the local file `local`:
+// kReceiveOk when they are the same byte for byte, kReceiveDiffers when not.
+std::int16_t compare_with_remote(Olink& link, std::span<std::uint8_t> buffer, std::string_view remote,
+                                 const std::string& local) {
+    pc::Dos& dos = link.machine.dos();
+    const int handle = dos.open(local, pc::OpenMode::Read);
+    if (handle < 0) return kReceiveReadFailed;
+    std::array<std::uint8_t, kFileBufferSize> here{};
+    const BlockSink compare = [&](std::span<const std::uint8_t> block) -> std::int16_t {
+        std::size_t got = 0;
+        while (got < block.size()) {
+            const int n = dos.read(handle, std::span<std::uint8_t>(here).first(block.size() - got));
+            if (n < 0) return kReceiveReadFailed;
+            if (n == 0) return kReceiveDiffers;   // the handheld's copy is longer
+            if (std::memcmp(here.data(), block.data() + got, static_cast<std::size_t>(n)) != 0) return kReceiveDiffers;
+            got += static_cast<std::size_t>(n);
+        }
+        return kReceiveOk;
+    };
+    std::int16_t result = receive_file_body(link, buffer, remote, compare, true);
+    if (result == kReceiveOk) {
+        std::uint8_t one = 0;
+        const int n = dos.read(handle, std::span<std::uint8_t>(&one, 1));
+        if (n < 0) result = kReceiveReadFailed;
+        else if (n > 0) result = kReceiveDiffers;   // the handheld's copy is shorter
+    }
+    dos.close(handle);
+    return result;
 }
 
 }  // namespace
@@ -317,7 +362,12 @@ std::int16_t olink_send_file(Olink& link, std::string_view name) {
     return result;
 }
 
-std::int16_t olink_receive_file(Olink& link, std::string_view name) {
+void olink_abandon_send(Olink& link) {
+    std::uint16_t length = 0;
+    if (send_frame(link, {})) receive_final_frame(link, command_room(link), length);
+}
+
+std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.
     if (!is_plain_83_name(name)) return kReceiveCannotOpen;
@@ -329,8 +379,14 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name) {
     std::string temp = temporary_name(dos);
     int handle = temp.empty() ? -1 : dos.create(temp);
     if (handle < 0) return kReceiveCannotCreate;
-    std::int16_t result = receive_file_body(link, handle, buffer->bytes(), name);
+    const BlockSink write = [&](std::span<const std::uint8_t> block) -> std::int16_t {
+        const int written = dos.write(handle, block);
+        return written == static_cast<int>(block.size()) ? kReceiveOk : kReceiveWriteFailed;
+    };
+    std::int16_t result = receive_file_body(link, buffer->bytes(), name, write, false);
+    if (result == kReceiveOk && options.stamp) dos.set_file_time(handle, options.stamp->date, options.stamp->time);
     if (dos.close(handle) < 0 && result == kReceiveOk) result = kReceiveWriteFailed;
+    if (result == kReceiveOk && options.verify) result = compare_with_remote(link, buffer->bytes(), name, temp);
     if (result == kReceiveOk) {
         const std::string target(name);
         if (dos.rename(temp, target) < 0) {
@@ -341,6 +397,15 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name) {
     }
     if (result != kReceiveOk) dos.remove(temp);
     return result;
+}
+
+std::int16_t olink_receive_file(Olink& link, std::string_view name) { return olink_receive_file(link, name, {}); }
+
+std::int16_t olink_compare_file(Olink& link, std::string_view name) {
+    pc::Dos& dos = link.machine.dos();
+    std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
+    if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;
+    return compare_with_remote(link, buffer->bytes(), name, std::string(name));
 }
 
 std::int16_t olink_download(Olink& link, std::string_view path) {

@@ -2,6 +2,7 @@
 // block-wise file transfers in both directions and the unframed download of its image.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ enum SendFileResult : std::int16_t {
 enum ReceiveFileResult : std::int16_t {
     kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
     kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
+    kReceiveDiffers = 8,   // with verify: two copies, or the copy and the local file, differ
 };
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
@@ -70,9 +72,27 @@ std::int16_t olink_quit(Olink& link);
 
 // Transfers: result codes above.
 std::int16_t olink_send_file(Olink& link, std::string_view name);
+// Ends a send that failed part way as ESC does (an empty frame, its final status answered
+// with EOT), so that the handheld discards the file it was taking.
+void olink_abandon_send(Olink& link);
 // `name` must be a plain 8.3 file name (it becomes a file in the current directory);
 // anything else gives kReceiveCannotOpen before anything is sent.
 std::int16_t olink_receive_file(Olink& link, std::string_view name);
+
+// What a receive does beyond moving the bytes.
+struct ReceiveOptions {
+    // Receive the file a second time and compare before it replaces the target.
+    bool verify = false;
+    // DOS packed date and time the file gets as its modification time.
+    struct Stamp {
+        std::uint16_t date = 0, time = 0;
+    };
+    std::optional<Stamp> stamp;
+};
+std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options);
+// Receives the handheld's file `name` into memory and compares it with the local file of
+// the same name: kReceiveOk, kReceiveDiffers, or a receive's failure code.
+std::int16_t olink_compare_file(Olink& link, std::string_view name);
 std::int16_t olink_download(Olink& link, std::string_view path);
 
 // True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -71,8 +72,16 @@ struct LinkPortState {
     std::uint8_t running_sum = 0;
 };
 
+// One block of a transfer that the other side has taken.
+struct BlockDone {
+    bool checking = false;        // a read-back that compares, not the transfer itself
+    std::uint64_t bytes_done = 0; // of this pass, acknowledged
+    char spinner = '|';           // the spinner's next character
+};
+
 // Everything the link library keeps for one run: the machine it drives, the port, the
-// command buffer of the link commands and the progress spinner's index.
+// command buffer of the link commands, the progress spinner's index and who is told of
+// each block (unset: the spinner is written at the cursor).
 struct Olink {
     explicit Olink(pc::Machine& m) : machine(m) {}
     // Puts back vectors and the UART if the owner forgot to close (no interrupt point is made).
@@ -84,6 +93,7 @@ struct Olink {
     LinkPortState port;
     std::array<std::uint8_t, 68> command_buffer{};
     std::uint8_t spinner_index = 0;
+    std::function<void(const BlockDone&)> on_block;
 };
 
 // Public operations (the front end).

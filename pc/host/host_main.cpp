@@ -14,6 +14,7 @@
 
 #include "pc/host/cell_art.h"
 #include "pc/host/lazy_com_port.h"
+#include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
@@ -131,6 +132,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    if (o.list_ports) {
+        std::fputs(format_port_list(list_ports(PortScanRoots{})).c_str(), stdout);
+        return 0;
+    }
     if (info.check_arguments) {
         if (const std::string wrong = info.check_arguments(o); !wrong.empty()) {
             fail(wrong);
@@ -182,7 +187,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         SerialEndpoint* line = nullptr;
         std::string shown = device;
         if (device == "sim") {
-            std::unique_ptr<PeerCore> core = peers ? peers(i, o) : nullptr;
+            std::unique_ptr<PeerCore> core;
+            try {
+                core = peers ? peers(i, o) : nullptr;
+            } catch (const std::exception& e) {
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what());
+            }
             if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));

@@ -149,6 +149,9 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
         } else if (arg.name == "version") {
             if (!no_value()) return std::nullopt;
             o.version = true;
+        } else if (arg.name == "list-ports") {
+            if (!no_value()) return std::nullopt;
+            o.list_ports = true;
         } else if (const ExtraOption* e = find_extra(info, arg.name)) {
             if (e->value_name.empty()) {
                 if (!no_value()) return std::nullopt;
@@ -204,6 +207,7 @@ std::string host_help(const ProgramInfo& info) {
         if (!e.default_value.empty()) text += "; default: " + e.default_value;
         add_line(out, left, text);
     }
+    add_line(out, "--list-ports", "list this host's serial ports: driver, USB id, whether they can be opened or are in use");
     add_line(out, "--help", "show this help");
     add_line(out, "--version", "show the version");
     if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");

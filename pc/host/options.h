@@ -49,6 +49,7 @@ struct HostOptions {
     std::map<std::string, std::string> extra;
     bool help = false;
     bool version = false;
+    bool list_ports = false;                 // list the host's serial ports and stop
     std::vector<std::string> dos_args;       // what the program sees as argv[1..]
 };
 

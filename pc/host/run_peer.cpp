@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/host/host_main.h"
+#include "pc/host/pty_open_watch.h"
 #include "pc/host/serial_device.h"
 #include "pc/host/signals.h"
 #include "pc/trace.h"
@@ -60,8 +61,9 @@ private:
 
 class PeerLoop final : public PeerOutput, public SerialSink {
 public:
-    PeerLoop(SerialDevice& dev, SerialEndpoint& line, DeviceLine& raw, PeerCore& core, std::uint32_t baud)
-        : dev_(dev), line_(line), raw_(raw), core_(core) {
+    PeerLoop(SerialDevice& dev, SerialEndpoint& line, DeviceLine& raw, PeerCore& core, std::uint32_t baud,
+             PtyOpenWatch* opens)
+        : dev_(dev), line_(line), raw_(raw), core_(core), opens_(opens) {
         format_.baud = baud;
         line_.attach(this);
         line_.set_format(format_);
@@ -81,6 +83,7 @@ public:
     int run(SignalPipe& signals) {
         core_.attach(*this);
         ModemInputs lines = line_.modem_inputs();
+        if (opens_) lines.dsr = opens_->opened();   // on our pty: the far end's DTR is its open
         core_.on_modem_lines(lines.dsr, lines.cts, ms());
         Micros next_send = clock_.now();
         Micros next_modem_check = clock_.now() + kModemPoll;
@@ -123,9 +126,10 @@ public:
             if (dev_.has_modem_lines()) until = std::min(until, next_modem_check);
             Micros wait = std::max<Micros>(until - now, 0);
             timespec ts{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
-            pollfd fds[2] = {{dev_.fd(), static_cast<short>(POLLIN | (raw_.backlog() ? POLLOUT : 0)), 0},
-                             {signals.read_fd(), POLLIN, 0}};
-            int ready = ppoll(fds, 2, &ts, nullptr);
+            pollfd fds[3] = {{dev_.fd(), static_cast<short>(POLLIN | (raw_.backlog() ? POLLOUT : 0)), 0},
+                             {signals.read_fd(), POLLIN, 0},
+                             {opens_ ? opens_->fd() : -1, POLLIN, 0}};
+            int ready = ppoll(fds, 3, &ts, nullptr);
             if (ready < 0 && errno != EINTR) {
                 std::fprintf(stderr, "%s: %s\n", dev_.name().c_str(), std::strerror(errno));
                 return 1;
@@ -134,6 +138,14 @@ public:
             if (fds[1].revents) {
                 for (int sig : signals.take())
                     if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) return 0;
+            }
+            if (fds[2].revents) {
+                // Opens and closes first, and what they set in motion, before the bytes that follow.
+                opens_->update([&](bool opened) {
+                    lines.dsr = opened;
+                    core_.on_modem_lines(lines.dsr, lines.cts, ms());
+                });
+                continue;
             }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 if (!read_input()) {
@@ -173,6 +185,7 @@ private:
     SerialEndpoint& line_;
     DeviceLine& raw_;
     PeerCore& core_;
+    PtyOpenWatch* opens_;
     HostClock clock_;
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
@@ -210,9 +223,11 @@ int run_peer(PeerCore& core, const std::string& device, const std::string& trace
         tracing = std::make_unique<TracingEndpoint>(raw, clock, trace.get());
         line = tracing.get();
     }
+    // A pty of our own has no modem lines: its opens and closes stand for the far end's DTR.
+    std::unique_ptr<PtyOpenWatch> opens = dev->is_pty_master() ? PtyOpenWatch::create(dev->name()) : nullptr;
     int status = 0;
     {
-        PeerLoop loop(*dev, *line, raw, core, baud);
+        PeerLoop loop(*dev, *line, raw, core, baud, opens.get());
         status = loop.run(signals);
         // What is queued still goes out; output is never flushed away.
         for (int i = 0; i < 100 && raw.backlog(); ++i) {

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "pc/host/port_list.h"
 #include "pc/host/signals.h"
 
 namespace pc::host {
@@ -78,6 +79,13 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::s
         int err = errno;
         ::close(fd);
         error = open_error_message(path, err == EWOULDBLOCK ? EBUSY : err);
+        if (err == EWOULDBLOCK) {
+            const LockHolder holder = lock_holder(path);
+            if (holder.pid > 0)
+                error = path + ": in use by PID " + std::to_string(holder.pid) +
+                        (holder.command.empty() ? "" : " (" + holder.command + ")") +
+                        ", which holds its lock; close that program first";
+        }
         return nullptr;
     }
     termios t{};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "peers/linesim/line_model.h"
+#include "suite_version.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ void usage(std::FILE* out) {
                  "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes\n"
                  "between them as a cable at N baud would (10 bits a byte), L ms later, losing a byte\n"
                  "with chance P (--drop) or flipping one of its bits (--corrupt); --seed makes the\n"
-                 "faults repeat. Runs until SIGINT or SIGTERM.\n");
+                 "faults repeat. Runs until SIGINT or SIGTERM. --help, --version: this text; the\n"
+                 "version.\n");
 }
 
 std::int64_t now_us() {
@@ -90,6 +93,11 @@ void flush_output(Side& to) {
 int main(int argc, char** argv) {
     std::string error;
     bool help = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("line-sim %s\n", SUITE_VERSION);
+            return 0;
+        }
     const auto settings = peers::linesim::parse_arguments(std::vector<std::string>(argv + 1, argv + argc), error, help);
     if (help) {
         usage(stdout);

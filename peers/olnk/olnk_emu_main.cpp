@@ -11,6 +11,7 @@
 
 #include "pc/host/host_main.h"
 #include "peers/olnk/olnk_peer.h"
+#include "suite_version.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr const char* kUsage =
     "  --loader-image FILE where the image goes (DIR/LOADED.BIN)\n"
     "  --faults LIST       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
     "  --trace FILE        every byte on the line, both directions, time-stamped\n"
-    "  --help              this text\n"
+    "  --help, --version   this text; the version\n"
     "It ends on the quit command or a signal.\n";
 
 // Runs the link software and ends the command once "Q" has been answered and the answer has
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
         std::string v;
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("olnk-emu %s\n", SUITE_VERSION);
             return 0;
         } else if (arg == "--root") {
             if (!value(config.root)) return fail("--root needs a folder");

@@ -634,6 +634,8 @@ struct OlnkPeer::Impl {
         send_byte(kAck, now);
         if (d.empty()) {
             // The end of the file (or the PC's user gave up: then EOT answers this status).
+            // The file is dated by the handheld's own clock, as "Y" and "Z" have set it.
+            stamp(transfer_file.get(), now);
             transfer_file = Fd();
             mode = Mode::Command;
             if (write_failed) {
@@ -651,6 +653,17 @@ struct OlnkPeer::Impl {
         if (!write_failed) return queue_reply({kDone}, now);
         end_transfer();
         queue_reply({kNoRoom}, now);
+    }
+
+    // Sets a file's modification time to the handheld's clock at `now` (its calendar shown
+    // in the host's local time, as listings show it back).
+    void stamp(int fd, std::int64_t now) const {
+        std::tm tm = broken_down(now);
+        tm.tm_isdst = -1;
+        const std::time_t t = std::mktime(&tm);
+        if (t == static_cast<std::time_t>(-1)) return;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+        ::futimens(fd, times);
     }
 
     void commit_receiving() {

@@ -7,6 +7,7 @@
 
 #include "pc/host/host_main.h"
 #include "peers/receiver/sim_receiver.h"
+#include "suite_version.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr const char* kUsage =
     "  --options LIST    options present besides option 1, e.g. 2,8 (default 8; 'none')\n"
     "  --no-uc           leave the UC item out of the identification\n"
     "  --unconfigured    no comment yet (an uploaded script sets it)\n"
-    "  --asleep          CTS low until a DTR pulse\n"
+    "  --asleep          CTS low until a DTR pulse (*)\n"
     "  --no-gga          output message 1 (GGA on port A) off at power-on (default on)\n"
     "  --moving-sky      32 satellites rising and setting on 16 channels (default: 8 fixed)\n"
     "  --supply VOLTS    supply voltage reported (default 12.4)\n"
@@ -29,10 +30,17 @@ constexpr const char* kUsage =
     "  --radio-age S     age of corrections reported (default 2)\n"
     "  --fail CMD=MODE[,SKIP[,TIMES]]\n"
     "                    make the command beginning with CMD fail: no-reply, bad-reply,\n"
-    "                    partial, stray or drop-cts (e.g. --fail '$PKVR,HARDRS=no-reply')\n"
+    "                    partial, stray or drop-cts (*)\n"
+    "                    (e.g. --fail '$PKVR,HARDRS=no-reply')\n"
     "  --trace           every sentence in and out on stderr\n"
     "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
-    "  --help            this text\n"
+    "  --help, --version this text; the version\n"
+    "\n"
+    "(*) needs modem lines: a real cable (--device /dev/ttyUSB0) or quendal's\n"
+    "    in-process receiver (quendal --com2=sim). A pty has none, and CTS always\n"
+    "    reads high on it. On --pty the other side's open of the line stands for\n"
+    "    its DTR rising: a receiver asleep or powered off ($PKVR,PWOFF) wakes at\n"
+    "    once when quendal opens the line again.\n"
     "\n"
     "Models (number, radio type: family and label as the handheld shows them):\n";
 
@@ -104,6 +112,9 @@ int main(int argc, char** argv) {
         if (a == "--help") {
             usage(stdout);
             return 0;
+        } else if (a == "--version") {
+            std::printf("receiver-sim %s\n", SUITE_VERSION);
+            return 0;
         } else if (a == "--device") {
             device = value();
         } else if (a == "--pty") {
@@ -167,6 +178,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "receiver-sim: unknown model %s\n", config.model.c_str());
         return 2;
     }
+    // The far end of a pty cannot see CTS rise, so the receiver it wakes is awake for its
+    // first command.
+    if (device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
     if (trace) sim.set_trace(stderr);
     if (fail.mode != peers::receiver::FailMode::kNone) sim.fail(fail);

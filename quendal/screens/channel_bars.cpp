@@ -20,6 +20,7 @@ constexpr int kMsgTitle = 89, kMsgChannel = 90, kMsgSatellite = 91, kMsgElevatio
 constexpr int kStateMessages[6] = {95, 98, 96, 99, 100, 97};   // by channel state 0 to 5
 constexpr int kBoxX1 = 152, kBoxY1 = 8, kBoxX2 = 221, kBoxY2 = 61;
 constexpr int kValueX = 172, kLevelX = 180, kLabelX = 156;
+constexpr int kStateCells = (kBoxX2 - kLabelX) / 8;   // cells of the state text inside the box
 constexpr int kMarkerTop = 58, kMarkerLine = 61;
 constexpr int kWorkRight = 224;   // the status column begins after this
 constexpr std::uint16_t kDotted = 0xAAAA, kSolid = 0xFFFF;
@@ -84,7 +85,8 @@ void draw_details(App& app) {
     text_at(app, 196, 10, "%3d", c + 1);
     const ChannelRecord& r = g.records[static_cast<std::size_t>(c)];
     if (r.state < 0 || r.state > 5) return;
-    draw_text(app, kLabelX, 28, msg(app, kStateMessages[r.state]));
+    // Blank-padded to the box's inner edge, so a shorter state text leaves nothing of a longer one.
+    text_at(app, kLabelX, 28, "%-*.*s", kStateCells, kStateCells, msg(app, kStateMessages[r.state]));
     if (r.state == 0) {
         for (const int y : {20, 36, 44}) text_at(app, kValueX, y, "%6s", " ");
         text_at(app, kLevelX, 52, "%5s", " ");

@@ -69,6 +69,17 @@ void take_reply(App& app, int number, char letter, const PortSettings& p) {
     }
 }
 
+// A period field shows what the receiver was sent: a typed 2.35 s goes out as 23 tenths, so the
+// field then reads 2.3 s. Redraws the field (and its highlight) when the two differ.
+void show_sent_period(App& app, const FormEntry& entry, std::int16_t tenths, bool selected) {
+    auto* r = entry_record<RealFieldRecord>(entry);
+    const double sent = tenths * 0.1;
+    if (!r || r->value == sent) return;
+    r->value = sent;
+    display_field(app, entry);
+    if (selected) highlight_field(app, 0, std::span<const FormEntry>(&entry, 1));
+}
+
 void fail_and_leave(App& app) {
     show_notice(app, kNoticeWarning, msg(app, kMessageCommandFailed));
     pop_screen(app);
@@ -145,7 +156,16 @@ void output_ports_screen(App& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    run_form(app, form, selected);
+    for (;;) {
+        const KeyCode key = wait_key(app);
+        if (is_common_key(key)) {
+            if (handle_common_key(app, key)) return;
+            continue;
+        }
+        form_key(app, key, form, selected);
+        show_sent_period(app, form[1], ports(app).port_a_period, selected == 1);
+        show_sent_period(app, form[3], ports(app).port_b_period, selected == 3);
+    }
 }
 
 }  // namespace quendal

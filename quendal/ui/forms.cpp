@@ -167,6 +167,8 @@ void choose_for_field(App& app, const FormEntry& entry, std::int16_t selected, s
     if (auto* r = entry_record<ChoiceFieldRecord>(entry)) list = r->list, current = r->index;
     if (auto* r = entry_record<ChoiceTextFieldRecord>(entry)) list = r->list, current = r->index;
     if (!list) return;
+    // Fields may share one list: the box is titled with the label of the field it opens for.
+    if (auto* r = entry_record<ChoiceFieldRecord>(entry)) copy_field_text(list->title, field_text_view(r->label));
     const int chosen = choose_from_list(app, *list, current, false);
     if (chosen < 0 || chosen >= list_size(*list)) return;
     const std::string_view item = box_text_view(list->items[static_cast<std::size_t>(chosen)]);

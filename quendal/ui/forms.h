@@ -14,7 +14,8 @@ namespace quendal {
 // column 28. Kinds that only editor boxes use are skipped.
 void draw_form(App& app, std::span<const FormEntry> entries);
 // Rebuilds one entry's display text from its value and draws label and value; cells the value
-// no longer covers are cleared. A choice field's list takes the field's label as its title.
+// no longer covers are cleared. A choice field's list takes the field's label as its title,
+// here and again each time Right opens it.
 void display_field(App& app, const FormEntry& entry);
 // Inverts the cells of the entry's value as shown (at least one cell); again removes it.
 void highlight_field(App& app, int index, std::span<const FormEntry> entries);

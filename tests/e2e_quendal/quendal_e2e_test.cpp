@@ -85,6 +85,21 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
     EXPECT_LT(at("RX $PKVR,HARDRS"), at("RX $PKVR,NAVSEL,2,1"));
     EXPECT_LT(at("RX $PKVR,NAVSEL,2,1"), at("RX $PKVR,OUTMES,3,,-1"));
     EXPECT_LT(at("RX $PKVR,OUTMES,9,,-1"), at("RX $PKVR,PWOFF"));
+
+    // A pty has no DTR: quendal opening the line again stands for the pulse, and the receiver
+    // that was powered off answers the next start-up. (It powers off 100 ms after the command;
+    // a user takes longer than that to start quendal again.)
+    ::usleep(500 * 1000);
+    std::ofstream(dir_ / "again.keys") << "wait 5\nsnap " << (dir_ / "again").string() << "\n";
+    Child again({kQuendal.string(), "--com2=" + pty, "--display=none", "--drive=C:" + (dir_ / "c").string(),
+                 "--keys=" + (dir_ / "again.keys").string()},
+                dir_);
+    const std::optional<int> again_status = again.wait(60000);
+    ASSERT_TRUE(again_status) << "quendal did not end: " << again.output();
+    EXPECT_EQ(*again_status, 3) << again.output();   // the key script ran out on the home screen
+    const std::vector<std::string> woken = lines_of(read_all(dir_ / "again.txt"));
+    ASSERT_EQ(woken.size(), 8u) << again.output();
+    EXPECT_NE(woken[0].find("GPS terminal"), std::string::npos) << read_all(dir_ / "again.txt");
     sim.terminate();
     EXPECT_TRUE(sim.wait(5000));
 

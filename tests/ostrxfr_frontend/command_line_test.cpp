@@ -136,6 +136,17 @@ TEST(CommandLine, AcceptedSwitchesEndWithoutTrafficWhenNothingIsQueued) {
     }
 }
 
+TEST(CommandLine, ShowSaysWhenTheProgramDirectoryIsNotTheProgramsFolder) {
+    Rig rig;
+    rig.program_dir_note = "the program's own folder is not writable";
+    EXPECT_EQ(rig.run({"/SHOW"}), 0);
+    const std::string line =
+        "Program directory: " + rig.prog_dir().string() + "/ (the program's own folder is not writable)\n";
+    const std::string screen = rig.screen_after_banner();
+    ASSERT_GE(screen.size(), line.size()) << screen;
+    EXPECT_EQ(screen.substr(screen.size() - line.size()), line) << screen;
+}
+
 TEST(CommandLine, ShowAloneReportsWithoutTraffic) {
     Rig rig;
     EXPECT_EQ(rig.run({"/SHOW"}), 0);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
@@ -117,6 +118,17 @@ TEST_F(HostMainTest, TheProgramsOwnArgumentCheckRefusesWithTheUsageLine) {
     Result taken = run_host({"1"}, i, returns(5));
     EXPECT_EQ(taken.status, 5);
     EXPECT_TRUE(ran);
+}
+
+TEST_F(HostMainTest, APeerThatCannotBeMadeRefusesTheRunWithItsReason) {
+    ran = false;
+    const PeerFactory broken = [](int, const HostOptions&) -> std::unique_ptr<PeerCore> {
+        throw std::runtime_error("folder /x does not exist");
+    };
+    Result r = run_host({"--com1=sim"}, info(), returns(0), broken);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(r.err.find("--com1=sim: folder /x does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(HostMainTest, HelpAndVersion) {

@@ -185,6 +185,30 @@ TEST_F(DosFixture, FindFirstNextWithAttributes) {
     EXPECT_EQ(dos_.find_next(state, f), -pc::kDosNoMoreFiles);
 }
 
+TEST_F(DosFixture, SetFileTimeTakesAPackedDateAndTimeAndRefusesOnesNoCalendarHolds) {
+    const int h = dos_.open("C:\\DATA\\POS.DAT", pc::OpenMode::Read);
+    ASSERT_GE(h, 0);
+    const std::uint16_t date = static_cast<std::uint16_t>((23 << 9) | (5 << 5) | 6);   // 2003-05-06
+    const std::uint16_t time = static_cast<std::uint16_t>((7 << 11) | (8 << 5) | 5);   // 07:08:10
+    EXPECT_EQ(dos_.set_file_time(h, date, time), 0);
+    for (const auto& [bad_date, bad_time] : {std::pair<int, int>{(23 << 9) | (0 << 5) | 6, 0},   // month 0
+                                             {(23 << 9) | (13 << 5) | 6, 0},                     // month 13
+                                             {(23 << 9) | (5 << 5) | 0, 0},                      // day 0
+                                             {date, (24 << 11)},                                 // hour 24
+                                             {date, (7 << 11) | (60 << 5)},                      // minute 60
+                                             {date, (7 << 11) | 30}})                            // 60 seconds
+        EXPECT_EQ(dos_.set_file_time(h, static_cast<std::uint16_t>(bad_date), static_cast<std::uint16_t>(bad_time)),
+                  -pc::kDosInvalidFunction)
+            << bad_date << " " << bad_time;
+    EXPECT_EQ(dos_.close(h), 0);
+    EXPECT_EQ(dos_.set_file_time(h, date, time), -pc::kDosBadHandle);
+    std::vector<pc::FindData> data;
+    find_all("C:\\DATA\\POS.DAT", 0, &data);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].date, date);
+    EXPECT_EQ(data[0].time, time);
+}
+
 TEST_F(DosFixture, ReadOnlyFilesShowTheirAttributeAndResistChange) {
     fs::permissions(root_ / "Data" / "abc.txt", fs::perms::owner_read);
     std::vector<pc::FindData> data;

@@ -1,4 +1,4 @@
-// Replays the NMEA captures of real receivers (SHARED_ROOT/nmea) through the receiver link:
+// Replays the NMEA captures of real receivers (tests/data/nmea) through the receiver link:
 // the UART, the interrupt-driven ring, the line collector and the dispatcher. Every line is
 // framed whole, nothing crashes, foreign sentences have no handler, and GGA and ZDA are
 // decoded into ReceiverState with the values the file holds.
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 std::vector<fs::path> capture_files() {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(SHARED_ROOT) / "nmea", ec))
+    for (const auto& e : fs::directory_iterator(fs::path(SOURCE_ROOT) / "tests" / "data" / "nmea", ec))
         if (e.path().extension() == ".nmea") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -184,22 +184,6 @@ std::optional<ZdaValues> expected_zda(const std::vector<std::string>& lines) {
     return z;
 }
 
-// Whether the handlers decode yet (they land separately from the link).
-bool zda_handler_decodes() {
-    pc::Machine machine;
-    quendal::Receiver rx(machine, 1);
-    rx.dispatch_sentence("$GPZDA,120000.00,22,12,2026,0,0");
-    return rx.state().zda_year == 2026;
-}
-bool gga_handler_decodes() {
-    pc::Machine machine;
-    quendal::Receiver rx(machine, 1);
-    GgaViewInFront hooks;
-    rx.set_hooks(&hooks);
-    rx.dispatch_sentence("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    return rx.state().gga_lines[0][0] != '\0';
-}
-
 // First characters of the lines receiver_poll dispatches; others give 101.
 bool dispatched_line(const std::string& line) {
     return std::string_view("$ACEIKLNSU").find(line[0]) != std::string_view::npos;
@@ -276,10 +260,8 @@ TEST_P(CaptureReplay, GgaAndZdaValuesAreDecoded) {
     const bool has_gga = std::any_of(lines.begin(), lines.end(), [](auto& l) { return sentence_type(l) == "GGA"; });
     const auto zda = expected_zda(lines);
     if (!has_gga && !zda) GTEST_SKIP() << "this capture holds neither GGA nor ZDA";
-    const bool check_gga = has_gga && gga_handler_decodes();
-    const bool check_zda = zda && zda_handler_decodes();
-    if (!check_gga && !check_zda)
-        GTEST_SKIP() << "the GGA and ZDA handlers (quendal/receiver/sentence_handlers.cpp) do not decode yet";
+    const bool check_gga = has_gga;
+    const bool check_zda = zda.has_value();
 
     std::mt19937 random(11);
     Replay replay(lines);
@@ -307,8 +289,6 @@ TEST_P(CaptureReplay, GgaAndZdaValuesAreDecoded) {
         EXPECT_EQ(s.zone_hours, zda->zone_hours);
         EXPECT_EQ(s.zone_minutes, zda->zone_minutes);
     }
-    if (!check_gga && has_gga) GTEST_SKIP() << "ZDA checked; the GGA handler does not decode yet";
-    if (!check_zda && zda) GTEST_SKIP() << "GGA checked; the ZDA handler does not decode yet";
 }
 
 std::string capture_name(const ::testing::TestParamInfo<fs::path>& info) {

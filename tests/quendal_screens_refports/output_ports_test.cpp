@@ -1,4 +1,6 @@
 // The output-ports screen, driven by keys against the simulated receiver.
+#include <cstring>
+
 #include "quendal/screens/output_ports.h"
 #include "tests/quendal_screens_refports/refports_rig.h"
 
@@ -95,6 +97,49 @@ TEST(OutputPorts, PortCommandsFromTheFourFields) {
     EXPECT_EQ(work_cells(shown.back()->text, 2), choice_row("Port A", "OFF"));
     EXPECT_EQ(work_cells(shown.back()->text, 3), "Period                  2.3s");
     EXPECT_NE(shown.back()->text[6].find("5.0s"), std::string::npos);
+}
+
+TEST(OutputPorts, EachPortsChoiceBoxCarriesItsOwnLabel) {
+    RefPortsRun run;
+    run.keys = kOpen;
+    add(run.keys, {"Right", "Esc", "Down", "Down", "Right", "Esc", "Up", "Up", "Right", "Esc", "Esc", "Esc"});
+    run.run();
+    std::vector<std::string> titles;
+    for (const Wait* w : run.waits_on(Screen::ChoiceListShown)) {
+        const std::string& top = w->text[0];
+        if (top.find("Port A") != std::string::npos) titles.push_back("Port A");
+        else if (top.find("Port B") != std::string::npos) titles.push_back("Port B");
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Port A", "Port B", "Port A"}));
+}
+
+TEST(OutputPorts, APeriodFieldShowsTheTenthsThatWereSent) {
+    struct Case {
+        const char* typed;
+        const char* sent;
+        const char* shown;
+    };
+    const Case cases[] = {{"2.35", "$PKVR,OUTMES,1,A,1,23,14", "2.3s"},
+                          {"0.19", "$PKVR,OUTMES,1,A,1,1,14", "0.1s"},
+                          {"7.99", "$PKVR,OUTMES,1,A,1,79,14", "7.9s"},
+                          {"4", "$PKVR,OUTMES,1,A,1,40,14", "4.0s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RefPortsRun run;
+        std::size_t from = 0;
+        run.actions["from"] = [&](quendal::App&) { from = run.sim->received().size(); };
+        run.keys = kOpen;
+        add(run.keys, {"do:from", "Down"});
+        type(run.keys, c.typed);
+        add(run.keys, {"Enter", "Down", "Up", "Esc", "Esc"});
+        run.run();
+        EXPECT_EQ(run.received_starting("$PKVR,OUTMES,", from), std::vector<std::string>{c.sent});
+        const auto shown = run.waits_on(Screen::OutputPorts);
+        ASSERT_GE(shown.size(), 3u);
+        // Right after the editor closes, and again once the highlight has moved away and back.
+        for (const Wait* w : {shown[shown.size() - 3], shown.back()})
+            EXPECT_EQ(work_cells(w->text, 3), "Period" + std::string(22 - std::strlen(c.shown), ' ') + c.shown);
+    }
 }
 
 TEST(OutputPorts, RefusedSendsKeepTheOldSettings) {

@@ -159,6 +159,30 @@ TEST_F(BarScreen, DetailsBoxFollowsTheSelection) {
     EXPECT_TRUE(timesat_test::text_on(rig.waits.back().surface, 196, 10, " 12"));
 }
 
+// The text of `n` cells from pixel (x, y), read back with the program's font.
+std::string cells_at(const pc::Surface& s, int x, int y, int n) {
+    pc::Surface shifted;
+    for (int py = 0; py < 8; ++py)
+        for (int px = 0; px < 8 * n; ++px) shifted.set_pixel(px, py, s.pixel(x + px, y + py));
+    return pc::read_text_grid(shifted, quendal::program_font()).at(0).substr(0, static_cast<std::size_t>(n));
+}
+
+TEST_F(BarScreen, AShorterStateTextLeavesNothingOfTheLongerOne) {
+    // Channel 1 tracked, 2 idle, 3 in use: the state row of the box as each is selected.
+    feed({record(1, 7, 45.0f, 30, 3), record(2, 0, 0.0f, 0, 0), record(3, 9, 20.0f, 35, 4)});
+    rig.keys = {"@10", "Right", "Right", "Left", "Esc"};
+    run();
+    std::vector<std::string> states;
+    for (const auto& w : rig.waits) {
+        const std::string s = cells_at(w.surface, 156, 28, 8);
+        if (states.empty() || states.back() != s) states.push_back(s);
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"Idle    ", "Tracked ", "Idle    ", "In use  ", "Idle    "}));
+    // The box's right edge is kept.
+    for (int y = 28; y < 36; ++y)
+        EXPECT_EQ(rig.waits.back().surface.pixel(221, y), rig.waits.front().surface.pixel(221, y)) << y;
+}
+
 TEST_F(BarScreen, CountChoiceLaysTheBarsOutAgain) {
     rig.app.bar_channel_choice = 7;
     feed({record(1, 7, 45.0f, 30), record(10, 3, 80.0f, 50)});
