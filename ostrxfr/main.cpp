@@ -38,11 +38,11 @@ pc::host::ProgramInfo program_info() {
     info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
     info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", ""});
     info.help_epilogue =
-        "On a terminal a transfer shows its progress; through a pipe or with --quiet only the\n"
-        "messages are written. --verify receives a sent file back from the handheld and a\n"
-        "received one a second time before it replaces the local file; a copy that differs is\n"
-        "moved again up to 3 times, then the run ends with exit code 12 (communications\n"
-        "failure) and the local file is left as it was.\n"
+        "On a terminal a transfer shows its progress; through a pipe or with --quiet\n"
+        "only the messages are written. --verify receives a sent file back from the\n"
+        "handheld and a received one a second time before it replaces the local file; a\n"
+        "copy that differs is moved again up to 3 times, then the run ends with exit\n"
+        "code 12 (communications failure) and the local file is left as it was.\n"
         "ESC aborts a transfer. Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";

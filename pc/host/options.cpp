@@ -1,5 +1,6 @@
 #include "pc/host/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -210,7 +211,22 @@ std::string host_help(const ProgramInfo& info) {
     add_line(out, "--list-ports", "list this host's serial ports: driver, USB id, whether they can be opened or are in use");
     add_line(out, "--help", "show this help");
     add_line(out, "--version", "show the version");
-    if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");
+    if (!info.help_epilogue.empty()) {
+        // Laid out by the program; a line too long for the width is broken under its indent.
+        out += "\n";
+        std::string_view rest = info.help_epilogue;
+        while (!rest.empty()) {
+            const std::size_t nl = rest.find('\n');
+            const std::string_view line = rest.substr(0, nl);
+            rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+            if (line.size() <= kHelpWidth) {
+                out += std::string(line) + "\n";
+                continue;
+            }
+            const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+            out += wrap(std::string(indent, ' '), indent, line.substr(indent));
+        }
+    }
     return out;
 }
 

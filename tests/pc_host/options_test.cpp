@@ -118,6 +118,7 @@ TEST(HostOptions, HelpFitsEightyColumns) {
     ProgramInfo i = info();
     i.usage = "[1]   (a long explanation of the one argument, long enough to need a second line)";
     i.extra.push_back({"with-a-very-long-option-name", "VALUE", std::string(300, 'x') + " " + std::string(30, 'y'), "z"});
+    i.help_epilogue = "Notes:\n  " + std::string(40, 'n') + " " + std::string(40, 'm') + "\n  short\n";
     const std::string help = host_help(i);
     std::size_t start = 0;
     for (std::size_t nl = help.find('\n'); nl != std::string::npos; start = nl + 1, nl = help.find('\n', start)) {
@@ -130,6 +131,8 @@ TEST(HostOptions, HelpFitsEightyColumns) {
     EXPECT_NE(help.find("\n" + std::string(24, ' ') + std::string(30, 'y') + "; default: z\n"), std::string::npos)
         << "continuation lines line up under the text";
     EXPECT_NE(help.find("Usage: prog [HOST OPTIONS] [1] (a long explanation"), std::string::npos);
+    EXPECT_NE(help.find("\n  " + std::string(40, 'n') + "\n  " + std::string(40, 'm') + "\n  short\n"), std::string::npos)
+        << "a long epilogue line breaks under its own indent";
 }
 
 TEST(HostOptions, AProgramWithoutADisplayNeitherListsNorTakesItsOptions) {
