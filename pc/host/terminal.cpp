@@ -63,8 +63,7 @@ struct Terminal::Impl {
     EscapeDecoder escapes;   // sequences the terminal description does not know (ESC [ A ...)
     bool reading = false;
     std::string status;
-    std::string note;   // said on the status line after the host's text
-    std::string console_line;   // the program's latest console output, one line
+    std::string console_line;   // the program's latest console output (at first a note of ours), one line
     bool console_line_ended = false;
 
     Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
@@ -181,8 +180,9 @@ struct Terminal::Impl {
                 move(row, 0);
                 clrtoeol();
                 const std::string& text = row == console_row ? console_line : status;
-                if (row == status_row || row == console_row)
-                    mvaddnstr(row, origin_x, text.c_str(), std::max(0, COLS - origin_x));
+                // Under the picture's left edge, or further left when that cuts the line short.
+                const int x = std::max(0, std::min(origin_x, COLS - static_cast<int>(text.size())));
+                if (row == status_row || row == console_row) mvaddnstr(row, x, text.c_str(), COLS - x);
             }
         }
         refresh();
@@ -220,7 +220,10 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
         // Over ssh from a terminal this host has no description of: every terminal in use
         // speaks at least the VT100's sequences.
         m.screen = newterm("vt100", stdout, stdin);
-        if (m.screen) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
+        if (m.screen) {
+            m.console_line = "TERM=" + term_name + " is unknown here: drawn as a VT100";
+            m.console_line_ended = true;   // the program's first output takes its place
+        }
         else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
     } else if (!m.screen) {
         error = term_name.empty() ? std::string("cannot draw the display: TERM is not set; ") + kDisplayFix
@@ -295,7 +298,7 @@ std::optional<KeyPress> Terminal::poll_key() {
 void Terminal::present() { impl_->present(); }
 
 void Terminal::set_status(std::string text) {
-    impl_->status = impl_->note.empty() ? std::move(text) : text + "   " + impl_->note;
+    impl_->status = std::move(text);
     impl_->dirty = true;
 }
 
