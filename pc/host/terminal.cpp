@@ -63,7 +63,8 @@ struct Terminal::Impl {
     EscapeDecoder escapes;   // sequences the terminal description does not know (ESC [ A ...)
     bool reading = false;
     std::string status;
-    std::string console_line;   // the program's latest console output (at first a note of ours), one line
+    std::string note;           // ours, under the status line
+    std::string console_line;   // the program's latest console output, one line
     bool console_line_ended = false;
 
     Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
@@ -172,17 +173,23 @@ struct Terminal::Impl {
             mvaddnstr(0, 0, too_small.c_str(), COLS);
         }
         if (dirty && LINES > status_row) {
-            // The program's console line goes under the status line, or over it when there is
-            // no row to spare.
-            const int console_row = console_line.empty() ? -1 : LINES > status_row + 1 ? status_row + 1 : status_row;
-            for (int row : {status_row, status_row + 1}) {
-                if (row >= LINES) break;
+            // Under the picture: the status line, our note, the program's console line; where
+            // rows are short the console line stays longest, then the status line.
+            std::vector<const std::string*> lines{&status};
+            if (!note.empty()) lines.push_back(&note);
+            if (!console_line.empty()) lines.push_back(&console_line);
+            const std::size_t room = static_cast<std::size_t>(LINES - status_row);
+            if (lines.size() > room && !note.empty()) lines.erase(lines.begin() + 1);
+            if (lines.size() > room) lines.erase(lines.begin());
+            for (int row = status_row; row < LINES && row < status_row + 3; ++row) {
                 move(row, 0);
                 clrtoeol();
-                const std::string& text = row == console_row ? console_line : status;
+                const std::size_t i = static_cast<std::size_t>(row - status_row);
+                if (i >= lines.size()) continue;
+                const std::string& text = *lines[i];
                 // Under the picture's left edge, or further left when that cuts the line short.
                 const int x = std::max(0, std::min(origin_x, COLS - static_cast<int>(text.size())));
-                if (row == status_row || row == console_row) mvaddnstr(row, x, text.c_str(), COLS - x);
+                mvaddnstr(row, x, text.c_str(), COLS - x);
             }
         }
         refresh();
@@ -220,10 +227,7 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
         // Over ssh from a terminal this host has no description of: every terminal in use
         // speaks at least the VT100's sequences.
         m.screen = newterm("vt100", stdout, stdin);
-        if (m.screen) {
-            m.console_line = "TERM=" + term_name + " is unknown here: drawn as a VT100";
-            m.console_line_ended = true;   // the program's first output takes its place
-        }
+        if (m.screen) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
         else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
     } else if (!m.screen) {
         error = term_name.empty() ? std::string("cannot draw the display: TERM is not set; ") + kDisplayFix
