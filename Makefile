@@ -29,7 +29,7 @@ programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: programs
-	$(BUILD)/quendal/quendal --com2=sim --drive=C:data/drive_c
+	$(BUILD)/quendal/quendal --display=terminal --com2=sim --drive=C:data/drive_c
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300

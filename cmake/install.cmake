@@ -10,15 +10,11 @@ foreach(sample drive_c handheld)
   endif()
 endforeach()
 
-foreach(program ${SUITE_PROGRAMS})
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION bin)
-  endif()
-endforeach()
+install(TARGETS ${SUITE_PROGRAMS} RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/drive_c ${PROJECT_SOURCE_DIR}/data/handheld
         DESTINATION share/quendal)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/quendal-core.md
-              ${PROJECT_SOURCE_DIR}/docs/quendal-setup.md
+              ${PROJECT_SOURCE_DIR}/docs/quendal-setup.md ${PROJECT_SOURCE_DIR}/docs/design.md
         DESTINATION share/doc/quendal-suite)
 
 # Man pages: one scdoc source each in docs/man/, made with the build.

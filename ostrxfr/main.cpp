@@ -43,7 +43,9 @@ pc::host::ProgramInfo program_info() {
         "handheld and a received one a second time before it replaces the local file; a\n"
         "copy that differs is moved again up to 3 times, then the run ends with exit\n"
         "code 12 (communications failure) and the local file is left as it was.\n"
-        "ESC aborts a transfer. Examples:\n"
+        "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
+        "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
+        "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
     return info;

@@ -137,14 +137,20 @@ void Dos::set_memory_limit(std::optional<std::size_t> bytes) { impl_->memory_lim
 
 int Dos::open(std::string_view path, OpenMode mode) {
     DosTarget t;
-    if (int r = impl_->resolve(path, t); r < 0) return r;
-    if (!t.exists) return -kDosFileNotFound;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
+    if (!t.exists) {
+        impl_->last_errno = ENOENT;
+        return -kDosFileNotFound;
+    }
     if (!S_ISREG(t.st.st_mode)) return -kDosAccessDenied;   // directories, devices, pipes
     if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
     const int flags = (mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR) |
                       O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int fd = ::open(t.host.c_str(), flags);
-    if (fd < 0) return -dos_error(errno);
+    if (fd < 0) return -dos_error(impl_->last_errno = errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int handle = kFirstHandle;
     while (impl_->files.count(handle)) ++handle;
@@ -154,17 +160,44 @@ int Dos::open(std::string_view path, OpenMode mode) {
 
 int Dos::create(std::string_view path) {
     DosTarget t;
-    if (int r = impl_->resolve(path, t); r < 0) return r;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
     if (t.exists) {
-        if (!S_ISREG(t.st.st_mode)) return -kDosAccessDenied;
-        if (!(t.st.st_mode & S_IWUSR)) return -kDosAccessDenied;   // read-only
+        if (!S_ISREG(t.st.st_mode) || !(t.st.st_mode & S_IWUSR)) {   // read-only, or not a file
+            impl_->last_errno = EACCES;
+            return -kDosAccessDenied;
+        }
     } else {
         const std::size_t slash = t.host.rfind('/');
         if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
     }
     if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
     const int fd = ::open(t.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -dos_error(errno);
+    if (fd < 0) return -dos_error(impl_->last_errno = errno);
+    int handle = kFirstHandle;
+    while (impl_->files.count(handle)) ++handle;
+    impl_->files[handle] = OpenFile{fd, OpenMode::ReadWrite};
+    return handle;
+}
+
+int Dos::create_new(std::string_view path) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
+    struct stat lst {};
+    if (t.exists || ::lstat(t.host.c_str(), &lst) == 0) {
+        impl_->last_errno = EEXIST;
+        return -kDosFileExists;
+    }
+    const std::size_t slash = t.host.rfind('/');
+    if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
+    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = ::open(t.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -dos_error(impl_->last_errno = errno);
     int handle = kFirstHandle;
     while (impl_->files.count(handle)) ++handle;
     impl_->files[handle] = OpenFile{fd, OpenMode::ReadWrite};
@@ -203,6 +236,7 @@ int Dos::write(int handle, std::span<const std::uint8_t> from) {
         const ssize_t n = ::write(fd, from.data() + put, want - put);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            impl_->last_errno = errno;
             if (put) break;   // DOS reports a short count when the disk fills
             return -dos_error(errno);
         }
@@ -252,7 +286,8 @@ int Dos::close(int handle) {
     if (it == impl_->files.end()) return -kDosBadHandle;
     const int r = ::close(it->second.fd);
     impl_->files.erase(it);
-    return r == 0 || errno == EINTR ? 0 : -dos_error(errno);
+    if (r == 0 || errno == EINTR) return 0;
+    return -dos_error(impl_->last_errno = errno);
 }
 
 int Dos::remove(std::string_view path) {
@@ -292,6 +327,30 @@ int Dos::rename(std::string_view from, std::string_view to) {
     if (::rename(a.host.c_str(), target.c_str()) != 0) return -dos_error(errno);
     return 0;
 }
+
+int Dos::replace(std::string_view from, std::string_view to) {
+    DosTarget a, b;
+    if (int r = impl_->resolve(from, a); r < 0) return r;
+    if (!a.exists || !S_ISREG(a.st.st_mode)) return -kDosFileNotFound;
+    if (int r = impl_->resolve(to, b); r < 0) return r;
+    if (a.drive != b.drive || a.native != b.native) return -kDosNotSameDevice;
+    struct stat lst {};
+    if (::lstat(b.host.c_str(), &lst) == 0) {
+        if (!S_ISREG(lst.st_mode) || !(lst.st_mode & S_IWUSR)) {
+            impl_->last_errno = S_ISLNK(lst.st_mode) ? ELOOP : EACCES;
+            return -kDosAccessDenied;
+        }
+    } else {
+        const std::size_t slash = b.host.rfind('/');
+        if (!valid_new_name(std::string_view(b.host).substr(slash + 1))) return -kDosPathNotFound;
+    }
+    // rename() replaces the entry itself: a symlink put there since the check is replaced,
+    // never followed.
+    if (::rename(a.host.c_str(), b.host.c_str()) != 0) return -dos_error(impl_->last_errno = errno);
+    return 0;
+}
+
+int Dos::last_host_error() const { return impl_->last_errno; }
 
 std::string Dos::host_path(std::string_view path) const {
     DosTarget t;

@@ -57,6 +57,7 @@ struct Dos::Impl {
 
     std::map<std::string, std::string> environment;
     std::map<int, OpenFile> files;
+    int last_errno = 0;                                // of the last failed file call
 
     Micros local_micros() const;                       // local time, microseconds since 1970
 };

@@ -8,7 +8,7 @@
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 #include "suite_version.h"
 
@@ -21,11 +21,13 @@ int main(int argc, char** argv) {
     info.default_com = {"", "/dev/ttyS1", "", ""};
     // The sample drive beside the executable: share/quendal/drive_c of the build or install tree.
     info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
+    info.default_display = "auto";   // the window on a desktop, else this terminal
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept,\n"
         "      Del no/delete, arrows and PgUp/PgDn move, 1-6 open the home screen's\n"
-        "      groups.\n"
-        "Example: quendal --com2=sim\n";
+        "      groups. The same keys in the window; closing it, or Ctrl-C, quits\n"
+        "      (status 130).\n"
+        "Example: quendal --com2=sim   (a window on a desktop, else this terminal)\n";
     // The receiver's port is the program's choice: COM1 with the argument 1, else COM2.
     info.check_arguments = [](const pc::host::HostOptions& o) -> std::string {
         const std::vector<std::string>& args = o.dos_args;

@@ -134,6 +134,11 @@ ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
         result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
+        // ESC during a command's wait: the command gave up, and so does the run.
+        if (take_escape(link) && result != kResultUserEsc) {
+            log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
+            result = kResultUserEsc;
+        }
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
     return result;
@@ -170,8 +175,13 @@ int App::run(const std::vector<std::string>& args) {
             }
         } else if (queue.count > 0) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
-                log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
-                result = kResultNoConnect;
+                if (take_escape(link)) {
+                    log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
+                    result = kResultUserEsc;
+                } else {
+                    log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
+                    result = kResultNoConnect;
+                }
             }
             if (result == kResultOk) result = run_queue();
             if (tally.any_transfer) write_summary(*this, now_ms() - started_ms);

@@ -1,6 +1,7 @@
 #include "ostrxfr/frontend/transfer_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -16,9 +17,15 @@ namespace {
 constexpr char kBackspace = 8;
 
 struct Failure {
-    const char* reason;
+    std::string reason;
     ResultCode code;
 };
+
+// The host's reason, for the failures the message table has no fitting text for.
+std::string host_reason(App& app) {
+    const int err = app.dos().last_host_error();
+    return err ? std::string(" (") + std::strerror(err) + ")" : std::string();
+}
 
 Failure download_failure(int r) {
     switch (r) {
@@ -30,10 +37,10 @@ Failure download_failure(int r) {
     }
 }
 
-Failure send_failure(int r) {
+Failure send_failure(App& app, int r) {
     switch (r) {
-        case kSendCannotOpen: return {"Unable to open file", kResultOpenFailed};
-        case kSendReadFailed: return {"Unable to read file", kResultReadFailed};
+        case kSendCannotOpen: return {"Unable to open file" + host_reason(app), kResultOpenFailed};
+        case kSendReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
         case kSendLinkFailed: return {"Communications Failure", kResultCommsFailure};
         case kSendNoBuffer: return {"Insufficient Memory", kResultNoMemory};
         case kSendRemoteStatus: return {"Remote Ostra unable to create or write file", kResultRemoteWriteFailed};
@@ -42,14 +49,21 @@ Failure send_failure(int r) {
     }
 }
 
-Failure receive_failure(int r) {
+Failure receive_failure(App& app, int r, const RemoteDirEntry& e) {
     switch (r) {
         case kReceiveCannotOpen: return {"Unable to open file", kResultOpenFailed};
         case kReceiveReadFailed: return {"Unable to read file", kResultReadFailed};
         case kReceiveNoBuffer: return {"Insufficient remote memory", kResultRemoteNoMemory};
-        case kReceiveCannotCreate: return {"Insufficient Memory", kResultNoMemory};
+        // The local file could not be made: a read-only or full folder, not memory.
+        case kReceiveCannotCreate:
+        case kReceiveWriteFailed: return {"Unable to write file" + host_reason(app), kResultWriteFailed};
+        case kReceiveTargetNotPlain:
+            return {"Unable to write file (" + printable(e.name) + " here is not a plain file; left as it is)",
+                    kResultWriteFailed};
+        case kReceiveSizeMismatch:
+            return {"Communications Failure (the size differs from the listed " + std::to_string(e.size) + " bytes)",
+                    kResultCommsFailure};
         case kReceiveLinkFailed: return {"Communications Failure", kResultCommsFailure};
-        case kReceiveWriteFailed: return {"Unable to write file", kResultWriteFailed};
         case kReceiveEsc: return {"User pressed ESC", kResultUserEsc};
         default: return {"General Failure", kResultGeneralFailure};
     }
@@ -147,6 +161,26 @@ bool local_file_exists(pc::Dos& dos, const std::string& name) {
     return true;
 }
 
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// Why `name` in the working folder belongs to this program (its log, the log's backup, its
+// configuration, a receive's temporary file), or nullptr for a name of the user's.
+const char* own_file(std::string_view name) {
+    std::string backup(kLogFileName);
+    backup.back() = 'A';
+    if (same_name(name, kLogFileName) || same_name(name, backup)) return "the program's own log file";
+    if (same_name(name, kConfigFileName)) return "the program's own configuration file";
+    if (is_receive_temp_name(name)) return "the program's own temporary file";
+    return nullptr;
+}
+
+bool has_wildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
+
+
 int dos_printable(std::string_view s) { return static_cast<int>(s.size()); }
 
 [[noreturn]] void out_of_memory(App& app) {
@@ -161,7 +195,12 @@ ResultCode download_software(App& app, int model) {
     const std::string image = app.where.program_dir + std::string(m.image_file);
     const int h = app.dos().open(image, pc::OpenMode::Read);
     if (h < 0) {
+        const std::string why = host_reason(app);
         app.log.emitf(1, 1, "ERROR: Could not open '%.*s'.\n", dos_printable(m.image_file), m.image_file.data());
+        // Where it was looked for, and why it could not be read.
+        app.log.emitf(1, 1, "Looked for it in %s%s.\n",
+                      app.where.program_dir.empty() ? "the current folder" : printable(app.where.program_dir).c_str(),
+                      why.c_str());
         return kResultImageMissing;
     }
     app.dos().close(h);
@@ -171,10 +210,10 @@ ResultCode download_software(App& app, int model) {
     olink_set_speed(app.link, static_cast<std::uint16_t>(app.config.speed_index), 0);
     if (r != kDownloadOk) {
         const Failure f = download_failure(r);
-        app.log.emitf(1, 1, "ERROR: Software dowload - %s.\n", f.reason);
+        app.log.emitf(1, 1, "ERROR: Software dowload - %s.\n", f.reason.c_str());
         return f.code;
     }
-    app.log.emitf(0, 1, "Software download to %.*s completed.\n", dos_printable(m.name), m.name.data());
+    app.log.emitf(1, 1, "Software download to %.*s completed.\n", dos_printable(m.name), m.name.data());
     return kResultOk;
 }
 
@@ -183,6 +222,7 @@ ResultCode connect_handheld(App& app) {
     int found = -1;
     for (int index = 5; index >= 0; --index) {
         olink_set_speed(app.link, static_cast<std::uint16_t>(index), 0);
+        if (app.link.escaped) break;   // ESC during a probe: the search is off
         if (olink_probe(app.link) == kOlinkOk) {
             found = index;
             app.config.speed_index = static_cast<std::int16_t>(index);
@@ -266,11 +306,21 @@ ResultCode transmit_files(App& app, std::string_view mask) {
     pc::FindData found;
     ResultCode result = kResultOk;
     bool any = app.dos().find_first(mask, 0, search, found) == 0;
-    const bool matched = any;
-    app.tally.any_transfer = app.tally.any_transfer || matched;
-    while (any && result == kResultOk) {
+    bool matched = false;
+    for (; any && result == kResultOk; any = app.dos().find_next(search, found) == 0) {
         const std::string name = found.name;
-        app.log.emitf(1, 1, "Transmit %s ", name.c_str());
+        const std::string shown = printable(name);
+        const char* why = own_file(name);
+        if (why && has_wildcard(mask)) continue;   // never part of what a mask means
+        matched = true;
+        app.tally.any_transfer = true;
+        if (!why && !is_plain_83_name(name)) why = "not an 8.3 name, which the handheld cannot store";
+        if (why) {
+            app.log.emitf(1, 1, "WARNING: Transmit - %s skipped: %s.\n", shown.c_str(), why);
+            ++app.tally.skipped;
+            continue;
+        }
+        app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
         FileWatch watch(app, found.size);
         int r = kSendOk;
         bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
@@ -290,19 +340,18 @@ ResultCode transmit_files(App& app, std::string_view mask) {
                 break;
             }
             app.log.emitf(1, 1, "WARNING: Transmit - %s differs on the handheld, sending again (repeat %d of %d).\n",
-                          name.c_str(), repeat + 1, kVerifyRepeats);
-            app.log.emitf(1, 1, "Transmit %s ", name.c_str());
+                          shown.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
             watch.again();
         }
         if (result == kResultOk && r != kSendOk) {
-            const Failure f = send_failure(r);
+            const Failure f = send_failure(app, r);
             result = f.code;
             watch.hide_progress();
             app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason);
+            app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason.c_str());
         }
         watch.wipe();
-        any = app.dos().find_next(search, found) == 0;
         app.log.emit_message(1, 1, "\n");
         if (unchecked) {
             // A copy that may be damaged is not left on the handheld as if it were good. A
@@ -310,16 +359,16 @@ ResultCode transmit_files(App& app, std::string_view mask) {
             // delete as a command and not as more of the file.
             if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
             const bool deleted = olink_delete(app.link, name) == 0;
-            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", name.c_str(),
+            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", shown.c_str(),
                           deleted ? " and was deleted" : " (and may be damaged)");
         }
         if (result == kResultOk) {
-            watch.report("Sent", name);
+            watch.report("Sent", shown);
             ++app.tally.sent;
         }
     }
     if (!matched) {
-        app.log.emitf(1, 1, "WARNING: Transmit - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Transmit - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -340,20 +389,30 @@ std::vector<const RemoteDirEntry*> listed_files(const RemoteState& rs) {
 
 ResultCode receive_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
+    remove_stale_receive_files(app.dos());
     const auto files = listed_files(app.remote);
     app.tally.any_transfer = app.tally.any_transfer || !files.empty();
     for (const RemoteDirEntry* e : files) {
         if (result != kResultOk) break;
-        if (app.options.no_clobber && local_file_exists(app.dos(), e->name)) {
-            app.log.emitf(1, 1, "Skip %s: a file of that name is here already.\n", e->name.c_str());
+        const std::string shown = printable(e->name);
+        // The program writes these itself: a file received under such a name would not keep
+        // the bytes that arrived.
+        if (const char* why = own_file(e->name)) {
+            app.log.emitf(1, 1, "WARNING: Receive - %s skipped: %s.\n", shown.c_str(), why);
             ++app.tally.skipped;
             continue;
         }
-        app.log.emitf(1, 1, "Receive %s ", e->name.c_str());
+        if (app.options.no_clobber && local_file_exists(app.dos(), e->name)) {
+            app.log.emitf(1, 1, "Skip %s: a file of that name is here already.\n", shown.c_str());
+            ++app.tally.skipped;
+            continue;
+        }
+        app.log.emitf(1, 1, "Receive %s ", shown.c_str());
         FileWatch watch(app, e->size);
         ReceiveOptions options;
         options.verify = app.options.verify;
         options.stamp = ReceiveOptions::Stamp{e->date, e->time};
+        options.expected_size = e->size;
         int r = kReceiveOk;
         for (int repeat = 0;; ++repeat) {
             r = olink_receive_file(app.link, e->name, options);
@@ -367,26 +426,26 @@ ResultCode receive_files(App& app, std::string_view mask) {
                 break;
             }
             app.log.emitf(1, 1, "WARNING: Receive - two copies of %s differ, receiving again (repeat %d of %d).\n",
-                          e->name.c_str(), repeat + 1, kVerifyRepeats);
-            app.log.emitf(1, 1, "Receive %s ", e->name.c_str());
+                          shown.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Receive %s ", shown.c_str());
             watch.again();
         }
         if (result == kResultOk && r != kReceiveOk) {
-            const Failure f = receive_failure(r);
+            const Failure f = receive_failure(app, r, *e);
             result = f.code;
             watch.hide_progress();
             app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason);
+            app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason.c_str());
         }
         watch.wipe();
         app.log.emit_message(1, 1, "\n");
         if (result == kResultOk) {
-            watch.report("Received", e->name);
+            watch.report("Received", shown);
             ++app.tally.received;
         }
     }
     if (files.empty()) {
-        app.log.emitf(1, 1, "WARNING: Receive - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Receive - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -397,14 +456,14 @@ ResultCode delete_files(App& app, std::string_view mask) {
     const auto files = listed_files(app.remote);
     for (const RemoteDirEntry* e : files) {
         if (result != kResultOk) break;
-        app.log.emitf(1, 1, "Delete %s\n", e->name.c_str());
+        app.log.emitf(1, 1, "Delete %s\n", printable(e->name).c_str());
         if (olink_delete(app.link, e->name) != 0) {
             result = kResultDeleteFailed;
             app.log.emit_message(1, 1, "ERROR: Delete - Unable to delete file.\n");
         }
     }
     if (files.empty()) {
-        app.log.emitf(1, 1, "WARNING: Delete - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Delete - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -412,13 +471,14 @@ ResultCode delete_files(App& app, std::string_view mask) {
 
 ResultCode show_free_space(App& app) {
     const std::string bytes = std::to_string(static_cast<std::uint32_t>(app.remote.free_bytes));
-    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", static_cast<char>('A' + app.remote.current_drive),
+    const char drive = static_cast<char>('A' + app.remote.current_drive);
+    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", printable(std::string_view(&drive, 1))[0],
                   bytes.c_str());
     return kResultOk;
 }
 
 ResultCode list_drives(App& app) {
-    const std::string letters = app.remote.drive_letters.data();
+    const std::string letters = printable(app.remote.drive_letters.data());
     const std::size_t current = letters.find(app.remote.current_path[0]);
     std::string text = "List of valid drives are :-\n";
     for (std::size_t i = 0; i < letters.size(); ++i) {
@@ -443,7 +503,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
         const int r = olink_select_drive(app.link, static_cast<std::uint8_t>(letter - 64));
         if (r == -1) return kResultCommsFailure;
         if (r != 0) {
-            app.log.emitf(1, 1, "ERROR: Unable to log onto drive %c:\n", letter);
+            app.log.emitf(1, 1, "ERROR: Unable to log onto drive %c:\n", printable(std::string_view(&letter, 1))[0]);
             return kResultDriveFailed;
         }
         result = refresh_remote_state(app, "*.*", false, false);
@@ -455,7 +515,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
         if (r == -1) {
             result = kResultCommsFailure;
         } else if (r != 0) {
-            app.log.emitf(1, 1, "ERROR: Unable to change directory to %.*s\n", dos_printable(path), path.data());
+            app.log.emitf(1, 1, "ERROR: Unable to change directory to %s\n", printable(path).c_str());
             if (drive_given) olink_select_drive(app.link, static_cast<std::uint8_t>(remembered_drive + 1));
             result = kResultChdirFailed;
         } else {
@@ -463,7 +523,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
         }
     }
     if (result == kResultOk) result = refresh_remote_state(app, "*.*", false, false);
-    app.log.emitf(1, 1, "Path is %s\n", app.remote.path().c_str());
+    app.log.emitf(1, 1, "Path is %s\n", printable(app.remote.path()).c_str());
     return result;
 }
 

@@ -9,6 +9,10 @@
 
 #include "ostrxfr/link/olink.h"
 
+namespace pc {
+class Dos;
+}
+
 namespace ostrxfr {
 
 // One directory entry as the handheld sends it (23 bytes on the wire).
@@ -40,6 +44,9 @@ enum ReceiveFileResult : std::int16_t {
     kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
     kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
     kReceiveDiffers = 8,   // with verify: two copies, or the copy and the local file, differ
+    // Beyond any status byte of the handheld:
+    kReceiveSizeMismatch = 0x100,   // more or fewer bytes came than the listing gave
+    kReceiveTargetNotPlain = 0x101, // the local name is a symlink, a directory or a device
 };
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
@@ -76,7 +83,9 @@ std::int16_t olink_send_file(Olink& link, std::string_view name);
 // with EOT), so that the handheld discards the file it was taking.
 void olink_abandon_send(Olink& link);
 // `name` must be a plain 8.3 file name (it becomes a file in the current directory);
-// anything else gives kReceiveCannotOpen before anything is sent.
+// anything else gives kReceiveCannotOpen before anything is sent. The file arrives under a
+// temporary name of its own and replaces the target only when complete, and only when the
+// target is a plain file or absent.
 std::int16_t olink_receive_file(Olink& link, std::string_view name);
 
 // What a receive does beyond moving the bytes.
@@ -88,12 +97,20 @@ struct ReceiveOptions {
         std::uint16_t date = 0, time = 0;
     };
     std::optional<Stamp> stamp;
+    // The size a listing gave: a file of another size fails with kReceiveSizeMismatch, and
+    // one that grows past it is abandoned at once.
+    std::optional<std::uint32_t> expected_size;
 };
 std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options);
 // Receives the handheld's file `name` into memory and compares it with the local file of
 // the same name: kReceiveOk, kReceiveDiffers, or a receive's failure code.
 std::int16_t olink_compare_file(Olink& link, std::string_view name);
 std::int16_t olink_download(Olink& link, std::string_view path);
+
+// Whether `name` has the form of a receive's temporary file ("OLRX" four hex digits ".$$$").
+bool is_receive_temp_name(std::string_view name);
+// Removes files of that form from the current directory: what a crashed run left behind.
+void remove_stale_receive_files(pc::Dos& dos);
 
 // True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path
 // separators, drive, wildcard, control or reserved characters; not "." or "..".

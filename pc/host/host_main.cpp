@@ -13,11 +13,14 @@
 #include <sstream>
 
 #include "pc/host/cell_art.h"
+#include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
+#include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
+#include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/trace.h"
@@ -25,8 +28,6 @@
 namespace pc::host {
 namespace {
 
-constexpr int kUsageStatus = 2;     // bad options, devices or files
-constexpr int kInternalStatus = 70; // an unexpected failure inside the program
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -115,14 +116,14 @@ bool writable(const std::string& path, int& err) {
 
 int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program, const PeerFactory& peers,
               const MachineSetup& setup) {
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, int status) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), message.c_str());
-        return kUsageStatus;
+        return status;
     };
 
     std::string error;
     std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
-    if (!parsed) return fail(error + " (see " + info.name + " --help)");
+    if (!parsed) return fail(error + " (see " + info.name + " --help)", kExitUsage);
     const HostOptions& o = *parsed;
     if (o.help) {
         std::fputs(host_help(info).c_str(), stdout);
@@ -138,9 +139,9 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     if (info.check_arguments) {
         if (const std::string wrong = info.check_arguments(o); !wrong.empty()) {
-            fail(wrong);
+            fail(wrong, kExitUsage);
             std::fputs(usage_line(info).c_str(), stderr);
-            return kUsageStatus;
+            return kExitUsage;
         }
     }
 
@@ -148,19 +149,26 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::optional<std::vector<ScriptCommand>> script;
     if (!o.keys_file.empty()) {
         std::optional<std::string> text = read_file(o.keys_file);
-        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno));
+        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno), kExitNoInput);
         script = parse_key_script(*text, error);
-        if (!script) return fail("key script " + o.keys_file + ": " + error);
+        if (!script) return fail("key script " + o.keys_file + ": " + error, kExitUsage);
     }
     int err = 0;
     if (!o.screenshot.empty() && !writable(o.screenshot, err))
-        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err));
+        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err), kExitIoError);
     if (!o.dump_text.empty() && !writable(o.dump_text, err))
-        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err));
+        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err), kExitIoError);
+    std::unique_ptr<SpeakerLog> speaker_log;
+    auto speaker_log_failed = std::make_shared<bool>(false);
+    if (!o.speaker_log.empty()) {
+        speaker_log = SpeakerLog::create(o.speaker_log, speaker_log_failed);
+        if (!speaker_log)
+            return fail("cannot write the speaker log " + o.speaker_log + ": " + std::strerror(errno), kExitIoError);
+    }
     FilePtr trace;
     if (!o.trace.empty()) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno));
+        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
     }
 
     Machine machine(std::make_unique<HostClock>());
@@ -172,13 +180,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         for (const auto& [letter, folder] : o.drives) {
             std::error_code ec;
             if (!std::filesystem::is_directory(folder, ec))
-                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist");
+                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist", kExitNoInput);
             dos.map_drive(letter, std::filesystem::absolute(folder, ec).string());
         }
     }
 
     // The serial lines.
-    std::string status_line = info.name + " " + info.version;
+    std::string ports;   // "   COM2: sim", for the status line and the window's title
     for (int i = 0; i < 4; ++i) {
         const std::string com = "COM" + std::to_string(i + 1);
         const std::string& given = o.com[static_cast<std::size_t>(i)];
@@ -191,35 +199,40 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             try {
                 core = peers ? peers(i, o) : nullptr;
             } catch (const std::exception& e) {
-                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what());
+                // The peer cannot start: its folder is missing, say.
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput);
             }
-            if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
+            if (!core)
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
+                            kExitUsage);
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));
             machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
             line = &cable.a();
         } else if (device == "pty") {
             auto serial = PosixSerial::open_new_pty(machine, error);
-            if (!serial) return fail(com + ": " + error);
+            if (!serial) return fail(com + ": " + error, kExitOsError);
             shown = serial->path();
             std::printf("%s: %s\n", com.c_str(), shown.c_str());
             std::fflush(stdout);
             line = &machine.adopt(std::move(serial));
         } else if (!given.empty()) {
-            auto serial = PosixSerial::open(machine, device, error);
-            if (!serial) return fail(com + ": " + error);
+            int err = 0;
+            auto serial = PosixSerial::open(machine, device, error, &err);
+            if (!serial) return fail(com + ": " + error, device_exit_status(err));
             line = &machine.adopt(std::move(serial));
         } else {
             // A default device: opened on the program's first access to the port, so a default
             // port that the program never uses need not exist.
             machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
-            status_line += "   " + com + ": " + device;
+            ports += "   " + com + ": " + device;
             continue;
         }
         if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
         machine.install_uart(i, line);
-        status_line += "   " + com + ": " + shown;
+        ports += "   " + com + ": " + shown;
     }
+    const std::string status_line = info.name + " " + info.version + ports;
 
     if (setup) setup(machine, o);
 
@@ -234,13 +247,32 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     };
 
     SignalWatch signals(machine);
+    std::unique_ptr<Window> window;
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
-    if (o.display == "terminal") {
+    std::string display = o.display;
+    if (display == "auto")
+        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    if (display == "window") {
+        WindowSettings ws;
+        ws.scale = o.scale;
+        ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
+        ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
+        window = Window::open(machine, ws, error);
+        if (!window && o.display == "window") return fail("cannot open a window: " + error, kExitUnavailable);
+        if (!window) {
+            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
+                         error.c_str());
+            display = "terminal";
+        }
+    }
+    if (window) {
+        if (!script) keyboard.set_source(window.get());
+    } else if (display == "terminal") {
         terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
-        if (!terminal && !error.empty()) return fail(error);
+        if (!terminal && !error.empty()) return fail(error, kExitUnavailable);
     }
     if (terminal) {
         held_errors.emplace();
@@ -250,23 +282,39 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             if (terminal) terminal->show_console(text);
         });
         if (!script) keyboard.set_source(terminal.get());
-    } else if (!script) {
+    } else if (!script && !window) {
         raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
         if (raw_keys) keyboard.set_source(raw_keys.get());
     }
-    if ((terminal || raw_keys) && isatty(STDOUT_FILENO))
-        machine.speaker().set_backend(std::make_unique<TerminalBell>(STDOUT_FILENO));
+
+    // The speaker: the host's audio when sound is on (by default in the window), else the
+    // terminal's bell; and the log of tones whatever is heard.
+    auto speaker = std::make_unique<SpeakerFanout>();
+    const bool sound = o.sound.value_or(window != nullptr);
+    bool heard = false;
+    if (sound) {
+        std::unique_ptr<SpeakerBackend> audio = open_audio_speaker(machine, error);
+        if (!audio) std::fprintf(stderr, "%s: no sound: %s\n", info.name.c_str(), error.c_str());
+        heard = audio != nullptr;
+        speaker->add(std::move(audio));
+    }
+    if (!heard && o.sound != false && (terminal || raw_keys) && isatty(STDOUT_FILENO))
+        speaker->add(std::make_unique<TerminalBell>(STDOUT_FILENO));
+    speaker->add(std::move(speaker_log));
+    if (!speaker->empty()) machine.speaker().set_backend(std::move(speaker));
 
     int status = 0;
     try {
         status = pc::run(machine, program, o.dos_args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
-        status = kInternalStatus;
+        status = kExitSoftware;
     }
     if (int sig = signals.take()) status = 128 + sig;
 
     keyboard.set_source(nullptr);
+    machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
+    window.reset();
     terminal.reset();
     raw_keys.reset();
     if (held_errors) held_errors->release();
@@ -276,6 +324,11 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
+
+    if (*speaker_log_failed) {
+        fail("cannot write the speaker log " + o.speaker_log, kExitIoError);
+        if (status == 0) status = kExitIoError;
+    }
 
     const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
     if (!o.dump_text.empty()) {
@@ -287,14 +340,14 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             ok = std::fclose(f) == 0 && ok;
         }
         if (!ok) {
-            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
+            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno), kExitIoError);
+            if (status == 0) status = kExitIoError;
         }
     }
     if (!o.screenshot.empty()) {
         if (!write_png(shot, o.screenshot)) {
-            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
+            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno), kExitIoError);
+            if (status == 0) status = kExitIoError;
         }
     }
     return status;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "pc/host/cell_art.h"
+#include "pc/host/exit_status.h"
+#include "pc/host/window.h"
 
 namespace pc::host {
 namespace {
@@ -115,23 +118,56 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
                 return std::nullopt;
             }
             o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = std::string(v.substr(2));
-        } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text")) {
+        } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text" ||
+                                         arg.name == "scale" || arg.name == "theme")) {
             error = "option --" + std::string(arg.name) + " does not apply: " + info.name + " has no display";
             return std::nullopt;
         } else if (arg.name == "display") {
-            if (!need_value("terminal|none")) return std::nullopt;
+            if (!need_value("auto|window|terminal|none")) return std::nullopt;
             const std::string_view v = *arg.value;
             const std::size_t colon = v.find(':');
             const std::string_view kind = v.substr(0, colon);
             const std::string_view mode = colon == std::string_view::npos ? std::string_view{} : v.substr(colon + 1);
-            if ((kind != "terminal" && kind != "none") || (kind == "none" && colon != std::string_view::npos) ||
-                (colon != std::string_view::npos && !mode_from_name(mode))) {
-                error = "bad value for --display: " + quoted(v) + " (expected terminal, terminal:MODE with MODE one of " +
-                        mode_names() + ", or none)";
+            if ((kind != "auto" && kind != "window" && kind != "terminal" && kind != "none") ||
+                (colon != std::string_view::npos && (kind != "terminal" || !mode_from_name(mode)))) {
+                error = "bad value for --display: " + quoted(v) +
+                        " (expected auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none)";
+                return std::nullopt;
+            }
+            if (kind == "window" && !window_built()) {
+                error = "--display=window: this build of " + info.name + " has no window (built without SDL2)";
                 return std::nullopt;
             }
             o.display = std::string(kind);
             o.display_mode = std::string(mode);
+        } else if (arg.name == "scale") {
+            if (!need_value("N")) return std::nullopt;
+            std::string_view v = *arg.value;
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxWindowScale) {
+                error = "bad value for --scale: " + quoted(v) + " (expected a whole number from 1 to " +
+                        std::to_string(kMaxWindowScale) + ")";
+                return std::nullopt;
+            }
+            o.scale = n;
+        } else if (arg.name == "theme") {
+            if (!need_value("lcd|mono")) return std::nullopt;
+            if (*arg.value != "lcd" && *arg.value != "mono") {
+                error = "bad value for --theme: " + quoted(*arg.value) + " (expected lcd or mono)";
+                return std::nullopt;
+            }
+            o.theme = std::string(*arg.value);
+        } else if (arg.name == "sound") {
+            if (!need_value("on|off")) return std::nullopt;
+            if (*arg.value != "on" && *arg.value != "off") {
+                error = "bad value for --sound: " + quoted(*arg.value) + " (expected on or off)";
+                return std::nullopt;
+            }
+            o.sound = *arg.value == "on";
+        } else if (arg.name == "speaker-log") {
+            if (!need_value("FILE")) return std::nullopt;
+            o.speaker_log = std::string(*arg.value);
         } else if (arg.name == "keys") {
             if (!need_value("FILE")) return std::nullopt;
             o.keys_file = std::string(*arg.value);
@@ -191,10 +227,23 @@ std::string host_help(const ProgramInfo& info) {
         for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
         add_line(out, "--drive=C:DIR", text);
     }
-    if (info.has_display)
-        add_line(out, "--display=terminal|terminal:MODE|none",
-                 "show the display in this terminal in the largest presentation that fits, or in MODE (" +
-                     mode_names() + "), or not; default: " + info.default_display);
+    if (info.has_display) {
+        std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
+                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (the "
+                           "window when a display server is there and stdout is not a terminal, else the "
+                           "terminal); default: " + info.default_display;
+        if (!window_built()) text += " (this build has no window: built without SDL2)";
+        add_line(out, "--display=auto|window|terminal|terminal:MODE|none", text);
+    }
+    if (info.has_display && window_built()) {
+        add_line(out, "--scale=N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) +
+                                       "); default: 4");
+        add_line(out, "--theme=lcd|mono", "window: colours of a reflective LCD, or black on white; default: lcd");
+    }
+    if (window_built())
+        add_line(out, "--sound=on|off", "play the speaker through the host's audio; default: on in the window, "
+                                        "off elsewhere (the terminal rings its bell when a tone starts)");
+    add_line(out, "--speaker-log=FILE", "log every tone: start (s), frequency (Hz), duration (ms), one a line");
     add_line(out, "--keys=FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
                                  "(type TEXT, wait 2s, idle, snap NAME) a line");
     if (info.has_display) {
@@ -227,6 +276,7 @@ std::string host_help(const ProgramInfo& info) {
             out += wrap(std::string(indent, ' '), indent, line.substr(indent));
         }
     }
+    out += std::string("\n") + kHostExitCodesHelp;
     return out;
 }
 

@@ -29,7 +29,7 @@ struct ProgramInfo {
     bool native_dos = false;                // DOS paths are host paths (the PC utility)
     std::string default_display = "terminal";
     bool ctrl_c_is_a_key = false;           // without the display, Ctrl-C reaches the program as a key
-    bool has_display = true;                // --display, --screenshot and --dump-text apply
+    bool has_display = true;                // --display, --scale, --theme, --screenshot and --dump-text apply
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
     // Checks the program's own arguments against the host options before the run: an error
@@ -40,8 +40,12 @@ struct ProgramInfo {
 struct HostOptions {
     std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
     std::map<char, std::string> drives;
-    std::string display;                     // "terminal" or "none"
+    std::string display;                     // "auto", "window", "terminal" or "none"
     std::string display_mode;                // "terminal:MODE": a forced presentation, else ""
+    int scale = 4;                           // window: pixels per display pixel
+    std::string theme = "lcd";               // window: "lcd" or "mono"
+    std::optional<bool> sound;               // speaker through the host's audio; unset: by display
+    std::string speaker_log;                 // one line per tone
     std::string keys_file;
     std::string screenshot;
     std::string dump_text;                   // the same screen read back as text
@@ -59,5 +63,8 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
 std::string host_help(const ProgramInfo& info);
 // The help's first line(s): "Usage: NAME [HOST OPTIONS] ARGUMENTS".
 std::string usage_line(const ProgramInfo& info);
+
+// Largest --scale=N taken.
+constexpr int kMaxWindowScale = 16;
 
 }  // namespace pc::host

@@ -34,7 +34,16 @@ _quendal_suite() {
                 [[ ${#COMPREPLY[@]} -eq 0 ]] && COMPREPLY=($(compgen -f -- "$cur"))
                 ;;
             --display)
-                COMPREPLY=($(compgen -W "terminal none" -- "$cur"))
+                COMPREPLY=($(compgen -W "auto window terminal none" -- "$cur"))
+                ;;
+            --theme)
+                COMPREPLY=($(compgen -W "lcd mono" -- "$cur"))
+                ;;
+            --sound)
+                COMPREPLY=($(compgen -W "on off" -- "$cur"))
+                ;;
+            --scale)
+                COMPREPLY=($(compgen -W "1 2 3 4 5 6 8" -- "$cur"))
                 ;;
             --drive)
                 if [[ $cur == ?:* ]]; then

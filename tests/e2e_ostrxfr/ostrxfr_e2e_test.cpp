@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -263,6 +264,64 @@ TEST_F(OstrxfrEndToEnd, VerifiedTransfersKeepTheHandheldsDatesAndNoClobberKeepsT
     EXPECT_EQ(read_all(pc() / "REMOTE.BIN"), "mine");
     EXPECT_EQ(read_all(pc() / "UP.DAT"), read_all(hh() / "C" / "UP.DAT"));
     EXPECT_NE(r.screen.find("Skip REMOTE.BIN: a file of that name is here already.\n"), std::string::npos) << r.screen;
+}
+
+bool present(const fs::path& dir, const std::function<bool(const std::string&)>& matches) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (matches(e.path().filename().string())) return true;
+    return false;
+}
+
+// Whether a file whose name `matches` shows up in `dir` within a few seconds.
+bool appears(const fs::path& dir, const std::function<bool(const std::string&)>& matches) {
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+        if (present(dir, matches)) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+bool receive_temporary(const std::string& n) { return n.rfind("OLRX", 0) == 0 && n.size() == 12; }
+bool peer_part_file(const std::string& n) { return n.rfind(".olnk-", 0) == 0; }
+
+TEST_F(OstrxfrEndToEnd, SigtermLeavesNoTemporaryFileOnEitherSide) {
+    write_all(hh() / "C" / "BIG.DAT", blob(200000, 3));
+    write_all(pc() / "OUT.DAT", blob(200000, 4));
+    {
+        const std::string pty = start_handheld();
+        ASSERT_FALSE(pty.empty());
+        Child pc_side({kOstrxfr.string(), "--com1=" + pty, "/TX=OUT.DAT"}, pc());
+        ASSERT_TRUE(appears(hh() / "C", peer_part_file)) << pc_side.output();
+        emu_->terminate();
+        EXPECT_TRUE(emu_->wait(kStartTimeoutMs).has_value());
+        EXPECT_FALSE(present(hh() / "C", [](const std::string& n) { return peer_part_file(n) || n == "OUT.DAT"; }));
+    }
+    {
+        const std::string pty = start_handheld();
+        ASSERT_FALSE(pty.empty());
+        Child pc_side({kOstrxfr.string(), "--com1=" + pty, "/RX=BIG.DAT"}, pc());
+        ASSERT_TRUE(appears(pc(), receive_temporary)) << pc_side.output();
+        pc_side.terminate();
+        EXPECT_EQ(pc_side.wait(kRunTimeoutMs), std::optional<int>(128 + SIGTERM)) << pc_side.output();
+        EXPECT_FALSE(present(pc(), [](const std::string& n) { return receive_temporary(n) || n == "BIG.DAT"; }));
+    }
+}
+
+TEST_F(OstrxfrEndToEnd, HostFailuresExitOutsideTheProgramsCodes) {
+    struct Case { std::vector<std::string> args; int code; std::string says; };
+    const std::vector<Case> cases = {
+        {{"--com1=/dev/ttyNOSUCH-port", "/DIR"}, 66, "no such serial device"},
+        {{"--com1=" + (pc() / "OSTRXFR.CFG").string(), "/DIR"}, 69, "not a serial device"},
+        {{"--com1=sim", "--sim-root=" + (root_ / "absent").string(), "/DIR"}, 66, "absent"},
+        {{"--frobnicate", "/DIR"}, 64, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{kOstrxfr.string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child child(argv, pc());
+        EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(c.code)) << c.args[0];
+        EXPECT_NE(child.output().find(c.says), std::string::npos) << child.output();
+    }
 }
 
 TEST_F(OstrxfrEndToEnd, UsageWithoutArguments) {

@@ -58,7 +58,7 @@ TEST(CommandLine, QuendalsArgumentIsCheckedAgainstThePortsWired) {
         std::vector<std::string> args = c.args;
         args.push_back("--display=none");
         const Ran r = run(kQuendal, args);
-        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.status, 64) << c.args[0] << ": a usage error";
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("Usage: quendal [HOST OPTIONS] [1]"), std::string::npos) << r.output;
     }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "pty_helpers.h"
@@ -180,7 +181,7 @@ TEST(TerminalRestore, ATerminalThatCannotShowTheDisplayIsRefusedInOneLine) {
     for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
         const std::string name = term ? term : "(unset)";
         Child c = start({"--display=terminal"}, {.term = term});
-        EXPECT_EQ(c.finish(), 2) << name;
+        EXPECT_EQ(c.finish(), kExitUnavailable) << name;
         EXPECT_EQ(c.seen.find("ready"), std::string::npos) << name << ": the program did not run";
         EXPECT_NE(c.seen.find("prog: cannot draw the display"), std::string::npos) << name << ": " << c.seen;
         EXPECT_NE(c.seen.find("--display=none"), std::string::npos) << name;

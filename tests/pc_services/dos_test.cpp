@@ -153,6 +153,26 @@ TEST_F(DosFixture, RemoveAndRename) {
     EXPECT_EQ(dos_.remove("C:\\DATA"), -pc::kDosAccessDenied);
 }
 
+TEST_F(DosFixture, ExclusiveCreateAndReplaceNeverFollowASymlink) {
+    fs::create_symlink(base_ / "secret.txt", root_ / "Data" / "LINK.TXT");
+    fs::create_symlink(base_ / "nowhere.txt", root_ / "Data" / "DANGLING.TXT");
+    for (const char* taken : {"C:\\DATA\\ABC.TXT", "C:\\DATA\\LINK.TXT", "C:\\DATA\\DANGLING.TXT", "C:\\DATA\\SUB"})
+        EXPECT_LT(dos_.create_new(taken), 0) << taken;   // exists, or leaves the drive
+    EXPECT_FALSE(fs::exists(base_ / "nowhere.txt"));
+
+    const int h = dos_.create_new("C:\\DATA\\NEW.TMP");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_.write(h, bytes("new")), 3);
+    EXPECT_EQ(dos_.close(h), 0);
+    // Over a plain file (in one step) or nothing; never over a symlink or a directory.
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\LINK.TXT"), -pc::kDosAccessDenied);
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\SUB"), -pc::kDosAccessDenied);
+    EXPECT_EQ(slurp(base_ / "secret.txt"), "outside");
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\ABC.TXT"), 0);
+    EXPECT_EQ(slurp(root_ / "Data" / "abc.txt"), "new");
+    EXPECT_FALSE(fs::exists(root_ / "Data" / "NEW.TMP"));
+}
+
 TEST_F(DosFixture, FindFirstNextWithAttributes) {
     EXPECT_EQ(find_all("C:\\DATA\\*.*", 0), (std::vector<std::string>{"Pos.dat", "README", "abc.txt"}));
     EXPECT_EQ(find_all("C:\\DATA\\*.*", pc::kAttrDirectory),

@@ -6,7 +6,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 struct Note {
     std::int16_t frequency_hz;   // 0: a rest
@@ -16,7 +16,15 @@ struct Note {
 using Melody = std::array<Note, 5>;
 
 // Melodies 1 to 7 (index 0 is melody 1).
-const std::array<Melody, 7>& melody_table();
+inline constexpr std::array<Melody, 7> kMelodies{{
+    {{{1000, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
+    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1000, 150}}},
+    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
+    {{{1000, 100}, {1100, 100}, {1200, 100}, {1100, 100}, {1000, 100}}},
+    {{{1200, 300}, {0, 20}, {1000, 600}, {0, 20}, {0, 20}}},
+    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
+    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
+}};
 
 // Shortest length a sounding note is given.
 constexpr std::int16_t kShortestNote = 75;
@@ -28,8 +36,8 @@ constexpr int kNoteMsPerLength = 1;
 constexpr std::int32_t kNoteClockHz = 1198180;
 
 // Sounds one note; a frequency of 0 or below does nothing (a rest makes no pause).
-void play_note(App& app, int frequency_hz, int length);
+void play_note(UiContext& app, int frequency_hz, int length);
 // Plays melody n (1 to 7); any other number does nothing.
-void play_melody(App& app, int n);
+void play_melody(UiContext& app, int n);
 
 }  // namespace quendal

@@ -2,22 +2,18 @@
 #pragma once
 #include <span>
 
-#include "quendal/core/screen_stack.h"
+#include "quendal/screens/screen_context.h"
 
 namespace quendal {
 
 struct App;
 
-// A screen draws itself, runs its key loop, changes the stack and returns.
-using ScreenFunction = void (*)(App&);
-
-struct ScreenEntry {
-    ScreenId id;
-    ScreenFunction run;
-};
-
 // The screens the dispatcher runs (PowerOffConfirm and QuitProgram are its own).
 std::span<const ScreenEntry> screen_table();
+
+// The entry that runs screen `id`: the caller's stand-in first, then the table's; nullptr
+// for a number no screen answers to.
+const ScreenEntry* find_screen(const App& app, ScreenId id);
 
 // Runs until QuitProgram is on top or the power-off question has been answered.
 void run_dispatcher(App& app);

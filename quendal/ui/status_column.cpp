@@ -1,14 +1,15 @@
 // Drawing the status column and raising its alarms.
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/status_column.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "quendal/core/app.h"
-#include "quendal/screens/melody.h"
+#include "quendal/ui/ui_context.h"
+#include "quendal/ui/melody.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -18,7 +19,6 @@ constexpr int kSupplyBarMax = 7;       // the battery body holds 8 pixels: x 228
 constexpr int kRadioAlarmDb = -115;    // at or below: melody 3
 constexpr int kMelodyRadio = 3;
 constexpr int kMelodyLowSupply = 5;
-constexpr int kMessageLowSupply = 112;
 
 // One-bit picture from rows of '#' (ink) and '.' (background).
 pc::Image image_from_art(std::initializer_list<std::string_view> rows) {
@@ -33,12 +33,11 @@ pc::Image image_from_art(std::initializer_list<std::string_view> rows) {
     return image;
 }
 
-pc::Video& video(App& app) { return app.machine.video(); }
+pc::Video& video(UiContext& app) { return app.machine.video(); }
 
-std::int16_t radio_type(const App& app) { return app.receiver ? app.receiver->state().radio_type : 0; }
-std::int16_t status_alarm(const App& app) { return app.receiver ? app.receiver->state().status_alarm : 0; }
+std::int16_t status_alarm(const UiContext& app) { return app.receiver ? app.receiver->state().status_alarm : 0; }
 
-void fill_solid(App& app, int x1, int y1, int x2, int y2) {
+void fill_solid(UiContext& app, int x1, int y1, int x2, int y2) {
     pc::Video& v = video(app);
     v.set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     v.rectangle(x1, y1, x2, y2, true);
@@ -92,15 +91,14 @@ const pc::Image& battery_image() {
     return image;
 }
 
-void draw_status_column(App& app) {
-    const int type = radio_type(app);
-    if (type == 1 || type == 2) video(app).rectangle(227, 9, 238, 19, false);
+void draw_status_column(UiContext& app) {
+    if (app.receiver && is_rover(app.receiver->state())) video(app).rectangle(227, 9, 238, 19, false);
     video(app).put_image(kColumnX, kSatelliteY, satellite_image(), pc::PutAction::Overwrite);
     video(app).put_image(kColumnX, kRadioY, radio_image(), pc::PutAction::Overwrite);
     video(app).put_image(kColumnX, kBatteryY, battery_image(), pc::PutAction::Overwrite);
 }
 
-void show_mode_letter(App& app, int fix_valid, int position_type, int differential_satellites) {
+void show_mode_letter(UiContext& app, int fix_valid, int position_type, int differential_satellites) {
     char letter = '?';
     std::int16_t state = app.receiver ? app.receiver->state().fix_letter_state : -1;
     if (fix_valid == 0) {
@@ -118,7 +116,7 @@ void show_mode_letter(App& app, int fix_valid, int position_type, int differenti
     draw_text(app, 229, kLetterY, text);
 }
 
-void draw_two_digits(App& app, int y, int n) {
+void draw_two_digits(UiContext& app, int y, int n) {
     char text[8];
     std::snprintf(text, sizeof text, "%2d", std::clamp(n, -9, 99));
     clear_area(app, kColumnX, y, 11, 7);
@@ -131,9 +129,9 @@ void draw_two_digits(App& app, int y, int n) {
     }
 }
 
-void show_status_number(App& app, int n) { draw_two_digits(app, kNumberY, n); }
+void show_status_number(UiContext& app, int n) { draw_two_digits(app, kNumberY, n); }
 
-void show_satellites_and_supply(App& app, int n, int s) {
+void show_satellites_and_supply(UiContext& app, int n, int s) {
     StatusColumnState& st = app.ui.status_column;
     const int threshold = app.low_supply_threshold;
     if (n <= 4) video(app).put_image(kColumnX, kSatelliteY, satellite_image(), pc::PutAction::Xor);
@@ -156,13 +154,13 @@ void show_satellites_and_supply(App& app, int n, int s) {
             st.supply_alarm_latched = 1;
             st.supply_alarm_busy = 1;
             play_melody(app, kMelodyLowSupply);
-            show_notice(app, kNoticeInformation, msg(app, kMessageLowSupply));
+            show_notice(app, kNoticeInformation, msg(app, message::kLowSupply));
             st.supply_alarm_busy = 0;
         }
     }
 }
 
-void show_radio_level(App& app, int ok, int level) {
+void show_radio_level(UiContext& app, int ok, int level) {
     StatusColumnState& st = app.ui.status_column;
     if (ok != st.shown_radio_ok || level != st.shown_radio_level) {
         st.shown_radio_ok = static_cast<std::int16_t>(ok);

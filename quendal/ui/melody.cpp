@@ -1,9 +1,9 @@
 // The speaker, programmed through the interval timer's channel 2 and the gate at port 61h.
-#include "quendal/screens/melody.h"
+#include "quendal/ui/melody.h"
 
 #include <algorithm>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -15,21 +15,9 @@ constexpr std::uint16_t kSpeakerGate = 0x61;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;
 constexpr std::uint8_t kGateAndData = 0x03;
 
-constexpr std::array<Melody, 7> kMelodies{{
-    {{{1000, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
-    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1000, 150}}},
-    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
-    {{{1000, 100}, {1100, 100}, {1200, 100}, {1100, 100}, {1000, 100}}},
-    {{{1200, 300}, {0, 20}, {1000, 600}, {0, 20}, {0, 20}}},
-    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
-    {{{1200, 150}, {0, 20}, {1100, 150}, {0, 20}, {1200, 150}}},
-}};
-
 }  // namespace
 
-const std::array<Melody, 7>& melody_table() { return kMelodies; }
-
-void play_note(App& app, int frequency_hz, int length) {
+void play_note(UiContext& app, int frequency_hz, int length) {
     if (frequency_hz <= 0) return;
     length = std::max<int>(length, kShortestNote);
     pc::Machine& machine = app.machine;
@@ -45,7 +33,7 @@ void play_note(App& app, int frequency_hz, int length) {
     machine.outb(kSpeakerGate, gate);
 }
 
-void play_melody(App& app, int n) {
+void play_melody(UiContext& app, int n) {
     if (n < 1 || n > static_cast<int>(kMelodies.size())) return;
     for (const Note& note : kMelodies[static_cast<std::size_t>(n - 1)]) play_note(app, note.frequency_hz, note.length);
 }

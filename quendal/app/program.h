@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 
 namespace quendal {
 
@@ -17,8 +17,5 @@ int program_main(pc::Machine& machine, const std::vector<std::string>& args, Run
 // The serial port from the command line: 0 (the first) for exactly one argument that reads as
 // the integer 1, else 1.
 std::int16_t choose_com_port(const std::vector<std::string>& args);
-
-// Blanks the display cell by cell in random order.
-void screen_dissolve(App& app);
 
 }  // namespace quendal

@@ -8,7 +8,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 struct StatusColumnState {
     std::int16_t shown_satellites = -1;     // nothing shown yet
@@ -34,13 +34,13 @@ const pc::Image& satellite_image();   // 10 x 10
 const pc::Image& radio_image();       // 11 x 13, the level bar fills its box
 const pc::Image& battery_image();     // 12 x 5, the supply bar fills its body
 
-void draw_status_column(App& app);
-void show_mode_letter(App& app, int fix_valid, int position_type, int differential_satellites);
-void show_status_number(App& app, int n);
-void show_satellites_and_supply(App& app, int satellites, int supply_tenths);
-void show_radio_level(App& app, int reception_ok, int level_db);
+void draw_status_column(UiContext& app);
+void show_mode_letter(UiContext& app, int fix_valid, int position_type, int differential_satellites);
+void show_status_number(UiContext& app, int n);
+void show_satellites_and_supply(UiContext& app, int satellites, int supply_tenths);
+void show_radio_level(UiContext& app, int reception_ok, int level_db);
 
 // A number of at most two digits in the column's 12 x 8 cell at y.
-void draw_two_digits(App& app, int y, int n);
+void draw_two_digits(UiContext& app, int y, int n);
 
 }  // namespace quendal
