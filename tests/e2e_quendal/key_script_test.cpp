@@ -9,7 +9,7 @@
 
 #include "pc/keyboard.h"
 #include "pc/run.h"
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "tests/support/sim_bench.h"
 
 namespace {

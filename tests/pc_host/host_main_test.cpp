@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
 #include "pty_helpers.h"
