@@ -1,6 +1,7 @@
 // The 8250/16450 UART: registers, paced transmission and its interrupt line.
 #include "pc/uart.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "pc/pic.h"
@@ -202,12 +203,15 @@ void Uart::start_transmit(bool back_to_back) {
         // The line keeps the wire's pace: the character goes to it as it starts, and the
         // UART runs up to a FIFO's worth ahead; once that is full it takes more when half
         // has gone, so a host writes a frame in a few large writes, not one a character.
-        constexpr Micros kAheadChars = 16;
+        // At high speeds the FIFO's worth is at least 8 ms of the wire, so a busy host that
+        // wakes a few milliseconds late still finds the wire busy.
+        constexpr Micros kAheadChars = 16, kAheadTime = 8 * kMicrosPerMs;
+        const Micros ahead = std::max(kAheadChars * ct, kAheadTime);
         line_->transmit(*tsr_);
         tsr_handed_ = true;
         wire_free_at_ = std::max(wire_free_at_, now) + ct;
         const Micros backlog = wire_free_at_ - now;
-        tx_due_ = backlog <= kAheadChars * ct ? now : wire_free_at_ - kAheadChars / 2 * ct;
+        tx_due_ = backlog <= ahead ? now : wire_free_at_ - ahead / 2;
         tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
         return;
     }
