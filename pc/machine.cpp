@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "pc/io_registers.h"
 #include "pc/run.h"
 
 namespace pc {
 
 namespace {
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint8_t kNonSpecificEoi = 0x20;
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // where the BIOS count wraps at midnight
 // Deliveries at one interrupt point before the program is let on: a device whose handler
 // never clears its condition slows the program but cannot stop it.
@@ -47,11 +46,11 @@ void Machine::install_default_vectors() {
     cpu_.set_vector(kVectorTimer, InterruptVector([this] {
         if (++bios_ticks_ >= kTicksPerDay) bios_ticks_ = 0;
         int_call(kVectorUserTick);
-        io_.write(kPicCommand, kNonSpecificEoi);
+        io_.write(kPicCommandPort, kPicEoi);
     }));
     // Every other hardware interrupt: acknowledge and return.
     for (int irq = 1; irq < 8; ++irq)
-        cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommand, kNonSpecificEoi); }));
+        cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommandPort, kPicEoi); }));
 }
 
 void Machine::schedule_tick() {

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/io_registers.h"
 #include "pc/machine.h"
 
 namespace ostrxfr {
 
 namespace {
 
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kKeyboardIrqBit = 0x02;
+constexpr std::uint8_t kKeyboardIrqBit = pc::pic_irq_bit(1);
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kFileBufferSize = 1024;
 constexpr std::size_t kSendBlock = 256;
@@ -53,8 +53,8 @@ private:
 // Masks the keyboard interrupt for the life of a simple exchange.
 class KeyboardMasked {
 public:
-    explicit KeyboardMasked(pc::Machine& m) : m_(m) { m_.outb(kPicMask, static_cast<std::uint8_t>(m_.inb(kPicMask) | kKeyboardIrqBit)); }
-    ~KeyboardMasked() { m_.outb(kPicMask, static_cast<std::uint8_t>(m_.inb(kPicMask) & ~kKeyboardIrqBit)); }
+    explicit KeyboardMasked(pc::Machine& m) : m_(m) { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) | kKeyboardIrqBit)); }
+    ~KeyboardMasked() { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) & ~kKeyboardIrqBit)); }
     KeyboardMasked(const KeyboardMasked&) = delete;
     KeyboardMasked& operator=(const KeyboardMasked&) = delete;
 private:
