@@ -7,6 +7,11 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/handheld_models.h"
+#include "ostrxfr/frontend/operations.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/transfer_config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 

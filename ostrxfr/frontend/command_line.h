@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
 
 namespace ostrxfr {
 

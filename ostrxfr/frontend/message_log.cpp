@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string_view>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
 
 namespace ostrxfr {
 

@@ -1,6 +1,6 @@
 // The message writer and the log's creation and trimming.
 #include "ostrxfr/frontend/message_log.h"
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/program_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"

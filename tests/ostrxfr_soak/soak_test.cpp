@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ostrxfr/frontend/app.h"
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
