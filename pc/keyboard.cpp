@@ -273,30 +273,7 @@ void Keyboard::on_idle() {
 }
 
 void Keyboard::snap(const std::string& path) {
-    if (snap_handler) {
-        snap_handler(path);
-        return;
-    }
-    write_snap(machine_.video(), path);
-}
-
-bool write_snap(const Video& video, const std::string& path) {
-    bool ok = true;
-    if (!write_png(video.surface(), path + ".png", 1)) {
-        std::fprintf(stderr, "snap: cannot write %s.png: %s\n", path.c_str(), std::strerror(errno));
-        ok = false;
-    }
-    const FontRows blank{};
-    const std::string text = text_grid_utf8(video.surface(), video.text_font() ? *video.text_font() : blank);
-    const std::string txt = path + ".txt";
-    std::FILE* f = std::fopen(txt.c_str(), "wb");
-    bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) wrote = false;
-    if (!wrote) {
-        std::fprintf(stderr, "snap: cannot write %s: %s\n", txt.c_str(), std::strerror(errno));
-        ok = false;
-    }
-    return ok;
+    if (snap_handler) snap_handler(path);
 }
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
+#include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -208,6 +209,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     // Keys, display and speaker.
     Keyboard& keyboard = machine.keyboard();
     if (script) keyboard.set_script(std::move(*script));
+    keyboard.snap_handler = [&machine](const std::string& path) { write_snap(machine.video(), path); };
     std::optional<Surface> waited_screen;
     keyboard.on_waiting_for_key = [&] {
         const Surface& now = machine.video().surface();
@@ -251,26 +253,16 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
+    keyboard.snap_handler = nullptr;
 
     const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
-    if (!o.dump_text.empty()) {
-        const FontRows blank{};
-        const std::string text = text_grid_utf8(shot, machine.video().text_font() ? *machine.video().text_font() : blank);
-        bool ok = false;
-        if (std::FILE* f = std::fopen(o.dump_text.c_str(), "w")) {
-            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        if (!ok) {
-            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
-        }
+    if (!o.dump_text.empty() && !write_text_dump(shot, machine.video().text_font(), o.dump_text, error)) {
+        fail("cannot write the text dump " + o.dump_text + ": " + error);
+        if (status == 0) status = kUsageStatus;
     }
-    if (!o.screenshot.empty()) {
-        if (!write_png(shot, o.screenshot)) {
-            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
-            if (status == 0) status = kUsageStatus;
-        }
+    if (!o.screenshot.empty() && !write_png(shot, o.screenshot, error)) {
+        fail("cannot write the screenshot " + o.screenshot + ": " + error);
+        if (status == 0) status = kUsageStatus;
     }
     return status;
 }
