@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -491,11 +492,9 @@ struct OlnkPeer::Impl {
     void set_date(const std::vector<std::uint8_t>& d, std::int64_t now) {
         if (d.size() < 5) return status16(kBadValue, now);
         int day = d[1], month = d[2], year = (d[3] << 8) | d[4];
-        static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
-            (month == 2 && day == 29 && !leap))
-            return status16(kBadValue, now);
+        const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                               std::chrono::day{static_cast<unsigned>(day)}};
+        if (year < 1980 || year > 2099 || !date.ok()) return status16(kBadValue, now);
         std::tm tm = broken_down(now);
         tm.tm_year = year - 1900;
         tm.tm_mon = month - 1;
