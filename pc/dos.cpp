@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "pc/dos_impl.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
@@ -71,12 +72,6 @@ void pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
     time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
 }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 // ---- MemoryBlock ----
@@ -118,7 +113,7 @@ Dos::Dos(const Clock& clock) : impl_(std::make_shared<Impl>(clock)) {}
 
 void Dos::map_drive(char letter, std::string host_folder) {
     if (!std::isalpha(static_cast<unsigned char>(letter))) return;
-    const int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    const int drive = ascii_upper(letter) - 'A';
     impl_->drives[drive] = std::move(host_folder);
     impl_->cwd[drive].clear();
 }
@@ -413,13 +408,13 @@ std::size_t Dos::memory_in_use() const { return *impl_->memory_in_use; }
 // ---- environment ----
 
 std::string Dos::getenv(std::string_view name) const {
-    const auto it = impl_->environment.find(upper(name));
+    const auto it = impl_->environment.find(ascii_upper(name));
     return it == impl_->environment.end() ? std::string() : it->second;
 }
 
 void Dos::setenv(std::string_view name, std::string_view value) {
-    if (value.empty()) impl_->environment.erase(upper(name));
-    else impl_->environment[upper(name)] = std::string(value);
+    if (value.empty()) impl_->environment.erase(ascii_upper(name));
+    else impl_->environment[ascii_upper(name)] = std::string(value);
 }
 
 }  // namespace pc

@@ -9,18 +9,11 @@
 #include <cstdlib>
 
 #include "pc/dos_impl.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
 namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string join(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
@@ -37,7 +30,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (iequal(n, name) && (!best || n < *best)) best = std::string(n);
+        if (equal_ignoring_case(n, name) && (!best || n < *best)) best = std::string(n);
     }
     ::closedir(d);
     return best;
@@ -76,7 +69,7 @@ bool starts_at_root(std::string_view path) { return !path.empty() && (path[0] ==
 
 int Dos::Impl::split_drive(std::string_view& path) {
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        const int drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        const int drive = ascii_upper(path[0]) - 'A';
         path.remove_prefix(2);
         return drive;
     }

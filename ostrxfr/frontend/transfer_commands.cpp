@@ -12,6 +12,7 @@
 #include "ostrxfr/frontend/transfer_config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_names.h"
 
 namespace ostrxfr {
 namespace {
@@ -283,7 +284,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
     std::string_view path = argument;
     if (argument.size() >= 2 && argument[1] == ':') {
         char letter = argument[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        letter = pc::ascii_upper(letter);
         remembered_drive = app.remote.current_drive;
         drive_given = true;
         const int r = olink_select_drive(app.link, static_cast<std::uint8_t>(letter - 64));

@@ -9,6 +9,7 @@
 
 #include "pc/io_registers.h"
 #include "pc/machine.h"
+#include "pc/dos_names.h"
 
 namespace ostrxfr {
 
@@ -182,21 +183,6 @@ std::int16_t receive_file_body(Olink& link, int handle, std::span<std::uint8_t> 
 
 }  // namespace
 
-bool is_plain_83_name(std::string_view name) {
-    constexpr std::string_view kReserved = "\"*+,/:;<=>?[\\]|";
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u <= 0x20 || u >= 0x7F || c == '.' || kReserved.find(c) != std::string_view::npos) return false;
-        }
-    return true;
-}
-
 RemoteDirEntry decode_remote_dir_entry(std::span<const std::uint8_t, kRemoteDirEntrySize> b) {
     RemoteDirEntry e;
     const char* name = reinterpret_cast<const char*>(b.data());
@@ -320,7 +306,7 @@ std::int16_t olink_send_file(Olink& link, std::string_view name) {
 std::int16_t olink_receive_file(Olink& link, std::string_view name) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.
-    if (!is_plain_83_name(name)) return kReceiveCannotOpen;
+    if (!pc::is_83_name(name)) return kReceiveCannotOpen;
     pc::Dos& dos = link.machine.dos();
     std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
     if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;

@@ -75,8 +75,4 @@ std::int16_t olink_send_file(Olink& link, std::string_view name);
 std::int16_t olink_receive_file(Olink& link, std::string_view name);
 std::int16_t olink_download(Olink& link, std::string_view path);
 
-// True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path
-// separators, drive, wildcard, control or reserved characters; not "." or "..".
-bool is_plain_83_name(std::string_view name);
-
 }  // namespace ostrxfr

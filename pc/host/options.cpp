@@ -1,4 +1,5 @@
 #include "pc/host/options.h"
+#include "pc/dos_names.h"
 
 #include <cctype>
 #include <string_view>
@@ -78,7 +79,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
                 error = "bad value for --drive: " + quoted(v) + " (expected LETTER:FOLDER, e.g. C:data/drive_c)";
                 return std::nullopt;
             }
-            o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = std::string(v.substr(2));
+            o.drives[pc::ascii_upper(v[0])] = std::string(v.substr(2));
         } else if (arg.name == "display") {
             if (!need_value("terminal|none")) return std::nullopt;
             if (*arg.value != "terminal" && *arg.value != "none") {

@@ -17,6 +17,7 @@
 
 #include "pc/dos.h"
 #include "peers/olnk/olnk_files.h"
+#include "pc/dos_names.h"
 
 namespace peers::olnk {
 
@@ -473,7 +474,7 @@ struct OlnkPeer::Impl {
     void delete_file(const std::string& name, std::int64_t now) {
         DosPath p = parse_dos_path(name, true);
         int drive = 0;
-        Fd dir = is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
+        Fd dir = pc::is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
         std::optional<HostEntry> e = dir.ok() ? find_entry(dir.get(), p.leaf) : std::nullopt;
         if (!e) return status16(kNotFound, now);
         if (e->directory || e->read_only) return status16(kAccessDenied, now);
@@ -518,7 +519,7 @@ struct OlnkPeer::Impl {
     void start_sending(const std::string& name, std::int64_t now) {
         DosPath p = parse_dos_path(name, true);
         int drive = 0;
-        Fd dir = is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
+        Fd dir = pc::is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
         std::optional<HostEntry> e = dir.ok() ? find_entry(dir.get(), p.leaf) : std::nullopt;
         if (!e || e->directory) return queue_reply({kCannotOpen}, now);
         Fd file(::openat(dir.get(), e->host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
