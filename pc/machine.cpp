@@ -1,9 +1,6 @@
 // The virtual PC: devices, the tick, interrupt delivery and the idle wait.
 #include "pc/machine.h"
 
-#include <poll.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -21,8 +18,8 @@ constexpr int kMaxDeliveriesPerPoint = 64;
 constexpr int kMaxHostSleepMs = 1000;
 }  // namespace
 
-Machine::Machine(std::unique_ptr<Clock> clock)
-    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()) {
+Machine::Machine(std::unique_ptr<Clock> clock, std::unique_ptr<HostWait> wait)
+    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()), host_wait_(std::move(wait)) {
     pic_ = std::make_unique<Pic>(io_);
     speaker_ = std::make_unique<Speaker>(io_, *clock_);
     // Tests read the notes back; a host run gets its backend from the host side.
@@ -169,22 +166,17 @@ void Machine::check_time_limit(Micros next_event) {
 }
 
 void Machine::sleep_until(std::optional<Micros> next_event) {
-    // Sleep to the microsecond: a serial byte at 115200 baud is due every 87 us, and a
-    // whole-millisecond sleep would hold each one back.
+    if (!host_wait_) return;
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
     if (next_event) wait = std::clamp<Micros>(*next_event - clock_->now(), 0, wait);
-    timespec timeout{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
-    std::vector<HostWaitable> waiting = waitables_;
-    std::vector<pollfd> fds;
-    fds.reserve(waiting.size());
-    for (const HostWaitable& w : waiting) fds.push_back({w.fd, w.events, 0});
-    int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
-    if (ready <= 0) return;  // time is up, or a signal
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (!fds[i].revents) continue;
+    const std::vector<HostWaitable> waiting = waitables_;
+    const std::vector<short> revents = host_wait_->wait(waiting, wait);
+    for (std::size_t i = 0; i < revents.size() && i < waiting.size(); ++i) {
+        if (!revents[i]) continue;
         // A callback may have removed this waitable meanwhile.
-        bool still = std::any_of(waitables_.begin(), waitables_.end(), [&](const HostWaitable& w) { return w.fd == fds[i].fd; });
-        if (still && waiting[i].ready) waiting[i].ready(fds[i].revents);
+        const int fd = waiting[i].fd;
+        bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
+        if (still && waiting[i].ready) waiting[i].ready(revents[i]);
     }
 }
 

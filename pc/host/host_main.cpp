@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc/host/lazy_com_port.h"
+#include "pc/host/poll_wait.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
@@ -151,7 +152,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno));
     }
 
-    Machine machine(std::make_unique<HostClock>());
+    Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
     Dos& dos = machine.dos();
     dos.use_host_time();
     if (info.native_dos) {
