@@ -14,6 +14,7 @@
 
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/poll_wait.h"
+#include "pc/host/posix_files.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
@@ -154,6 +155,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
 
     Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
     Dos& dos = machine.dos();
+    dos.use_files(std::make_shared<PosixFiles>());
     dos.use_host_time();
     if (info.native_dos) {
         dos.set_native(true);

@@ -1,8 +1,9 @@
 // File transfers against the simulated handheld over a null modem on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "transfer_rig.h"
 #include "pc/dos_names.h"
+#include "pc/host/posix_files.h"
+#include "transfer_rig.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(SendFile, BlocksFollowTheFileSize) {
 
 TEST(SendFile, EscBeforeTheFirstBlockSendsTheEmptyFrameAndAnswersEot) {
     LinkRig rig;
+    rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     rig.machine.dos().set_native(true);
     TempDir dir;
     rig.machine.dos().change_directory(dir.path().string());
@@ -117,6 +119,7 @@ TEST(ReceiveFile, RefusalLeavesTheLocalFileAlone) {
         SCOPED_TRACE(existing);
         LinkRig rig;
         TempDir dir;
+        rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         rig.machine.dos().set_native(true);
         rig.machine.dos().change_directory(dir.path().string());
         if (existing) write_host_file(dir.path() / "B.TXT", bytes_of("mine"));
@@ -269,6 +272,7 @@ TEST(Transfers, HeavyFaultsArriveWholeOrFail) {
 TEST(Download, ImageGoesOutRawAndTheLoaderStoresIt) {
     LinkRig rig;
     TempDir pc_dir, handheld;
+    rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     rig.machine.dos().set_native(true);
     rig.machine.dos().change_directory(pc_dir.path().string());
     const Bytes image = random_bytes(10000, 5);

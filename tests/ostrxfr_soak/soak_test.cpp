@@ -23,6 +23,7 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/result_codes.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -109,6 +110,7 @@ struct SoakRig {
         fs::create_directories(pc_dir());
         fs::create_directories(prog_dir());
         fs::create_directories(drive_c());
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().change_directory(pc_dir().string());
         machine.console().capture(true);
