@@ -7,7 +7,7 @@
 
 #include "pc/host/key_decode.h"
 #include "pc/host/signals.h"
-#include "pc/host/terminal.h"
+#include "pc/host/raw_keys.h"
 #include "pc/machine.h"
 
 namespace pc::host {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "pc/keyboard.h"
-#include "pc/speaker.h"
 
 namespace pc {
 class Machine;
@@ -30,32 +29,6 @@ private:
     explicit Terminal(Machine& machine, bool draw_surface);
     struct Impl;
     std::unique_ptr<Impl> impl_;
-};
-
-// Raw single-key mode for a line-oriented program (the PC utility): keys are delivered one at
-// a time, nothing is echoed, Ctrl-C arrives as a key; restored on every way out.
-class RawKeys final : public KeySource {
-public:
-    static std::unique_ptr<RawKeys> open(Machine& machine);
-    ~RawKeys() override;
-    std::optional<KeyPress> poll_key() override;
-private:
-    RawKeys() = default;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// The speaker as the terminal bell: a BEL at the start of a tone, at most one every
-// `min_gap`, written to `fd`.
-class TerminalBell final : public SpeakerBackend {
-public:
-    explicit TerminalBell(int fd, Micros min_gap = 300 * kMicrosPerMs) : fd_(fd), min_gap_(min_gap) {}
-    void tone_on(double frequency_hz, Micros now) override;
-    void tone_off(Micros) override {}
-private:
-    int fd_;
-    Micros min_gap_;
-    std::optional<Micros> last_;
 };
 
 }  // namespace pc::host
