@@ -66,6 +66,7 @@ std::unique_ptr<RawKeys> RawKeys::open(Machine& machine) {
     Impl* impl = r->impl_.get();
     impl->machine = &machine;
     impl->saved = saved;
+    impl->decoder.seed_from_terminfo(STDIN_FILENO);
     impl->restore_slot = register_restore(STDIN_FILENO, saved, -1, nullptr, 0);
     machine.add_waitable(HostWaitable{STDIN_FILENO, POLLIN, [impl](short) {
                                           if (!impl->read_available()) impl->stop_reading();
