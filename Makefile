@@ -1,11 +1,12 @@
 # One command each: `make run` (quendal on the simulated receiver; builds only the programs and
-# the peers) and `make test` (builds everything, then runs the suite).
+# the peers), `make test` (builds everything, then runs the suite), `make install` and
+# `make package`.
 BUILD ?= build
 SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build programs run test bench clean
+.PHONY: all deps configure build programs run test bench install package clean
 
 all: build
 
@@ -28,10 +29,19 @@ programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: programs
-	$(BUILD)/quendal/quendal --com2=sim --drive=C:data/drive_c
+	$(BUILD)/quendal/quendal --display=terminal --com2=sim --drive=C:data/drive_c
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# PREFIX=/usr/local by default; DESTDIR works as usual.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A .deb in $(BUILD)/: the programs, the sample data, man pages and bash completion.
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	BUILD=$(BUILD) bash bench/run

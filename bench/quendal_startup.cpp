@@ -11,8 +11,8 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 
 namespace {

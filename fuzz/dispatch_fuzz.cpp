@@ -7,7 +7,7 @@
 
 #include "pc/machine.h"
 #include "pc/run.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/core/screen_stack.h"
 

@@ -1,37 +1,49 @@
 // ostrxfr on Linux: the virtual PC's COM1..COM4 are host serial devices (or the simulated
-// handheld), DOS paths are host paths, and the program directory is the executable's folder.
+// handheld), DOS paths are host paths, and the program directory is the executable's folder,
+// or the user's configuration folder when that one cannot be written.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "ostrxfr/frontend/app.h"
+#include "pc/host/data_paths.h"
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "peers/olnk/olnk_peer.h"
+#include "suite_version.h"
 
 namespace {
 
-std::string executable_folder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) return {};
-    return exe.parent_path().string() + "/";
-}
+const char* read_env(const char* name) { return std::getenv(name); }
 
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
     info.name = "ostrxfr";
-    info.version = "2.00";
+    info.version = SUITE_VERSION;
     info.summary = "Moves files to and from the handheld over a serial cable.";
     info.usage = "[/switch ...]   (ostrxfr /? lists the switches)";
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
-                          "data/handheld"});
+                          pc::host::shared_data_path("handheld")});
+    info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
+    info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
+    info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", ""});
     info.help_epilogue =
-        "ESC aborts a transfer. Examples:\n"
+        "On a terminal a transfer shows its progress; through a pipe or with --quiet only the\n"
+        "messages are written. --verify receives a sent file back from the handheld and a\n"
+        "received one a second time before it replaces the local file; a copy that differs is\n"
+        "moved again up to 3 times, then the run ends with exit code 12 (communications\n"
+        "failure) and the local file is left as it was.\n"
+        "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
+        "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
+        "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
     return info;
@@ -41,16 +53,32 @@ pc::host::ProgramInfo program_info() {
 
 int main(int argc, char** argv) {
     const pc::host::ProgramInfo info = program_info();
-    const std::string program_dir = executable_folder();
-    auto program = [program_dir](pc::Machine& machine, const std::vector<std::string>& args) {
-        return ostrxfr::program_main(machine, args,
-                                     ostrxfr::ProgramPaths{program_dir, ostrxfr::working_directory(machine.dos())});
+    const std::string exe_folder = pc::host::executable_folder();
+    ostrxfr::RunOptions run_options;
+    // The host options the program acts on, taken once the command line is parsed.
+    auto setup = [&run_options](pc::Machine&, const pc::host::HostOptions& options) {
+        auto flag = [&options](const char* name) { return options.extra.count(name) != 0; };
+        run_options.verify = flag("verify");
+        run_options.no_clobber = flag("no-clobber");
+        // Backspaces and a line redrawn in place make sense only on a terminal.
+        const bool terminal = isatty(STDOUT_FILENO) == 1 && options.display != "terminal";
+        run_options.feedback = !terminal || flag("quiet") ? ostrxfr::Feedback::None : ostrxfr::Feedback::Progress;
+    };
+    auto program = [exe_folder, &run_options](pc::Machine& machine, const std::vector<std::string>& args) {
+        // Chosen (and the fallback folder made) only when the program runs, not for --help.
+        const pc::host::WritableFolder folder = pc::host::program_folder(exe_folder, "ostrxfr", read_env);
+        ostrxfr::ProgramPaths paths{folder.path, ostrxfr::working_directory(machine.dos())};
+        if (folder.fallback) paths.program_dir_note = "the program's own folder is not writable";
+        return ostrxfr::program_main(machine, args, paths, run_options);
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;
         const auto root = options.extra.find("sim-root");
-        config.root = root != options.extra.end() ? root->second : "data/handheld";
+        config.root = root != options.extra.end() ? root->second : pc::host::shared_data_path("handheld");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(config.root, ec))
+            throw std::runtime_error("the simulated handheld's folder " + config.root + " does not exist (--sim-root)");
         return std::make_unique<peers::olnk::OlnkPeer>(config);
     };
-    return pc::host::host_main(argc, argv, info, program, peers);
+    return pc::host::host_main(argc, argv, info, program, peers, setup);
 }

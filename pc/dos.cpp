@@ -30,6 +30,7 @@ public:
     std::optional<std::uint64_t> free_space(const std::string&) override { return std::nullopt; }
     int open(const std::string&, OpenMode) override { return -kDosFileNotFound; }
     int create(const std::string&) override { return -kDosPathNotFound; }
+    int create_new(const std::string&) override { return -kDosPathNotFound; }
     int read(int, std::span<std::uint8_t>) override { return -kDosBadHandle; }
     int write(int, std::span<const std::uint8_t>) override { return -kDosBadHandle; }
     int truncate_at_position(int) override { return -kDosBadHandle; }
@@ -38,6 +39,8 @@ public:
     int close(int) override { return -kDosBadHandle; }
     int remove(const std::string&) override { return -kDosFileNotFound; }
     int rename(const std::string&, const std::string&) override { return -kDosFileNotFound; }
+    int set_modified(int, std::int64_t) override { return -kDosBadHandle; }
+    int last_error() const override { return ENOENT; }
 };
 
 // Characters that no DOS file name holds.
@@ -134,37 +137,72 @@ void Dos::set_memory_limit(std::optional<std::size_t> bytes) { impl_->memory_lim
 
 // ---- files ----
 
+int Dos::Impl::host_failed(int result) {
+    if (result < 0) last_errno = files->last_error();
+    return result;
+}
+
+int Dos::Impl::add_handle(int fd, OpenMode mode) {
+    int handle = kFirstHandle;
+    while (open_files.count(handle)) ++handle;
+    open_files[handle] = OpenFile{fd, mode};
+    return handle;
+}
+
 int Dos::open(std::string_view path, OpenMode mode) {
     DosTarget t;
-    if (int r = impl_->resolve(path, t); r < 0) return r;
-    if (!t.exists) return -kDosFileNotFound;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
+    if (!t.exists) {
+        impl_->last_errno = ENOENT;
+        return -kDosFileNotFound;
+    }
     if (t.info.kind != HostFileKind::Regular) return -kDosAccessDenied;   // directories, devices, pipes
     if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
-    const int fd = impl_->files->open(t.host, mode);
+    const int fd = impl_->host_failed(impl_->files->open(t.host, mode));
     if (fd < 0) return fd;
-    int handle = kFirstHandle;
-    while (impl_->open_files.count(handle)) ++handle;
-    impl_->open_files[handle] = OpenFile{fd, mode};
-    return handle;
+    return impl_->add_handle(fd, mode);
 }
 
 int Dos::create(std::string_view path) {
     DosTarget t;
-    if (int r = impl_->resolve(path, t); r < 0) return r;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
     if (t.exists) {
-        if (t.info.kind != HostFileKind::Regular) return -kDosAccessDenied;
-        if (!t.info.writable) return -kDosAccessDenied;   // read-only
+        if (t.info.kind != HostFileKind::Regular || !t.info.writable) {   // read-only, or not a file
+            impl_->last_errno = EACCES;
+            return -kDosAccessDenied;
+        }
     } else {
         const std::size_t slash = t.host.rfind('/');
         if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
     }
     if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
-    const int fd = impl_->files->create(t.host);
+    const int fd = impl_->host_failed(impl_->files->create(t.host));
     if (fd < 0) return fd;
-    int handle = kFirstHandle;
-    while (impl_->open_files.count(handle)) ++handle;
-    impl_->open_files[handle] = OpenFile{fd, OpenMode::ReadWrite};
-    return handle;
+    return impl_->add_handle(fd, OpenMode::ReadWrite);
+}
+
+int Dos::create_new(std::string_view path) {
+    DosTarget t;
+    if (int r = impl_->resolve(path, t); r < 0) {
+        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        return r;
+    }
+    if (t.exists || impl_->files->status(t.host, false).exists()) {
+        impl_->last_errno = EEXIST;
+        return -kDosFileExists;
+    }
+    const std::size_t slash = t.host.rfind('/');
+    if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
+    if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = impl_->host_failed(impl_->files->create_new(t.host));
+    if (fd < 0) return fd;
+    return impl_->add_handle(fd, OpenMode::ReadWrite);
 }
 
 int Dos::read(int handle, std::span<std::uint8_t> into) {
@@ -179,7 +217,9 @@ int Dos::write(int handle, std::span<const std::uint8_t> from) {
     if (it == impl_->open_files.end()) return -kDosBadHandle;
     if (it->second.mode == OpenMode::Read) return -kDosAccessDenied;
     if (from.empty()) return impl_->files->truncate_at_position(it->second.fd);
-    return impl_->files->write(it->second.fd, from);
+    const int put = impl_->files->write(it->second.fd, from);
+    if (put < static_cast<int>(std::min<std::size_t>(from.size(), INT_MAX))) impl_->last_errno = impl_->files->last_error();
+    return put;
 }
 
 std::int64_t Dos::seek(int handle, std::int64_t offset, SeekFrom from) {
@@ -194,10 +234,28 @@ std::int64_t Dos::file_size(int handle) {
     return impl_->files->size(it->second.fd);
 }
 
+int Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
+    std::tm tm{};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
+        return -kDosInvalidFunction;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return -kDosInvalidFunction;
+    return impl_->files->set_modified(it->second.fd, t);
+}
+
 int Dos::close(int handle) {
     const auto it = impl_->open_files.find(handle);
     if (it == impl_->open_files.end()) return -kDosBadHandle;
-    const int r = impl_->files->close(it->second.fd);
+    const int r = impl_->host_failed(impl_->files->close(it->second.fd));
     impl_->open_files.erase(it);
     return r;
 }
@@ -237,6 +295,29 @@ int Dos::rename(std::string_view from, std::string_view to) {
     }
     return impl_->files->rename(a.host, target);
 }
+
+int Dos::replace(std::string_view from, std::string_view to) {
+    DosTarget a, b;
+    if (int r = impl_->resolve(from, a); r < 0) return r;
+    if (!a.exists || a.info.kind != HostFileKind::Regular) return -kDosFileNotFound;
+    if (int r = impl_->resolve(to, b); r < 0) return r;
+    if (a.drive != b.drive || a.native != b.native) return -kDosNotSameDevice;
+    const HostFileInfo there = impl_->files->status(b.host, false);
+    if (there.exists()) {
+        if (there.kind != HostFileKind::Regular || !there.writable) {
+            impl_->last_errno = there.symlink ? ELOOP : EACCES;
+            return -kDosAccessDenied;
+        }
+    } else {
+        const std::size_t slash = b.host.rfind('/');
+        if (!valid_new_name(std::string_view(b.host).substr(slash + 1))) return -kDosPathNotFound;
+    }
+    // A rename replaces the entry itself: a symlink put there since the check is replaced,
+    // never followed.
+    return impl_->host_failed(impl_->files->rename(a.host, b.host));
+}
+
+int Dos::last_host_error() const { return impl_->last_errno; }
 
 std::string Dos::host_path(std::string_view path) const {
     DosTarget t;

@@ -85,13 +85,24 @@ public:
     // Files: a handle >= 5 or a negative DosError.
     int open(std::string_view path, OpenMode mode);
     int create(std::string_view path);                      // truncates an existing file
+    // A file that did not exist: fails with kDosFileExists when anything has the name already
+    // (a file, a directory, a symlink, even a dangling one). Never follows a symlink.
+    int create_new(std::string_view path);
     int read(int handle, std::span<std::uint8_t> into);     // bytes read, or negative error
     int write(int handle, std::span<const std::uint8_t> from);  // bytes written (0 bytes: truncate at position)
     std::int64_t seek(int handle, std::int64_t offset, SeekFrom from);
     std::int64_t file_size(int handle);
+    // Sets a file's modification time from a DOS packed date and time (local time): 0, or
+    // a negative error (a bad handle, or a date or time no calendar holds).
+    int set_file_time(int handle, std::uint16_t date, std::uint16_t time);
     int close(int handle);
     int remove(std::string_view path);
     int rename(std::string_view from, std::string_view to);
+    // Puts `from` in place of `to` in one step when `to` is a plain file or absent; anything
+    // else at `to` (a symlink, a directory, a device) is refused with kDosAccessDenied.
+    int replace(std::string_view from, std::string_view to);
+    // The host's errno of the last file call that failed (0 before any), for messages.
+    int last_host_error() const;
     // Host path for a DOS path (empty when it cannot be mapped); for reporting.
     std::string host_path(std::string_view path) const;
 

@@ -58,6 +58,11 @@ struct Dos::Impl {
 
     std::map<std::string, std::string> environment;
     std::map<int, OpenFile> open_files;                // DOS handle -> host handle
+    int last_errno = 0;                                // of the last failed file call
+
+    // Keeps the host's error of a failed call (result < 0) for last_host_error().
+    int host_failed(int result);
+    int add_handle(int fd, OpenMode mode);
 
     Micros local_micros() const;                       // local time, microseconds since 1970
 };

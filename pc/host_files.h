@@ -38,6 +38,8 @@ public:
 
     virtual int open(const std::string& path, OpenMode mode) = 0;
     virtual int create(const std::string& path) = 0;          // made or truncated, read and write
+    // Made only when nothing has the name; never follows a symlink.
+    virtual int create_new(const std::string& path) = 0;
     virtual int read(int handle, std::span<std::uint8_t> into) = 0;
     virtual int write(int handle, std::span<const std::uint8_t> from) = 0;   // short when the disk fills
     virtual int truncate_at_position(int handle) = 0;
@@ -45,7 +47,10 @@ public:
     virtual std::int64_t size(int handle) = 0;
     virtual int close(int handle) = 0;
     virtual int remove(const std::string& path) = 0;
-    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;   // replaces `to` itself
+    virtual int set_modified(int handle, std::int64_t seconds) = 0;            // seconds since 1970
+    // The host's error number of the last call that failed, for messages.
+    virtual int last_error() const = 0;
 };
 
 }  // namespace pc

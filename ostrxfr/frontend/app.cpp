@@ -40,16 +40,25 @@ private:
 
 }  // namespace
 
-App::App(pc::Machine& machine, ProgramPaths paths)
-    : machine_(machine), log(machine.dos(), machine.console()), link(machine) {
+App::App(pc::Machine& machine, ProgramPaths paths, RunOptions run_options)
+    : machine_(machine), log(machine.dos(), machine.console()), link(machine), options(run_options),
+      progress(machine.console()) {
     where.program_dir = std::move(paths.program_dir);
     where.working_dir = std::move(paths.working_dir);
+    program_dir_note = std::move(paths.program_dir_note);
 }
 
 App::~App() = default;
 
 pc::Dos& App::dos() { return machine_.dos(); }
 pc::Console& App::console() { return machine_.console(); }
+
+std::int64_t App::now_ms() { return machine_.now() / 1000; }
+
+Feedback App::feedback() const {
+    if (options.feedback == Feedback::Progress && !log.screen_output()) return Feedback::Spinner;
+    return options.feedback;
+}
 
 int App::open_port(std::uint16_t base, std::uint16_t irq) { return olink_open(link, base, irq); }
 
@@ -128,6 +137,11 @@ ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
         result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
+        // ESC during a command's wait: the command gave up, and so does the run.
+        if (take_escape(link) && result != kResultUserEsc) {
+            log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
+            result = kResultUserEsc;
+        }
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
     return result;
@@ -141,6 +155,7 @@ int App::run(const std::vector<std::string>& args) {
         return kResultDosTooOld;
     }
 
+    const std::int64_t started_ms = now_ms();
     log.prepare_log(where.program_dir, where.working_dir);
     banner_on_screen = banner_visible();
 
@@ -163,10 +178,17 @@ int App::run(const std::vector<std::string>& args) {
             }
         } else if (queue.count > 0) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
-                log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
-                result = kResultNoConnect;
+                if (take_escape(link)) {
+                    log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
+                    result = kResultUserEsc;
+                } else {
+                    log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
+                    result = kResultNoConnect;
+                }
             }
             if (result == kResultOk) result = run_queue();
+            if (tally.any_transfer) write_summary(*this, now_ms() - started_ms);
+            if (result == kResultOk && tally.skipped > 0) result = kResultSkipped;
         }
         drain_transmitter();   // the last ACK of a transfer, say
         for (int i = 0; i < kKeyPolls; ++i)
@@ -185,8 +207,9 @@ std::string working_directory(pc::Dos& dos) {
     return dir;
 }
 
-int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths) {
-    App app(machine, paths);
+int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths,
+                 const RunOptions& options) {
+    App app(machine, paths, options);
     return app.run(args);
 }
 

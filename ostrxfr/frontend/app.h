@@ -8,6 +8,7 @@
 
 #include "ostrxfr/frontend/config_file.h"
 #include "ostrxfr/frontend/message_log.h"
+#include "ostrxfr/frontend/progress_line.h"
 #include "ostrxfr/frontend/remote_state.h"
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/result_codes.h"
@@ -27,13 +28,32 @@ namespace ostrxfr {
 struct ProgramPaths {
     std::string program_dir;
     std::string working_dir;
+    std::string program_dir_note = {};   // why the program directory is not the program's folder; /SHOW says it
+};
+
+// How a run shows a file on the move: not at all (output is not a terminal, or quiet), the
+// spinner alone, or the progress line.
+enum class Feedback { None, Spinner, Progress };
+
+// What the host chooses for a run: its own options and what the output is.
+struct RunOptions {
+    Feedback feedback = Feedback::Spinner;
+    bool verify = false;       // read every transferred file back and compare
+    bool no_clobber = false;   // a receive skips a file that exists here
+};
+
+// Files and bytes of a run, for its summary.
+struct RunTally {
+    bool any_transfer = false;   // a transmit or receive found a file
+    int sent = 0, received = 0, skipped = 0;
+    std::uint64_t bytes = 0;
 };
 
 class App {
     pc::Machine& machine_;   // first: the members below are built on it
 
 public:
-    App(pc::Machine& machine, ProgramPaths paths);
+    App(pc::Machine& machine, ProgramPaths paths, RunOptions options = {});
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -53,15 +73,23 @@ public:
     // Waits (at most about a second) until the UART has sent its last byte, so that a speed
     // change or the closing of the port cannot cut it off.
     void drain_transmitter();
+    // Milliseconds on the machine's clock.
+    std::int64_t now_ms();
+    // The feedback in effect now (the progress line needs screen output on).
+    Feedback feedback() const;
 
     MessageLog log;
     TransferConfig config;
     OperationQueue queue;
     ConfigLocations where;
+    std::string program_dir_note;
     std::int16_t download_model = 0;
     bool banner_on_screen = false;
     RemoteState remote;
     Olink link;
+    RunOptions options;
+    RunTally tally;
+    ProgressLine progress;
 
 private:
     bool banner_visible();
@@ -72,7 +100,8 @@ private:
 // The program's entry on a machine, with the folder of the executable as program directory
 // and the current directory as working directory.
 int program_main(pc::Machine& machine, const std::vector<std::string>& args);
-int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths);
+int program_main(pc::Machine& machine, const std::vector<std::string>& args, const ProgramPaths& paths,
+                 const RunOptions& options = {});
 
 // Whether an earlier run's banner is still at the left edge of one of the text screen's
 // `rows` rows (read with `row_text`).

@@ -119,6 +119,9 @@ ResultCode on_baud(Parse& p) {
         }
     }
     p.app.log.emit_message(1, 1, "ERROR: Invalid baud rate.\n");
+    std::string rates;
+    for (std::string_view t : kSpeedTexts) rates += " " + std::string(t);
+    p.app.log.emitf(1, 0, "Valid rates are:%s\n", rates.c_str());
     return kResultInvalidBaud;
 }
 
@@ -220,6 +223,7 @@ void show_usage(App& app) {
         "\n  /ABORT                  Exit handheld from OLNK",
         "\n  /DATE                   Set date on remote with PC date",
         "\n  /TIME                   Set time on remote with PC time",
+        "\n",
     };
     for (const char* line : kLines) app.console().write(line);
 }
@@ -238,6 +242,8 @@ void show_config_report(App& app) {
         }
     }
     report += "\n";
+    if (!app.program_dir_note.empty())
+        report += "Program directory: " + app.where.program_dir + " (" + app.program_dir_note + ")\n";
     app.log.emit_message(1, 0, report);
 }
 

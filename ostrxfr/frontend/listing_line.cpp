@@ -7,7 +7,8 @@ namespace ostrxfr {
 std::string format_listing_line(char mark, std::string_view name, std::uint32_t size, bool directory,
                                 std::uint16_t date, std::uint16_t time) {
     char line[kListingLineSize + 16] = {};
-    const std::string shown(name.substr(0, 12));
+    const std::string shown = printable(name.substr(0, 12));
+    mark = printable(std::string_view(&mark, 1))[0];
     int n = directory ? std::snprintf(line, sizeof line, "%c%-12.12s    <DIR> ", mark, shown.c_str())
                       : std::snprintf(line, sizeof line, "%c%-12.12s %8lu ", mark, shown.c_str(),
                                       static_cast<unsigned long>(size));
@@ -22,6 +23,15 @@ std::string format_listing_line(char mark, std::string_view name, std::uint32_t 
     // A size of more than eight digits would push the line past its 37 characters.
     std::string out(line);
     if (out.size() > kListingLineSize - 1) out.resize(kListingLineSize - 1);
+    return out;
+}
+
+std::string printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) c = '?';
+    }
     return out;
 }
 

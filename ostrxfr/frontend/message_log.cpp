@@ -103,7 +103,14 @@ void MessageLog::prepare_log(std::string_view program_dir, std::string_view work
     }
     if (what == Case::Keep) return;
 
-    const int log = dos_.create(log_path_);
+    int log = dos_.create(log_path_);
+    if (log < 0 && what == Case::New) {
+        // A working directory that cannot be written: start the log in the program directory
+        // rather than lose the run's messages.
+        const std::string other = std::string(program_dir) + std::string(kLogFileName);
+        log = dos_.create(other);
+        if (log >= 0) log_path_ = other;
+    }
     if (log < 0) {
         if (!backup.empty()) dos_.rename(backup, log_path_);   // keep the old log rather than lose it
         return;

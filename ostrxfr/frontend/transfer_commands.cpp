@@ -1,6 +1,7 @@
 #include "ostrxfr/frontend/transfer_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -20,9 +21,15 @@ namespace {
 constexpr char kBackspace = 8;
 
 struct Failure {
-    const char* reason;
+    std::string reason;
     ResultCode code;
 };
+
+// The host's reason, for the failures the message table has no fitting text for.
+std::string host_reason(App& app) {
+    const int err = app.dos().last_host_error();
+    return err ? std::string(" (") + std::strerror(err) + ")" : std::string();
+}
 
 Failure download_failure(int r) {
     switch (r) {
@@ -34,10 +41,10 @@ Failure download_failure(int r) {
     }
 }
 
-Failure send_failure(int r) {
+Failure send_failure(App& app, int r) {
     switch (r) {
-        case kSendCannotOpen: return {"Unable to open file", kResultOpenFailed};
-        case kSendReadFailed: return {"Unable to read file", kResultReadFailed};
+        case kSendCannotOpen: return {"Unable to open file" + host_reason(app), kResultOpenFailed};
+        case kSendReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
         case kSendLinkFailed: return {"Communications Failure", kResultCommsFailure};
         case kSendNoBuffer: return {"Insufficient Memory", kResultNoMemory};
         case kSendRemoteStatus: return {"Remote Ostra unable to create or write file", kResultRemoteWriteFailed};
@@ -46,24 +53,133 @@ Failure send_failure(int r) {
     }
 }
 
-Failure receive_failure(int r) {
+Failure receive_failure(App& app, int r, const RemoteDirEntry& e) {
     switch (r) {
         case kReceiveCannotOpen: return {"Unable to open file", kResultOpenFailed};
         case kReceiveReadFailed: return {"Unable to read file", kResultReadFailed};
         case kReceiveNoBuffer: return {"Insufficient remote memory", kResultRemoteNoMemory};
-        case kReceiveCannotCreate: return {"Insufficient Memory", kResultNoMemory};
+        // The local file could not be made: a read-only or full folder, not memory.
+        case kReceiveCannotCreate:
+        case kReceiveWriteFailed: return {"Unable to write file" + host_reason(app), kResultWriteFailed};
+        case kReceiveTargetNotPlain:
+            return {"Unable to write file (" + printable(e.name) + " here is not a plain file; left as it is)",
+                    kResultWriteFailed};
+        case kReceiveSizeMismatch:
+            return {"Communications Failure (the size differs from the listed " + std::to_string(e.size) + " bytes)",
+                    kResultCommsFailure};
         case kReceiveLinkFailed: return {"Communications Failure", kResultCommsFailure};
-        case kReceiveWriteFailed: return {"Unable to write file", kResultWriteFailed};
         case kReceiveEsc: return {"User pressed ESC", kResultUserEsc};
         default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
-// A blank over the spinner, cursor back: straight to the console.
-void clear_spinner(App& app) {
-    const char text[] = {' ', kBackspace, '\0'};
-    app.console().write(text);
+constexpr int kVerifyRepeats = 3;
+
+// One file on the move: shows its progress as the run's feedback asks, counts the bytes of
+// the transfer itself (not of a read-back) and times it.
+class FileWatch {
+public:
+    FileWatch(App& app, std::uint64_t total) : app_(app), started_ms_(app.now_ms()), total_(total) {
+        switch (app.feedback()) {
+            case Feedback::None: app.link.on_block = [this](const BlockDone& b) { count(b); }; break;
+            case Feedback::Spinner:
+                app.link.on_block = [this](const BlockDone& b) {
+                    count(b);
+                    app_.console().put_char_at_cursor(b.spinner);
+                };
+                break;
+            case Feedback::Progress:
+                app.progress.start(total, false, started_ms_);
+                app.link.on_block = [this](const BlockDone& b) {
+                    count(b);
+                    app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
+                };
+                break;
+        }
+    }
+    ~FileWatch() { app_.link.on_block = nullptr; }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // Wipes the progress line before a message is written on the line.
+    void hide_progress() {
+        if (app_.feedback() == Feedback::Progress) app_.progress.clear();
+    }
+    // A new attempt at the file.
+    void again() {
+        bytes_ = 0;
+        if (app_.feedback() == Feedback::Progress) app_.progress.start(total_, false, app_.now_ms());
+    }
+    // Takes the feedback off the line: the progress line wiped, or a blank over the spinner
+    // with the cursor back (straight to the console); nothing when there is no feedback.
+    void wipe() {
+        switch (app_.feedback()) {
+            case Feedback::None: break;
+            case Feedback::Spinner: {
+                const char text[] = {' ', kBackspace, '\0'};
+                app_.console().write(text);
+                break;
+            }
+            case Feedback::Progress: app_.progress.clear(); break;
+        }
+    }
+    // The line and log entry of a file that arrived: name, bytes, seconds, bytes per second.
+    void report(const char* verb, const std::string& name) {
+        const std::int64_t ms = std::max<std::int64_t>(app_.now_ms() - started_ms_, 0);
+        const std::uint64_t rate = ms > 0 ? bytes_ * 1000 / static_cast<std::uint64_t>(ms) : bytes_;
+        app_.log.emitf(1, 1, "%s %s: %llu bytes in %.1f s, %llu bytes/s\n", verb, name.c_str(),
+                       static_cast<unsigned long long>(bytes_), static_cast<double>(ms) / 1000.0,
+                       static_cast<unsigned long long>(rate));
+        app_.tally.bytes += bytes_;
+    }
+
+private:
+    void count(const BlockDone& b) {
+        if (!b.checking) bytes_ = b.bytes_done;
+    }
+
+    App& app_;
+    std::int64_t started_ms_;
+    std::uint64_t total_;
+    std::uint64_t bytes_ = 0;
+};
+
+// What a read-back of a sent file means for the transmit: kSendOk when the copies are the
+// same, kSendRemoteStatus when the handheld's copy differs or cannot be read (send again),
+// else the failure that ends the transmit.
+int read_back_result(int r) {
+    switch (r) {
+        case kReceiveOk: return kSendOk;
+        case kReceiveLinkFailed: return kSendLinkFailed;
+        case kReceiveEsc: return kSendEsc;
+        case kReceiveNoBuffer: return kSendNoBuffer;
+        case kReceiveReadFailed: return kSendReadFailed;
+        default: return kSendRemoteStatus;
+    }
 }
+
+bool local_file_exists(pc::Dos& dos, const std::string& name) {
+    const int h = dos.open(name, pc::OpenMode::Read);
+    if (h < 0) return false;
+    dos.close(h);
+    return true;
+}
+
+bool same_name(std::string_view a, std::string_view b) { return pc::equal_ignoring_case(a, b); }
+
+// Why `name` in the working folder belongs to this program (its log, the log's backup, its
+// configuration, a receive's temporary file), or nullptr for a name of the user's.
+const char* own_file(std::string_view name) {
+    std::string backup(kLogFileName);
+    backup.back() = 'A';
+    if (same_name(name, kLogFileName) || same_name(name, backup)) return "the program's own log file";
+    if (same_name(name, kConfigFileName)) return "the program's own configuration file";
+    if (is_receive_temp_name(name)) return "the program's own temporary file";
+    return nullptr;
+}
+
+bool has_wildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
+
 
 int dos_printable(std::string_view s) { return static_cast<int>(s.size()); }
 
@@ -79,7 +195,12 @@ ResultCode download_software(App& app, int model) {
     const std::string image = app.where.program_dir + std::string(m.image_file);
     const int h = app.dos().open(image, pc::OpenMode::Read);
     if (h < 0) {
+        const std::string why = host_reason(app);
         app.log.emitf(1, 1, "ERROR: Could not open '%.*s'.\n", dos_printable(m.image_file), m.image_file.data());
+        // Where it was looked for, and why it could not be read.
+        app.log.emitf(1, 1, "Looked for it in %s%s.\n",
+                      app.where.program_dir.empty() ? "the current folder" : printable(app.where.program_dir).c_str(),
+                      why.c_str());
         return kResultImageMissing;
     }
     app.dos().close(h);
@@ -89,10 +210,10 @@ ResultCode download_software(App& app, int model) {
     olink_set_speed(app.link, static_cast<std::uint16_t>(app.config.speed_index), 0);
     if (r != kDownloadOk) {
         const Failure f = download_failure(r);
-        app.log.emitf(1, 1, "ERROR: Software dowload - %s.\n", f.reason);
+        app.log.emitf(1, 1, "ERROR: Software dowload - %s.\n", f.reason.c_str());
         return f.code;
     }
-    app.log.emitf(0, 1, "Software download to %.*s completed.\n", dos_printable(m.name), m.name.data());
+    app.log.emitf(1, 1, "Software download to %.*s completed.\n", dos_printable(m.name), m.name.data());
     return kResultOk;
 }
 
@@ -101,13 +222,16 @@ ResultCode connect_handheld(App& app) {
     int found = -1;
     for (int index = 5; index >= 0; --index) {
         olink_set_speed(app.link, static_cast<std::uint16_t>(index), 0);
+        if (app.link.escaped) break;   // ESC during a probe: the search is off
         if (olink_probe(app.link) == kOlinkOk) {
             found = index;
             app.config.speed_index = static_cast<std::int16_t>(index);
             break;
         }
     }
-    app.console().write(std::string(51, kBackspace));
+    // Backspaces over the prompt only where they move a cursor.
+    if (app.feedback() != Feedback::None) app.console().write(std::string(51, kBackspace));
+    else app.log.emit_message(1, 0, "\n");
     if (found < 0) return kResultNoConnect;
     const std::string_view speed = kSpeedTexts[static_cast<std::size_t>(found)];
     app.log.emitf(1, 1, "Connected at %.*s                \n", dos_printable(speed), speed.data());
@@ -182,22 +306,69 @@ ResultCode transmit_files(App& app, std::string_view mask) {
     pc::FindData found;
     ResultCode result = kResultOk;
     bool any = app.dos().find_first(mask, 0, search, found) == 0;
-    const bool matched = any;
-    while (any && result == kResultOk) {
-        app.log.emitf(1, 1, "Transmit %s ", found.name.c_str());
-        const int r = olink_send_file(app.link, found.name);
-        if (r != kSendOk) {
-            const Failure f = send_failure(r);
-            result = f.code;
-            app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason);
+    bool matched = false;
+    for (; any && result == kResultOk; any = app.dos().find_next(search, found) == 0) {
+        const std::string name = found.name;
+        const std::string shown = printable(name);
+        const char* why = own_file(name);
+        if (why && has_wildcard(mask)) continue;   // never part of what a mask means
+        matched = true;
+        app.tally.any_transfer = true;
+        if (!why && !pc::is_83_name(name)) why = "not an 8.3 name, which the handheld cannot store";
+        if (why) {
+            app.log.emitf(1, 1, "WARNING: Transmit - %s skipped: %s.\n", shown.c_str(), why);
+            ++app.tally.skipped;
+            continue;
         }
-        clear_spinner(app);
-        any = app.dos().find_next(search, found) == 0;
+        app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
+        FileWatch watch(app, found.size);
+        int r = kSendOk;
+        bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
+        for (int repeat = 0;; ++repeat) {
+            r = olink_send_file(app.link, name);
+            if (r != kSendOk || !app.options.verify) break;
+            r = read_back_result(olink_compare_file(app.link, name));
+            unchecked = r != kSendOk;
+            if (r != kSendRemoteStatus) break;
+            // The handheld's copy differs (or cannot be read back): send it again.
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            if (repeat == kVerifyRepeats) {
+                app.log.emitf(1, 1, "ERROR: Transmit - Communications Failure (the handheld's copy differs after %d repeats).",
+                              kVerifyRepeats);
+                result = kResultCommsFailure;
+                break;
+            }
+            app.log.emitf(1, 1, "WARNING: Transmit - %s differs on the handheld, sending again (repeat %d of %d).\n",
+                          shown.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
+            watch.again();
+        }
+        if (result == kResultOk && r != kSendOk) {
+            const Failure f = send_failure(app, r);
+            result = f.code;
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason.c_str());
+        }
+        watch.wipe();
         app.log.emit_message(1, 1, "\n");
+        if (unchecked) {
+            // A copy that may be damaged is not left on the handheld as if it were good. A
+            // send that failed part way is abandoned first, so that the handheld takes the
+            // delete as a command and not as more of the file.
+            if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
+            const bool deleted = olink_delete(app.link, name) == 0;
+            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", shown.c_str(),
+                          deleted ? " and was deleted" : " (and may be damaged)");
+        }
+        if (result == kResultOk) {
+            watch.report("Sent", shown);
+            ++app.tally.sent;
+        }
     }
     if (!matched) {
-        app.log.emitf(1, 1, "WARNING: Transmit - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Transmit - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -218,22 +389,63 @@ std::vector<const RemoteDirEntry*> listed_files(const RemoteState& rs) {
 
 ResultCode receive_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
+    remove_stale_receive_files(app.dos());
     const auto files = listed_files(app.remote);
+    app.tally.any_transfer = app.tally.any_transfer || !files.empty();
     for (const RemoteDirEntry* e : files) {
         if (result != kResultOk) break;
-        app.log.emitf(1, 1, "Receive %s ", e->name.c_str());
-        const int r = olink_receive_file(app.link, e->name);
-        if (r != kReceiveOk) {
-            const Failure f = receive_failure(r);
-            result = f.code;
-            app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason);
+        const std::string shown = printable(e->name);
+        // The program writes these itself: a file received under such a name would not keep
+        // the bytes that arrived.
+        if (const char* why = own_file(e->name)) {
+            app.log.emitf(1, 1, "WARNING: Receive - %s skipped: %s.\n", shown.c_str(), why);
+            ++app.tally.skipped;
+            continue;
         }
-        clear_spinner(app);
+        if (app.options.no_clobber && local_file_exists(app.dos(), e->name)) {
+            app.log.emitf(1, 1, "Skip %s: a file of that name is here already.\n", shown.c_str());
+            ++app.tally.skipped;
+            continue;
+        }
+        app.log.emitf(1, 1, "Receive %s ", shown.c_str());
+        FileWatch watch(app, e->size);
+        ReceiveOptions options;
+        options.verify = app.options.verify;
+        options.stamp = ReceiveOptions::Stamp{e->date, e->time};
+        options.expected_size = e->size;
+        int r = kReceiveOk;
+        for (int repeat = 0;; ++repeat) {
+            r = olink_receive_file(app.link, e->name, options);
+            if (r != kReceiveDiffers) break;
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            if (repeat == kVerifyRepeats) {
+                app.log.emitf(1, 1, "ERROR: Receive - Communications Failure (two copies differ after %d repeats).",
+                              kVerifyRepeats);
+                result = kResultCommsFailure;
+                break;
+            }
+            app.log.emitf(1, 1, "WARNING: Receive - two copies of %s differ, receiving again (repeat %d of %d).\n",
+                          shown.c_str(), repeat + 1, kVerifyRepeats);
+            app.log.emitf(1, 1, "Receive %s ", shown.c_str());
+            watch.again();
+        }
+        if (result == kResultOk && r != kReceiveOk) {
+            const Failure f = receive_failure(app, r, *e);
+            result = f.code;
+            watch.hide_progress();
+            app.log.emit_message(1, 1, "\n");
+            app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason.c_str());
+        }
+        watch.wipe();
         app.log.emit_message(1, 1, "\n");
+        if (result == kResultOk) {
+            watch.report("Received", shown);
+            ++app.tally.received;
+        }
     }
     if (files.empty()) {
-        app.log.emitf(1, 1, "WARNING: Receive - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Receive - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -244,14 +456,14 @@ ResultCode delete_files(App& app, std::string_view mask) {
     const auto files = listed_files(app.remote);
     for (const RemoteDirEntry* e : files) {
         if (result != kResultOk) break;
-        app.log.emitf(1, 1, "Delete %s\n", e->name.c_str());
+        app.log.emitf(1, 1, "Delete %s\n", printable(e->name).c_str());
         if (olink_delete(app.link, e->name) != 0) {
             result = kResultDeleteFailed;
             app.log.emit_message(1, 1, "ERROR: Delete - Unable to delete file.\n");
         }
     }
     if (files.empty()) {
-        app.log.emitf(1, 1, "WARNING: Delete - file not found '%.*s'.\n", dos_printable(mask), mask.data());
+        app.log.emitf(1, 1, "WARNING: Delete - file not found '%s'.\n", printable(mask).c_str());
         result = kResultNotFound;
     }
     return result;
@@ -259,13 +471,14 @@ ResultCode delete_files(App& app, std::string_view mask) {
 
 ResultCode show_free_space(App& app) {
     const std::string bytes = std::to_string(static_cast<std::uint32_t>(app.remote.free_bytes));
-    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", static_cast<char>('A' + app.remote.current_drive),
+    const char drive = static_cast<char>('A' + app.remote.current_drive);
+    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", printable(std::string_view(&drive, 1))[0],
                   bytes.c_str());
     return kResultOk;
 }
 
 ResultCode list_drives(App& app) {
-    const std::string letters = app.remote.drive_letters.data();
+    const std::string letters = printable(app.remote.drive_letters.data());
     const std::size_t current = letters.find(app.remote.current_path[0]);
     std::string text = "List of valid drives are :-\n";
     for (std::size_t i = 0; i < letters.size(); ++i) {
@@ -290,7 +503,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
         const int r = olink_select_drive(app.link, static_cast<std::uint8_t>(letter - 64));
         if (r == -1) return kResultCommsFailure;
         if (r != 0) {
-            app.log.emitf(1, 1, "ERROR: Unable to log onto drive %c:\n", letter);
+            app.log.emitf(1, 1, "ERROR: Unable to log onto drive %c:\n", printable(std::string_view(&letter, 1))[0]);
             return kResultDriveFailed;
         }
         result = refresh_remote_state(app, "*.*", false, false);
@@ -302,7 +515,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
         if (r == -1) {
             result = kResultCommsFailure;
         } else if (r != 0) {
-            app.log.emitf(1, 1, "ERROR: Unable to change directory to %.*s\n", dos_printable(path), path.data());
+            app.log.emitf(1, 1, "ERROR: Unable to change directory to %s\n", printable(path).c_str());
             if (drive_given) olink_select_drive(app.link, static_cast<std::uint8_t>(remembered_drive + 1));
             result = kResultChdirFailed;
         } else {
@@ -310,8 +523,14 @@ ResultCode change_directory(App& app, std::string_view argument) {
         }
     }
     if (result == kResultOk) result = refresh_remote_state(app, "*.*", false, false);
-    app.log.emitf(1, 1, "Path is %s\n", app.remote.path().c_str());
+    app.log.emitf(1, 1, "Path is %s\n", printable(app.remote.path()).c_str());
     return result;
+}
+
+void write_summary(App& app, std::int64_t run_ms) {
+    const RunTally& t = app.tally;
+    app.log.emitf(1, 1, "Files sent %d, received %d, skipped %d; %llu bytes in %.1f s.\n", t.sent, t.received,
+                  t.skipped, static_cast<unsigned long long>(t.bytes), static_cast<double>(run_ms) / 1000.0);
 }
 
 }  // namespace ostrxfr

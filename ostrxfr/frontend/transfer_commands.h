@@ -2,6 +2,7 @@
 // refresh of what is known about the handheld, transmit, receive, delete, free space, the
 // drive list and the change of drive or directory. Each returns a ResultCode.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "ostrxfr/frontend/result_codes.h"
@@ -20,5 +21,7 @@ ResultCode delete_files(App& app, std::string_view mask);
 ResultCode show_free_space(App& app);
 ResultCode list_drives(App& app);
 ResultCode change_directory(App& app, std::string_view argument);
+// The run's last line: files sent, received and skipped, the bytes and the time they took.
+void write_summary(App& app, std::int64_t run_ms);
 
 }  // namespace ostrxfr

@@ -3,13 +3,17 @@
 #include "ostrxfr/link/link_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <vector>
 
+#include "pc/dos.h"
+#include "pc/dos_names.h"
 #include "pc/io_registers.h"
 #include "pc/machine.h"
-#include "pc/dos_names.h"
 
 namespace ostrxfr {
 
@@ -102,9 +106,12 @@ std::int16_t text_exchange(Olink& link, char letter, std::span<char> out) {
     return 0;
 }
 
-void spin(Olink& link, int step) {
+// Steps the spinner after a block the other side has taken, and shows it or tells the watcher.
+void spin(Olink& link, int step, std::uint64_t bytes_done, bool checking = false) {
     link.spinner_index = static_cast<std::uint8_t>((link.spinner_index + step) & 3);
-    link.machine.console().put_char_at_cursor(kSpinner[link.spinner_index]);
+    const char c = kSpinner[link.spinner_index];
+    if (link.on_block) link.on_block(BlockDone{checking, bytes_done, c});
+    else link.machine.console().put_char_at_cursor(c);
 }
 
 bool esc_pressed(pc::Machine& m) {
@@ -112,73 +119,164 @@ bool esc_pressed(pc::Machine& m) {
     return m.keyboard().read_key().ascii == kEsc;
 }
 
-bool file_exists(pc::Dos& dos, const std::string& path) {
-    int h = dos.open(path, pc::OpenMode::Read);
-    if (h < 0) return false;
-    dos.close(h);
-    return true;
-}
-
-// A free name for the file a receive writes before it replaces the target.
-std::string temporary_name(pc::Dos& dos) {
-    for (unsigned n = 0; n < 10000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "OLRX%04u.$$$", n);
-        if (!file_exists(dos, name)) return name;
+// The file a receive writes before it replaces the target: made exclusively under a name
+// that cannot be known ahead, and removed on every way out (a signal ends the run by
+// unwinding) unless it was put in place.
+class ReceiveTemp {
+public:
+    explicit ReceiveTemp(pc::Dos& dos) : dos_(dos) {
+        constexpr int kTries = 64;
+        std::random_device random;
+        for (int i = 0; i < kTries && handle_ < 0; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "OLRX%04X.$$$", static_cast<unsigned>(random() & 0xFFFF));
+            handle_ = dos_.create_new(name);
+            if (handle_ >= 0) name_ = name;
+            else if (handle_ != -pc::kDosFileExists) break;
+        }
     }
-    return {};
-}
+    ~ReceiveTemp() {
+        if (handle_ >= 0) dos_.close(handle_);
+        if (!name_.empty()) dos_.remove(name_);
+    }
+    ReceiveTemp(const ReceiveTemp&) = delete;
+    ReceiveTemp& operator=(const ReceiveTemp&) = delete;
+
+    int handle() const { return handle_; }
+    const std::string& name() const { return name_; }
+    // Closes the file: false when the data did not all reach the disk.
+    bool close() {
+        const int r = dos_.close(handle_);
+        handle_ = -1;
+        return r >= 0;
+    }
+    // Puts the file in place of `target`: 0, or a negative DosError.
+    int commit(std::string_view target) {
+        const int r = dos_.replace(name_, target);
+        if (r >= 0) name_.clear();
+        return r;
+    }
+
+private:
+    pc::Dos& dos_;
+    std::string name_;
+    int handle_ = -1;
+};
 
 std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buffer, std::string_view name) {
     pc::Machine& m = link.machine;
     std::uint16_t length = 0;
+    // The handheld is told the file ends, and its last status is answered with EOT.
+    auto give_up = [&]() -> std::int16_t {
+        if (!send_frame(link, {})) return kSendLinkFailed;
+        receive_final_frame(link, command_room(link), length);
+        return kSendEsc;
+    };
+    // A frame that failed: ESC during its wait is the user's abort.
+    auto failed = [&]() -> std::int16_t {
+        if (!take_escape(link)) return kSendLinkFailed;
+        discard_until_quiet(link);
+        return give_up();
+    };
     Request request(link, 'T');
     request.text(name);
-    if (!request.ok() || !send_frame(link, request.frame())) return kSendLinkFailed;
-    if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
+    if (!request.ok()) return kSendLinkFailed;
+    if (!send_frame(link, request.frame())) return failed();
+    if (!receive_frame(link, command_room(link), length, 1)) return failed();
     if (link.command_buffer[0] != 0) return kSendRemoteStatus;
+    std::uint64_t done = 0;
     for (;;) {
-        if (esc_pressed(m)) {
-            if (!send_frame(link, {})) return kSendLinkFailed;
-            receive_final_frame(link, command_room(link), length);
-            return kSendEsc;
-        }
+        if (esc_pressed(m)) return give_up();
         int got = m.dos().read(handle, buffer.first(kSendBlock));
         if (got < 0) return kSendReadFailed;
         if (got == 0) {
-            if (!send_frame(link, {})) return kSendLinkFailed;
-            if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
+            if (!send_frame(link, {})) return failed();
+            if (!receive_frame(link, command_room(link), length, 1)) return failed();
             return link.command_buffer[0] != 0 ? kSendRemoteStatus : kSendOk;
         }
-        spin(link, +1);
-        if (!send_frame(link, buffer.first(static_cast<std::size_t>(got)))) return kSendLinkFailed;
-        if (!receive_frame(link, command_room(link), length, 1)) return kSendLinkFailed;
+        if (!send_frame(link, buffer.first(static_cast<std::size_t>(got)))) return failed();
+        if (!receive_frame(link, command_room(link), length, 1)) return failed();
         if (link.command_buffer[0] != 0) return kSendRemoteStatus;
+        done += static_cast<std::uint64_t>(got);
+        spin(link, +1, done);
     }
 }
 
-std::int16_t receive_file_body(Olink& link, int handle, std::span<std::uint8_t> buffer, std::string_view name) {
+// Where the blocks of a receive go: 0, or the result that ends the receive.
+using BlockSink = std::function<std::int16_t(std::span<const std::uint8_t>)>;
+
+// With `expected_size` (the size a listing gave) a file of another size fails with
+// kReceiveSizeMismatch, and one that grows past it is abandoned at once.
+std::int16_t receive_file_body(Olink& link, std::span<std::uint8_t> buffer, std::string_view name,
+                               const BlockSink& sink, bool checking, std::optional<std::uint32_t> expected_size) {
     pc::Machine& m = link.machine;
     std::uint16_t length = 0;
-    Request request(link, 'R');
-    request.text(name);
-    if (!request.ok() || !send_frame(link, request.frame())) return kReceiveLinkFailed;
-    if (!receive_frame(link, command_room(link), length, 1)) return kReceiveLinkFailed;
-    if (link.command_buffer[0] != 0) return link.command_buffer[0];
     const std::uint8_t next[1] = {kNextBlock};
     const std::uint8_t abort[1] = {kAbortReceive};
+    // The handheld is told to stop; its answer does not matter.
+    auto give_up = [&](std::int16_t result) -> std::int16_t {
+        send_frame(link, abort);
+        return result;
+    };
+    // A frame that failed: ESC during its wait is the user's abort.
+    auto failed = [&]() -> std::int16_t {
+        if (!take_escape(link)) return kReceiveLinkFailed;
+        discard_until_quiet(link);
+        return give_up(kReceiveEsc);
+    };
+    Request request(link, 'R');
+    request.text(name);
+    if (!request.ok() || !send_frame(link, request.frame())) return failed();
+    if (!receive_frame(link, command_room(link), length, 1)) return failed();
+    if (link.command_buffer[0] != 0) return link.command_buffer[0];
+    std::uint64_t done = 0;
     for (;;) {
-        if (!send_frame(link, next)) return kReceiveLinkFailed;
-        if (!receive_frame(link, buffer, length)) return kReceiveLinkFailed;
-        if (length == 0) return send_frame(link, next) ? kReceiveOk : kReceiveLinkFailed;
-        int written = m.dos().write(handle, buffer.first(length));
-        if (written != static_cast<int>(length)) return kReceiveWriteFailed;
-        if (esc_pressed(m)) {
-            send_frame(link, abort);
-            return kReceiveEsc;
+        if (!send_frame(link, next)) return failed();
+        if (!receive_frame(link, buffer, length)) return failed();
+        if (length == 0) {
+            if (!send_frame(link, next)) return failed();
+            return expected_size && done != *expected_size ? kReceiveSizeMismatch : kReceiveOk;
         }
-        spin(link, -1);
+        if (expected_size && done + length > *expected_size) return give_up(kReceiveSizeMismatch);
+        if (const std::int16_t r = sink(buffer.first(length)); r != kReceiveOk) {
+            // A copy that differs is abandoned: the handheld is told to stop sending.
+            if (r == kReceiveDiffers) send_frame(link, abort);
+            return r;
+        }
+        if (esc_pressed(m)) return give_up(kReceiveEsc);
+        done += length;
+        spin(link, -1, done, checking);
     }
+}
+
+// Receives the handheld's `remote` once more and compares it with the local file `local`:
+// kReceiveOk when they are the same byte for byte, kReceiveDiffers when not.
+std::int16_t compare_with_remote(Olink& link, std::span<std::uint8_t> buffer, std::string_view remote,
+                                 const std::string& local) {
+    pc::Dos& dos = link.machine.dos();
+    const int handle = dos.open(local, pc::OpenMode::Read);
+    if (handle < 0) return kReceiveReadFailed;
+    std::array<std::uint8_t, kFileBufferSize> here{};
+    const BlockSink compare = [&](std::span<const std::uint8_t> block) -> std::int16_t {
+        std::size_t got = 0;
+        while (got < block.size()) {
+            const int n = dos.read(handle, std::span<std::uint8_t>(here).first(block.size() - got));
+            if (n < 0) return kReceiveReadFailed;
+            if (n == 0) return kReceiveDiffers;   // the handheld's copy is longer
+            if (std::memcmp(here.data(), block.data() + got, static_cast<std::size_t>(n)) != 0) return kReceiveDiffers;
+            got += static_cast<std::size_t>(n);
+        }
+        return kReceiveOk;
+    };
+    std::int16_t result = receive_file_body(link, buffer, remote, compare, true, std::nullopt);
+    if (result == kReceiveOk) {
+        std::uint8_t one = 0;
+        const int n = dos.read(handle, std::span<std::uint8_t>(&one, 1));
+        if (n < 0) result = kReceiveReadFailed;
+        else if (n > 0) result = kReceiveDiffers;   // the handheld's copy is shorter
+    }
+    dos.close(handle);
+    return result;
 }
 
 }  // namespace
@@ -303,7 +401,12 @@ std::int16_t olink_send_file(Olink& link, std::string_view name) {
     return result;
 }
 
-std::int16_t olink_receive_file(Olink& link, std::string_view name) {
+void olink_abandon_send(Olink& link) {
+    std::uint16_t length = 0;
+    if (send_frame(link, {})) receive_final_frame(link, command_room(link), length);
+}
+
+std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.
     if (!pc::is_83_name(name)) return kReceiveCannotOpen;
@@ -312,21 +415,46 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name) {
     if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;
     // The transfer goes into a file of its own and replaces the target only when complete,
     // so a failed receive leaves the copy already here as it was.
-    std::string temp = temporary_name(dos);
-    int handle = temp.empty() ? -1 : dos.create(temp);
-    if (handle < 0) return kReceiveCannotCreate;
-    std::int16_t result = receive_file_body(link, handle, buffer->bytes(), name);
-    if (dos.close(handle) < 0 && result == kReceiveOk) result = kReceiveWriteFailed;
+    ReceiveTemp temp(dos);
+    if (temp.handle() < 0) return kReceiveCannotCreate;
+    const BlockSink write = [&](std::span<const std::uint8_t> block) -> std::int16_t {
+        const int written = dos.write(temp.handle(), block);
+        return written == static_cast<int>(block.size()) ? kReceiveOk : kReceiveWriteFailed;
+    };
+    std::int16_t result = receive_file_body(link, buffer->bytes(), name, write, false, options.expected_size);
+    if (result == kReceiveOk && options.stamp) dos.set_file_time(temp.handle(), options.stamp->date, options.stamp->time);
+    if (!temp.close() && result == kReceiveOk) result = kReceiveWriteFailed;
+    if (result == kReceiveOk && options.verify) result = compare_with_remote(link, buffer->bytes(), name, temp.name());
     if (result == kReceiveOk) {
-        const std::string target(name);
-        if (dos.rename(temp, target) < 0) {
-            // A rename that will not replace an existing file: make room, then rename.
-            if (!file_exists(dos, target) || dos.remove(target) < 0 || dos.rename(temp, target) < 0)
-                result = kReceiveWriteFailed;
-        }
+        const int r = temp.commit(name);
+        if (r == -pc::kDosAccessDenied) result = kReceiveTargetNotPlain;
+        else if (r < 0) result = kReceiveWriteFailed;
     }
-    if (result != kReceiveOk) dos.remove(temp);
     return result;
+}
+
+std::int16_t olink_receive_file(Olink& link, std::string_view name) { return olink_receive_file(link, name, {}); }
+
+std::int16_t olink_compare_file(Olink& link, std::string_view name) {
+    pc::Dos& dos = link.machine.dos();
+    std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
+    if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;
+    return compare_with_remote(link, buffer->bytes(), name, std::string(name));
+}
+
+bool is_receive_temp_name(std::string_view name) {
+    constexpr std::string_view kHead = "OLRX", kTail = ".$$$";
+    if (name.size() != 12) return false;
+    const std::string upper = pc::ascii_upper(name);
+    if (upper.compare(0, kHead.size(), kHead) != 0 || upper.compare(8, kTail.size(), kTail) != 0) return false;
+    return std::all_of(upper.begin() + 4, upper.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+void remove_stale_receive_files(pc::Dos& dos) {
+    pc::FindState search;
+    pc::FindData found;
+    for (int r = dos.find_first("OLRX*.$$$", pc::kAttrHidden, search, found); r == 0; r = dos.find_next(search, found))
+        if (is_receive_temp_name(found.name)) dos.remove(found.name);
 }
 
 std::int16_t olink_download(Olink& link, std::string_view path) {

@@ -2,11 +2,16 @@
 // block-wise file transfers in both directions and the unframed download of its image.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "ostrxfr/link/olink.h"
+
+namespace pc {
+class Dos;
+}
 
 namespace ostrxfr {
 
@@ -38,6 +43,10 @@ enum SendFileResult : std::int16_t {
 enum ReceiveFileResult : std::int16_t {
     kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
     kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
+    kReceiveDiffers = 8,   // with verify: two copies, or the copy and the local file, differ
+    // Beyond any status byte of the handheld:
+    kReceiveSizeMismatch = 0x100,   // more or fewer bytes came than the listing gave
+    kReceiveTargetNotPlain = 0x101, // the local name is a symlink, a directory or a device
 };
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
@@ -70,9 +79,37 @@ std::int16_t olink_quit(Olink& link);
 
 // Transfers: result codes above.
 std::int16_t olink_send_file(Olink& link, std::string_view name);
+// Ends a send that failed part way as ESC does (an empty frame, its final status answered
+// with EOT), so that the handheld discards the file it was taking.
+void olink_abandon_send(Olink& link);
 // `name` must be a plain 8.3 file name (it becomes a file in the current directory);
-// anything else gives kReceiveCannotOpen before anything is sent.
+// anything else gives kReceiveCannotOpen before anything is sent. The file arrives under a
+// temporary name of its own and replaces the target only when complete, and only when the
+// target is a plain file or absent.
 std::int16_t olink_receive_file(Olink& link, std::string_view name);
+
+// What a receive does beyond moving the bytes.
+struct ReceiveOptions {
+    // Receive the file a second time and compare before it replaces the target.
+    bool verify = false;
+    // DOS packed date and time the file gets as its modification time.
+    struct Stamp {
+        std::uint16_t date = 0, time = 0;
+    };
+    std::optional<Stamp> stamp;
+    // The size a listing gave: a file of another size fails with kReceiveSizeMismatch, and
+    // one that grows past it is abandoned at once.
+    std::optional<std::uint32_t> expected_size;
+};
+std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options);
+// Receives the handheld's file `name` into memory and compares it with the local file of
+// the same name: kReceiveOk, kReceiveDiffers, or a receive's failure code.
+std::int16_t olink_compare_file(Olink& link, std::string_view name);
 std::int16_t olink_download(Olink& link, std::string_view path);
+
+// Whether `name` has the form of a receive's temporary file ("OLRX" four hex digits ".$$$").
+bool is_receive_temp_name(std::string_view name);
+// Removes files of that form from the current directory: what a crashed run left behind.
+void remove_stale_receive_files(pc::Dos& dos);
 
 }  // namespace ostrxfr

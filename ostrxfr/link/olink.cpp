@@ -2,6 +2,8 @@
 // handlers, bytes with tick time-outs, frames with ACK/NAK, the probe and speed changes.
 #include "ostrxfr/link/olink.h"
 
+#include <algorithm>
+
 #include "pc/io_registers.h"
 #include "pc/machine.h"
 
@@ -62,6 +64,29 @@ bool wait_transmitter(Olink& link, std::uint16_t ticks) {
     return true;
 }
 
+// Looked at once a tick during a wait: ESC sets `escaped` (any other key is taken and ignored).
+bool escape_this_tick(Olink& link, std::uint32_t& looked_at) {
+    constexpr std::uint8_t kEsc = 0x1B;
+    pc::Machine& m = link.machine;
+    if (m.bios_ticks() == looked_at) return false;
+    looked_at = m.bios_ticks();
+    if (m.keyboard().key_waiting() && m.keyboard().read_key().ascii == kEsc) link.escaped = true;
+    return link.escaped;
+}
+
+// Ticks left of a wait of `limit` ticks that began at `start` (0 once it is over).
+std::uint16_t ticks_left(const Olink& link, std::uint32_t start, std::uint32_t limit) {
+    const std::uint32_t spent = link.machine.bios_ticks() - start;
+    return spent >= limit ? 0 : static_cast<std::uint16_t>(std::min<std::uint32_t>(limit - spent, 0xFFFF));
+}
+
+// A byte within both the per-byte wait and what is left of the whole wait.
+std::optional<std::uint8_t> read_byte_within(Olink& link, std::uint16_t ticks, std::uint32_t start, std::uint32_t limit) {
+    const std::uint16_t left = ticks_left(link, start, limit);
+    if (left == 0) return std::nullopt;
+    return read_byte(link, std::min(ticks, left));
+}
+
 bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, std::size_t min_length,
                         bool final) {
     LinkPortState& p = link.port;
@@ -70,19 +95,25 @@ bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::u
     for (;;) {
         bool good = false;
         std::optional<std::uint8_t> byte;
+        // Bytes before the start are skipped, but only for as long as a start may take.
+        const std::uint32_t waiting_since = link.machine.bios_ticks();
         do {
-            byte = read_byte(link, kTicksFrameStart);
+            byte = read_byte_within(link, kTicksFrameStart, waiting_since, kTicksFrameStart);
         } while (byte && *byte != kStx);
+        if (link.escaped) return false;
         if (!byte && final) return false;
         if (byte) {
+            const std::uint32_t started = link.machine.bios_ticks();
             std::optional<std::uint8_t> lo = read_byte(link, kTicksByte);
             std::optional<std::uint8_t> hi = lo ? read_byte(link, kTicksFrameByte) : std::nullopt;
             if (hi) {
                 p.received_length = static_cast<std::uint16_t>(*lo | (*hi << 8));
                 p.running_sum = 0;
+                // A frame that trickles in cannot hold the line for longer than its length allows.
+                const std::uint32_t limit = frame_ticks(p.baud, p.received_length);
                 bool complete = true;
                 for (std::size_t i = 0; i < p.received_length; ++i) {
-                    std::optional<std::uint8_t> data = read_byte(link, kTicksFrameByte);
+                    std::optional<std::uint8_t> data = read_byte_within(link, kTicksFrameByte, started, limit);
                     if (!data) {
                         complete = false;
                         break;
@@ -91,11 +122,13 @@ bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::u
                     // A frame longer than the room is read to its end but not stored.
                     if (i < destination.size()) destination[i] = *data;
                 }
-                std::optional<std::uint8_t> sum = complete ? read_byte(link, kTicksFrameByte) : std::nullopt;
+                std::optional<std::uint8_t> sum =
+                    complete ? read_byte_within(link, kTicksFrameByte, started, limit) : std::nullopt;
                 good = sum && *sum == p.running_sum && p.received_length <= destination.size() &&
                        p.received_length >= min_length;
             }
         }
+        if (link.escaped) return false;
         if (good) {
             if (!send_byte(link, final ? kEot : kAck, kTicksAnswer)) return false;
             length = p.received_length;
@@ -222,6 +255,7 @@ std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tel
         if (!send_frame(link, request)) return kOlinkSpeedRefused;
     }
     const std::uint16_t divisor = kLinkSpeeds[index].divisor;
+    p.baud = kLinkSpeeds[index].baud;
     m.cli();
     std::uint8_t lcr = m.inb(p.reg_lcr);
     m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr | kLcrDlab));
@@ -276,11 +310,32 @@ std::int16_t olink_swap_critical_handler(Olink& link) {
     return 0;
 }
 
+bool take_escape(Olink& link) {
+    const bool was = link.escaped;
+    link.escaped = false;
+    return was;
+}
+
+void discard_until_quiet(Olink& link) {
+    constexpr std::uint16_t kQuiet = 4, kMost = 18;
+    const std::uint32_t start = link.machine.bios_ticks();
+    while (read_byte_within(link, kQuiet, start, kMost)) {
+    }
+}
+
+std::uint32_t frame_ticks(std::uint32_t baud, std::size_t length) {
+    constexpr std::uint64_t kBitsPerByte = 10, kTicksPerTenSeconds = 182;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(length) + 4) * kBitsPerByte;
+    const std::uint64_t line = bits * kTicksPerTenSeconds / (std::max<std::uint32_t>(baud, 1) * std::uint64_t{10});
+    return static_cast<std::uint32_t>(line + line / 2 + kTicksFrameByte + 1);
+}
+
 std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks) {
     LinkPortState& p = link.port;
     p.receive_countdown = ticks;
+    std::uint32_t looked_at = link.machine.bios_ticks();
     while (p.head == p.tail) {
-        if (p.receive_countdown == 0) return std::nullopt;
+        if (p.receive_countdown == 0 || link.escaped || escape_this_tick(link, looked_at)) return std::nullopt;
         link.machine.idle();
     }
     std::uint8_t byte = p.ring[p.tail];
@@ -326,13 +381,15 @@ bool send_frame(Olink& link, std::span<const std::uint8_t> data) {
         m.outb(p.reg_data, sum);
         // The transmitter empties by itself; the bound only keeps a dead UART from hanging us.
         p.transmit_countdown = kTicksFrameStart;
-        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown) m.idle();
+        std::uint32_t looked_at = m.bios_ticks();
+        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown && !escape_this_tick(link, looked_at)) m.idle();
+        const std::uint32_t sent_at = m.bios_ticks();
         for (;;) {
-            std::optional<std::uint8_t> answer = read_byte(link, kTicksAnswer);
+            std::optional<std::uint8_t> answer = read_byte_within(link, kTicksAnswer, sent_at, kTicksAnswerCeiling);
             if (!answer || *answer == kNak) break;
             if (*answer == kAck) return true;
         }
-        if (++p.send_attempts >= kFrameAttempts) return false;
+        if (link.escaped || ++p.send_attempts >= kFrameAttempts) return false;
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -28,6 +29,8 @@ constexpr std::uint16_t kTicksByte = 18;       // each transmitted byte; first l
 constexpr std::uint16_t kTicksFrameByte = 36;  // every further byte of a received frame
 constexpr std::uint16_t kTicksAnswer = 55;     // the answer to a frame; sending ACK or NAK
 constexpr std::uint16_t kTicksFrameStart = 91; // the start of a frame
+// Bytes other than ACK or NAK after a frame each restart the answer wait, up to this in all.
+constexpr std::uint16_t kTicksAnswerCeiling = 4 * kTicksAnswer;
 
 constexpr int kFrameAttempts = 5;
 constexpr std::size_t kRingSize = 256;
@@ -69,10 +72,19 @@ struct LinkPortState {
     std::uint8_t receive_attempts = 0;
     std::uint16_t received_length = 0;
     std::uint8_t running_sum = 0;
+    std::uint32_t baud = 38400;    // the speed set last, for the bound on a frame's time
+};
+
+// One block of a transfer that the other side has taken.
+struct BlockDone {
+    bool checking = false;        // a read-back that compares, not the transfer itself
+    std::uint64_t bytes_done = 0; // of this pass, acknowledged
+    char spinner = '|';           // the spinner's next character
 };
 
 // Everything the link library keeps for one run: the machine it drives, the port, the
-// command buffer of the link commands and the progress spinner's index.
+// command buffer of the link commands, the progress spinner's index and who is told of
+// each block (unset: the spinner is written at the cursor).
 struct Olink {
     explicit Olink(pc::Machine& m) : machine(m) {}
     // Puts back vectors and the UART if the owner forgot to close (no interrupt point is made).
@@ -84,7 +96,22 @@ struct Olink {
     LinkPortState port;
     std::array<std::uint8_t, 68> command_buffer{};
     std::uint8_t spinner_index = 0;
+    std::function<void(const BlockDone&)> on_block;
+    // ESC was pressed during a wait: every wait gives up at once until the caller that
+    // handles the abort takes it (take_escape).
+    bool escaped = false;
 };
+
+// Whether ESC ended a wait since the last call; clears it.
+bool take_escape(Olink& link);
+// Lets the line fall quiet after a wait was cut short (the rest of a frame may be on its
+// way): discards what arrives until 4 ticks pass without a byte, for at most a second.
+void discard_until_quiet(Olink& link);
+
+// The most a frame of `length` data bytes may take to arrive at `baud`, in ticks: its bytes
+// at the line's speed and half as long again (a busy host, an adapter that holds bytes
+// back), plus the wait for one further byte.
+std::uint32_t frame_ticks(std::uint32_t baud, std::size_t length);
 
 // Public operations (the front end).
 std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq);
@@ -98,7 +125,7 @@ std::int16_t olink_swap_critical_handler(Olink& link);
 // error (bit 7) or when failing is allowed (bit 3), else 2 (terminate).
 std::uint8_t critical_error_answer(std::uint8_t error_info);
 
-// Frame layer (the link commands).
+// Frame layer (the link commands). A wait longer than a tick looks for ESC once a tick.
 std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks);
 bool send_byte(Olink& link, std::uint8_t byte, std::uint16_t ticks);
 // Sends every byte (18 ticks each); `sum` gets the 8-bit sum of the bytes sent.

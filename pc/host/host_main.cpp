@@ -12,15 +12,19 @@
 #include <optional>
 #include <sstream>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/poll_wait.h"
+#include "pc/host/port_list.h"
 #include "pc/host/posix_files.h"
 #include "pc/host/posix_serial.h"
+#include "pc/host/raw_keys.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
-#include "pc/host/raw_keys.h"
+#include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
 #include "pc/host/terminal_bell.h"
+#include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/trace.h"
@@ -28,8 +32,6 @@
 namespace pc::host {
 namespace {
 
-constexpr int kUsageStatus = 2;     // bad options, devices or files
-constexpr int kInternalStatus = 70; // an unexpected failure inside the program
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -118,14 +120,14 @@ bool writable(const std::string& path, int& err) {
 
 int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program, const PeerFactory& peers,
               const MachineSetup& setup) {
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, int status) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), message.c_str());
-        return kUsageStatus;
+        return status;
     };
 
     std::string error;
     std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
-    if (!parsed) return fail(error + " (see " + info.name + " --help)");
+    if (!parsed) return fail(error + " (see " + info.name + " --help)", kExitUsage);
     const HostOptions& o = *parsed;
     if (o.help) {
         std::fputs(host_help(info).c_str(), stdout);
@@ -135,24 +137,35 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
         return 0;
     }
+    if (o.list_ports) {
+        std::fputs(format_port_list(list_ports(PortScanRoots{})).c_str(), stdout);
+        return 0;
+    }
 
     // Files first: nothing is taken over before every name is known to work.
     std::optional<std::vector<ScriptCommand>> script;
     if (!o.keys_file.empty()) {
         std::optional<std::string> text = read_file(o.keys_file);
-        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno));
+        if (!text) return fail("cannot read key script " + o.keys_file + ": " + std::strerror(errno), kExitNoInput);
         script = parse_key_script(*text, error);
-        if (!script) return fail("key script " + o.keys_file + ": " + error);
+        if (!script) return fail("key script " + o.keys_file + ": " + error, kExitUsage);
     }
     int err = 0;
     if (!o.screenshot.empty() && !writable(o.screenshot, err))
-        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err));
+        return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err), kExitIoError);
     if (!o.dump_text.empty() && !writable(o.dump_text, err))
-        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err));
+        return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err), kExitIoError);
+    std::unique_ptr<SpeakerLog> speaker_log;
+    auto speaker_log_failed = std::make_shared<bool>(false);
+    if (!o.speaker_log.empty()) {
+        speaker_log = SpeakerLog::create(o.speaker_log, speaker_log_failed);
+        if (!speaker_log)
+            return fail("cannot write the speaker log " + o.speaker_log + ": " + std::strerror(errno), kExitIoError);
+    }
     FilePtr trace;
     if (!o.trace.empty()) {
         trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno));
+        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
     }
 
     Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
@@ -165,13 +178,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         for (const auto& [letter, folder] : o.drives) {
             std::error_code ec;
             if (!std::filesystem::is_directory(folder, ec))
-                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist");
+                return fail(std::string("drive ") + letter + ": folder " + folder + " does not exist", kExitNoInput);
             dos.map_drive(letter, std::filesystem::absolute(folder, ec).string());
         }
     }
 
     // The serial lines.
-    std::string status_line = info.name + " " + info.version;
+    std::string ports;   // "   COM2: sim", for the status line and the window's title
     for (int i = 0; i < 4; ++i) {
         const std::string com = "COM" + std::to_string(i + 1);
         const std::string& given = o.com[static_cast<std::size_t>(i)];
@@ -180,34 +193,44 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         SerialEndpoint* line = nullptr;
         std::string shown = device;
         if (device == "sim") {
-            std::unique_ptr<PeerCore> core = peers ? peers(i, o) : nullptr;
-            if (!core) return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com);
+            std::unique_ptr<PeerCore> core;
+            try {
+                core = peers ? peers(i, o) : nullptr;
+            } catch (const std::exception& e) {
+                // The peer cannot start: its folder is missing, say.
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput);
+            }
+            if (!core)
+                return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
+                            kExitUsage);
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));
             machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
             line = &cable.a();
         } else if (device == "pty") {
             auto serial = PosixSerial::open_new_pty(machine, error);
-            if (!serial) return fail(com + ": " + error);
+            if (!serial) return fail(com + ": " + error, kExitOsError);
             shown = serial->path();
             std::printf("%s: %s\n", com.c_str(), shown.c_str());
             std::fflush(stdout);
             line = &machine.adopt(std::move(serial));
         } else if (!given.empty()) {
-            auto serial = PosixSerial::open(machine, device, error);
-            if (!serial) return fail(com + ": " + error);
+            int err = 0;
+            auto serial = PosixSerial::open(machine, device, error, &err);
+            if (!serial) return fail(com + ": " + error, device_exit_status(err));
             line = &machine.adopt(std::move(serial));
         } else {
             // A default device: opened on the program's first access to the port, so a default
             // port that the program never uses need not exist.
             machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
-            status_line += "   " + com + ": " + device;
+            ports += "   " + com + ": " + device;
             continue;
         }
         if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
         machine.install_uart(i, line);
-        status_line += "   " + com + ": " + shown;
+        ports += "   " + com + ": " + shown;
     }
+    const std::string status_line = info.name + " " + info.version + ports;
 
     if (setup) setup(machine, o);
 
@@ -222,33 +245,70 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     };
 
     SignalWatch signals(machine);
+    std::unique_ptr<Window> window;
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
-    if (o.display == "terminal") terminal = Terminal::open(machine, true);
+    std::string display = o.display;
+    if (display == "auto")
+        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    if (display == "window") {
+        WindowSettings ws;
+        ws.scale = o.scale;
+        ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
+        ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
+        window = Window::open(machine, ws, error);
+        if (!window && o.display == "window") return fail("cannot open a window: " + error, kExitUnavailable);
+        if (!window) {
+            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
+                         error.c_str());
+            display = "terminal";
+        }
+    }
+    if (window) {
+        if (!script) keyboard.set_source(window.get());
+    } else if (display == "terminal") {
+        terminal = Terminal::open(machine, true);
+    }
     if (terminal) {
         held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
         machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
         if (!script) keyboard.set_source(terminal.get());
-    } else if (!script) {
+    } else if (!script && !window) {
         raw_keys = RawKeys::open(machine);
         if (raw_keys) keyboard.set_source(raw_keys.get());
     }
-    if ((terminal || raw_keys) && isatty(STDOUT_FILENO))
-        machine.speaker().set_backend(std::make_unique<TerminalBell>(STDOUT_FILENO));
+
+    // The speaker: the host's audio when sound is on (by default in the window), else the
+    // terminal's bell; and the log of tones whatever is heard.
+    auto speaker = std::make_unique<SpeakerFanout>();
+    const bool sound = o.sound.value_or(window != nullptr);
+    bool heard = false;
+    if (sound) {
+        std::unique_ptr<SpeakerBackend> audio = open_audio_speaker(machine, error);
+        if (!audio) std::fprintf(stderr, "%s: no sound: %s\n", info.name.c_str(), error.c_str());
+        heard = audio != nullptr;
+        speaker->add(std::move(audio));
+    }
+    if (!heard && o.sound != false && (terminal || raw_keys) && isatty(STDOUT_FILENO))
+        speaker->add(std::make_unique<TerminalBell>(STDOUT_FILENO));
+    speaker->add(std::move(speaker_log));
+    if (!speaker->empty()) machine.speaker().set_backend(std::move(speaker));
 
     int status = 0;
     try {
         status = pc::run(machine, program, o.dos_args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
-        status = kInternalStatus;
+        status = kExitSoftware;
     }
     if (int sig = signals.take()) status = 128 + sig;
 
     keyboard.set_source(nullptr);
+    machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
+    window.reset();
     terminal.reset();
     raw_keys.reset();
     if (held_errors) held_errors->release();
@@ -260,14 +320,19 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     keyboard.on_waiting_for_key = nullptr;
     keyboard.snap_handler = nullptr;
 
+    if (*speaker_log_failed) {
+        fail("cannot write the speaker log " + o.speaker_log, kExitIoError);
+        if (status == 0) status = kExitIoError;
+    }
+
     const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
     if (!o.dump_text.empty() && !write_text_dump(shot, machine.video().text_font(), o.dump_text, error)) {
-        fail("cannot write the text dump " + o.dump_text + ": " + error);
-        if (status == 0) status = kUsageStatus;
+        fail("cannot write the text dump " + o.dump_text + ": " + error, kExitIoError);
+        if (status == 0) status = kExitIoError;
     }
     if (!o.screenshot.empty() && !write_png(shot, o.screenshot, error)) {
-        fail("cannot write the screenshot " + o.screenshot + ": " + error);
-        if (status == 0) status = kUsageStatus;
+        fail("cannot write the screenshot " + o.screenshot + ": " + error, kExitIoError);
+        if (status == 0) status = kExitIoError;
     }
     return status;
 }

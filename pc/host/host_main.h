@@ -13,6 +13,7 @@
 namespace pc::host {
 
 // Makes the built-in peer for "--comN=sim" (index 0..3); nullptr when the program has none.
+// A peer that cannot be made from the options throws, and the run is refused with its message.
 using PeerFactory = std::function<std::unique_ptr<PeerCore>(int com_index, const HostOptions& options)>;
 
 // Called after the machine is built and before the program runs (a program registers its

@@ -1,5 +1,6 @@
 #include "pc/host/lazy_com_port.h"
 
+#include "pc/host/exit_status.h"
 #include "pc/host/posix_serial.h"
 #include "pc/machine.h"
 #include "pc/run.h"
@@ -19,10 +20,11 @@ LazyComPort::~LazyComPort() {
 
 void LazyComPort::open_now() {
     std::string error;
-    auto serial = PosixSerial::open(machine_, device_, error);
+    int err = 0;
+    auto serial = PosixSerial::open(machine_, device_, error, &err);
     if (!serial) {
         std::fprintf(stderr, "%s: COM%d: %s\n", program_.c_str(), index_ + 1, error.c_str());
-        terminate_process(2);
+        terminate_process(device_exit_status(err));
     }
     // The bus is not looked at again after this call returns, so the claim can go now.
     machine_.io().release(this);

@@ -2,7 +2,11 @@
 #include "pc/dos_names.h"
 
 #include <cctype>
+#include <charconv>
 #include <string_view>
+
+#include "pc/host/exit_status.h"
+#include "pc/host/window.h"
 
 namespace pc::host {
 namespace {
@@ -81,12 +85,45 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
             }
             o.drives[pc::ascii_upper(v[0])] = std::string(v.substr(2));
         } else if (arg.name == "display") {
-            if (!need_value("terminal|none")) return std::nullopt;
-            if (*arg.value != "terminal" && *arg.value != "none") {
-                error = "bad value for --display: " + quoted(*arg.value) + " (expected terminal or none)";
+            if (!need_value("auto|window|terminal|none")) return std::nullopt;
+            std::string_view v = *arg.value;
+            if (v != "auto" && v != "window" && v != "terminal" && v != "none") {
+                error = "bad value for --display: " + quoted(v) + " (expected auto, window, terminal or none)";
                 return std::nullopt;
             }
-            o.display = std::string(*arg.value);
+            if (v == "window" && !window_built()) {
+                error = "--display=window: this build of " + info.name + " has no window (built without SDL2)";
+                return std::nullopt;
+            }
+            o.display = std::string(v);
+        } else if (arg.name == "scale") {
+            if (!need_value("N")) return std::nullopt;
+            std::string_view v = *arg.value;
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxWindowScale) {
+                error = "bad value for --scale: " + quoted(v) + " (expected a whole number from 1 to " +
+                        std::to_string(kMaxWindowScale) + ")";
+                return std::nullopt;
+            }
+            o.scale = n;
+        } else if (arg.name == "theme") {
+            if (!need_value("lcd|mono")) return std::nullopt;
+            if (*arg.value != "lcd" && *arg.value != "mono") {
+                error = "bad value for --theme: " + quoted(*arg.value) + " (expected lcd or mono)";
+                return std::nullopt;
+            }
+            o.theme = std::string(*arg.value);
+        } else if (arg.name == "sound") {
+            if (!need_value("on|off")) return std::nullopt;
+            if (*arg.value != "on" && *arg.value != "off") {
+                error = "bad value for --sound: " + quoted(*arg.value) + " (expected on or off)";
+                return std::nullopt;
+            }
+            o.sound = *arg.value == "on";
+        } else if (arg.name == "speaker-log") {
+            if (!need_value("FILE")) return std::nullopt;
+            o.speaker_log = std::string(*arg.value);
         } else if (arg.name == "keys") {
             if (!need_value("FILE")) return std::nullopt;
             o.keys_file = std::string(*arg.value);
@@ -105,6 +142,9 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
         } else if (arg.name == "version") {
             if (!no_value()) return std::nullopt;
             o.version = true;
+        } else if (arg.name == "list-ports") {
+            if (!no_value()) return std::nullopt;
+            o.list_ports = true;
         } else if (const ExtraOption* e = find_extra(info, arg.name)) {
             if (e->value_name.empty()) {
                 if (!no_value()) return std::nullopt;
@@ -140,7 +180,21 @@ std::string host_help(const ProgramInfo& info) {
         for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
         add_line(out, "--drive=C:DIR", text);
     }
-    add_line(out, "--display=terminal|none", "show the display in this terminal, or not; default: " + info.default_display);
+    {
+        std::string text = "where the display is shown: a desktop window, this terminal, nowhere, or auto (the "
+                           "window when a display server is there and stdout is not a terminal, else the "
+                           "terminal); default: " + info.default_display;
+        if (!window_built()) text += " (this build has no window: built without SDL2)";
+        add_line(out, "--display=auto|window|terminal|none", text);
+    }
+    if (window_built()) {
+        add_line(out, "--scale=N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) +
+                                       "); default: 4");
+        add_line(out, "--theme=lcd|mono", "window: colours of a reflective LCD, or black on white; default: lcd");
+        add_line(out, "--sound=on|off", "play the speaker through the host's audio; default: on in the window, "
+                                        "off elsewhere (the terminal rings its bell when a tone starts)");
+    }
+    add_line(out, "--speaker-log=FILE", "log every tone: start (s), frequency (Hz), duration (ms), one a line");
     add_line(out, "--keys=FILE", "take the keys from a key script (one key or command a line)");
     add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
     add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
@@ -151,9 +205,11 @@ std::string host_help(const ProgramInfo& info) {
         if (!e.default_value.empty()) text += "; default: " + e.default_value;
         add_line(out, left, text);
     }
+    add_line(out, "--list-ports", "list this host's serial ports: driver, USB id, whether they can be opened or are in use");
     add_line(out, "--help", "show this help");
     add_line(out, "--version", "show the version");
     if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");
+    out += std::string("\n") + kHostExitCodesHelp;
     return out;
 }
 

@@ -32,7 +32,11 @@ struct ProgramInfo {
 struct HostOptions {
     std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
     std::map<char, std::string> drives;
-    std::string display;                     // "terminal" or "none"
+    std::string display;                     // "auto", "window", "terminal" or "none"
+    int scale = 4;                           // window: pixels per display pixel
+    std::string theme = "lcd";               // window: "lcd" or "mono"
+    std::optional<bool> sound;               // speaker through the host's audio; unset: by display
+    std::string speaker_log;                 // one line per tone
     std::string keys_file;
     std::string screenshot;
     std::string dump_text;                   // the same screen read back as text
@@ -40,6 +44,7 @@ struct HostOptions {
     std::map<std::string, std::string> extra;
     bool help = false;
     bool version = false;
+    bool list_ports = false;                 // list the host's serial ports and stop
     std::vector<std::string> dos_args;       // what the program sees as argv[1..]
 };
 
@@ -47,5 +52,8 @@ struct HostOptions {
 std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
                                               std::string& error);
 std::string host_help(const ProgramInfo& info);
+
+// Largest --scale=N taken.
+constexpr int kMaxWindowScale = 16;
 
 }  // namespace pc::host

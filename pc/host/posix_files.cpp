@@ -35,6 +35,11 @@ int dos_error(int err) {
 
 }  // namespace
 
+int PosixFiles::failed(int err) {
+    last_error_ = err;
+    return -dos_error(err);
+}
+
 PosixFiles::~PosixFiles() {
     for (int fd : open_) ::close(fd);
 }
@@ -62,7 +67,7 @@ std::optional<std::string> PosixFiles::real_path(const std::string& path) {
 int PosixFiles::list(const std::string& folder, std::vector<std::string>& names) {
     names.clear();
     DIR* d = ::opendir(folder.c_str());
-    if (!d) return -dos_error(errno);
+    if (!d) return failed(errno);
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
         if (n != "." && n != "..") names.emplace_back(n);
@@ -86,7 +91,7 @@ int PosixFiles::open(const std::string& path, OpenMode mode) {
     const int flags = (mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR) |
                       O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return -dos_error(errno);
+    if (fd < 0) return failed(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     open_.push_back(fd);
     return fd;
@@ -94,9 +99,21 @@ int PosixFiles::open(const std::string& path, OpenMode mode) {
 
 int PosixFiles::create(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -dos_error(errno);
+    if (fd < 0) return failed(errno);
     open_.push_back(fd);
     return fd;
+}
+
+int PosixFiles::create_new(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return failed(errno);
+    open_.push_back(fd);
+    return fd;
+}
+
+int PosixFiles::set_modified(int handle, std::int64_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    return ::futimens(handle, times) == 0 ? 0 : failed(errno);
 }
 
 int PosixFiles::read(int handle, std::span<std::uint8_t> into) {
@@ -105,7 +122,7 @@ int PosixFiles::read(int handle, std::span<std::uint8_t> into) {
     while (got < want) {
         const ssize_t n = ::read(handle, into.data() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return got ? static_cast<int>(got) : -dos_error(errno);
+        if (n < 0) return got ? static_cast<int>(got) : failed(errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -119,8 +136,9 @@ int PosixFiles::write(int handle, std::span<const std::uint8_t> from) {
         const ssize_t n = ::write(handle, from.data() + put, want - put);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            last_error_ = errno;
             if (put) break;   // DOS reports a short count when the disk fills
-            return -dos_error(errno);
+            return failed(errno);
         }
         put += static_cast<std::size_t>(n);
     }
@@ -129,33 +147,33 @@ int PosixFiles::write(int handle, std::span<const std::uint8_t> from) {
 
 int PosixFiles::truncate_at_position(int handle) {
     const off_t pos = ::lseek(handle, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(handle, pos) != 0) return -dos_error(errno);
+    if (pos < 0 || ::ftruncate(handle, pos) != 0) return failed(errno);
     return 0;
 }
 
 std::int64_t PosixFiles::seek(int handle, std::int64_t offset, SeekFrom from) {
     const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
     const off_t pos = ::lseek(handle, static_cast<off_t>(offset), whence);
-    if (pos < 0) return -dos_error(errno);
+    if (pos < 0) return failed(errno);
     return pos;
 }
 
 std::int64_t PosixFiles::size(int handle) {
     struct stat st {};
-    if (::fstat(handle, &st) != 0) return -dos_error(errno);
+    if (::fstat(handle, &st) != 0) return failed(errno);
     return st.st_size;
 }
 
 int PosixFiles::close(int handle) {
     std::erase(open_, handle);
     const int r = ::close(handle);
-    return r == 0 || errno == EINTR ? 0 : -dos_error(errno);
+    return r == 0 || errno == EINTR ? 0 : failed(errno);
 }
 
-int PosixFiles::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -dos_error(errno); }
+int PosixFiles::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : failed(errno); }
 
 int PosixFiles::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -dos_error(errno);
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failed(errno);
 }
 
 }  // namespace pc::host

@@ -15,6 +15,7 @@ public:
 
     int open(const std::string& path, OpenMode mode) override;
     int create(const std::string& path) override;
+    int create_new(const std::string& path) override;
     int read(int handle, std::span<std::uint8_t> into) override;
     int write(int handle, std::span<const std::uint8_t> from) override;
     int truncate_at_position(int handle) override;
@@ -23,9 +24,13 @@ public:
     int close(int handle) override;
     int remove(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    int set_modified(int handle, std::int64_t seconds) override;
+    int last_error() const override { return last_error_; }
 
 private:
+    int failed(int err);      // keeps err, gives its DOS error (negative)
     std::vector<int> open_;   // descriptors still open, closed with this object
+    int last_error_ = 0;
 };
 
 }  // namespace pc::host

@@ -21,8 +21,9 @@ constexpr int kCloseFlushMs = 1000;
 
 }  // namespace
 
-std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::string& path, std::string& error) {
-    auto device = SerialDevice::open(path, error);
+std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::string& path, std::string& error,
+                                               int* err) {
+    auto device = SerialDevice::open(path, error, err);
     if (!device) return nullptr;
     // A UART starts with DTR and RTS low; the program raises them.
     device->set_modem_outputs(false, false);

@@ -23,7 +23,9 @@ class PosixSerial final : public SerialEndpoint {
 public:
     // Opens `path`; on failure returns nothing and `error` is one line naming the device and
     // the usual fix (missing device, no permission -> the dialout group, port in use).
-    static std::unique_ptr<PosixSerial> open(Machine& machine, const std::string& path, std::string& error);
+    // `err`, when given, gets the errno of a failure.
+    static std::unique_ptr<PosixSerial> open(Machine& machine, const std::string& path, std::string& error,
+                                             int* err = nullptr);
     // A new pty whose master is this line; path() is the slave's name for the other program.
     static std::unique_ptr<PosixSerial> open_new_pty(Machine& machine, std::string& error);
     ~PosixSerial() override;

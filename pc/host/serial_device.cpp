@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "pc/host/exit_status.h"
+#include "pc/host/port_list.h"
 #include "pc/host/signals.h"
 
 namespace pc::host {
@@ -68,24 +70,47 @@ std::string open_error_message(const std::string& path, int err) {
     }
 }
 
-std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = open_error_message(path, errno);
-        return nullptr;
+int device_exit_status(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR: return kExitNoInput;
+    case EBUSY:
+    case EWOULDBLOCK:
+    case ENOTTY:
+    case EACCES:
+    case EPERM: return kExitUnavailable;
+    default: return kExitOsError;
     }
+}
+
+std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::string& error, int* err_out) {
+    auto failed = [&](int err) -> std::unique_ptr<SerialDevice> {
+        error = open_error_message(path, err);
+        if (err_out) *err_out = err;
+        return nullptr;
+    };
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
-        error = open_error_message(path, err == EWOULDBLOCK ? EBUSY : err);
-        return nullptr;
+        std::unique_ptr<SerialDevice> none = failed(err == EWOULDBLOCK ? EBUSY : err);
+        if (err == EWOULDBLOCK) {
+            const LockHolder holder = lock_holder(path);
+            if (holder.pid > 0)
+                error = path + ": in use by PID " + std::to_string(holder.pid) +
+                        (holder.command.empty() ? "" : " (" + holder.command + ")") +
+                        ", which holds its lock; close that program first";
+        }
+        return none;
     }
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         int err = errno;
         ::close(fd);
-        error = open_error_message(path, err == EINVAL ? ENOTTY : err);
-        return nullptr;
+        return failed(err == EINVAL ? ENOTTY : err);
     }
     std::unique_ptr<SerialDevice> dev(new SerialDevice());
     dev->fd_ = fd;
@@ -99,7 +124,9 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::s
     }
     dev->restore_slot_ = register_restore(fd, t, dev->saved_modem_, nullptr, 0);
     if (!dev->apply(LineFormat{})) {
-        error = path + ": cannot set the line format: " + std::strerror(errno);
+        const int err = errno;
+        error = path + ": cannot set the line format: " + std::strerror(err);
+        if (err_out) *err_out = err == EINVAL ? ENOTTY : err;
         return nullptr;
     }
     return dev;

@@ -16,7 +16,7 @@ class SerialDevice {
 public:
     // Opens a tty device by path, locks it and puts it in raw mode at 9600 8N1 (modem lines
     // untouched). On failure: nothing, and `error` is one line naming the device and the fix.
-    static std::unique_ptr<SerialDevice> open(const std::string& path, std::string& error);
+    static std::unique_ptr<SerialDevice> open(const std::string& path, std::string& error, int* err = nullptr);
     // A new pty pair: we keep the master (and hold the slave open, so the master never sees a
     // hang-up while no program has the slave open). name() is the slave's path.
     static std::unique_ptr<SerialDevice> create_pty(std::string& error);

@@ -22,6 +22,7 @@
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "peers/linesim/line_model.h"
+#include "suite_version.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "pc/host/run_peer.h"
 #include "peers/olnk/olnk_peer.h"
+#include "suite_version.h"
 
 namespace {
 

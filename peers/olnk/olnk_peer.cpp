@@ -30,6 +30,9 @@ constexpr std::int64_t kCommitAfterMs = 10000;  // a final status never answered
 constexpr std::int64_t kTransferIdleMs = 60000; // a transfer silent this long is abandoned
 constexpr std::int64_t kLoaderSilenceMs = 2000;
 constexpr std::uint32_t kLoaderBaud = 2400;
+// The PC probes with a lone ENQ and waits about a second for the answer; an image never
+// pauses this long.
+constexpr std::int64_t kLoaderProbeQuietMs = 500;
 constexpr int kMaxResends = 8;
 constexpr std::size_t kMaxBlock = 1024;
 constexpr std::size_t kMinBlock = 64;
@@ -93,6 +96,9 @@ struct OlnkPeer::Impl {
     std::vector<std::uint8_t> image;
     bool image_stored = false;
     std::int64_t last_loader_byte = 0;
+    std::size_t lone_enqs = 0;   // ENQs at the image's end, each followed by a pause: probes
+    std::int64_t image_end_at = 0;          // the last byte that is surely the image's
+    std::int64_t pause_before_last = 0;     // quiet before the last byte taken
 
     // Frame parser.
     enum class Parse { Idle, LenLo, LenHi, Data, Sum } parse = Parse::Idle;
@@ -137,6 +143,10 @@ struct OlnkPeer::Impl {
         loading = config.loader;
         config.block_size = std::clamp<std::size_t>(config.block_size, 1, kMaxBlock);
     }
+    // A file still coming in when the handheld stops (a signal, say) is not kept half.
+    ~Impl() { end_transfer(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     std::uint32_t baud() const { return loading ? kLoaderBaud : config.baud; }
     double char_ms() const { return 10000.0 / static_cast<double>(baud()); }
@@ -240,8 +250,7 @@ struct OlnkPeer::Impl {
         const std::int64_t previous = last_rx_ms;
         last_rx_ms = now;
         if (loading) {
-            image.push_back(b);
-            last_loader_byte = now;
+            loader_byte(b, now);
             return;
         }
         if (probe_at) {
@@ -258,6 +267,37 @@ struct OlnkPeer::Impl {
             return;
         }
         idle_byte(b, now);
+    }
+
+    // The image is a plain stream; but a PC that probes the loader (it does not answer) sends
+    // lone ENQs, each followed by a wait for the answer. Such ENQs before the image or after
+    // its end are not part of it.
+    void loader_byte(std::uint8_t b, std::int64_t now) {
+        if (!image.empty()) {
+            const bool lone = image.back() == kEnq && now - last_loader_byte >= kLoaderProbeQuietMs;
+            lone_enqs = lone ? lone_enqs + 1 : 0;
+            if (lone_enqs == image.size()) {   // nothing but probes so far: the image has not begun
+                image.clear();
+                lone_enqs = 0;
+            }
+            // A byte right behind an ENQ shows the ENQ was the image's.
+            if (!lone) image_end_at = now;
+        }
+        if (b != kEnq || image.empty()) image_end_at = now;
+        if (b != kEnq) lone_enqs = 0;
+        pause_before_last = image.empty() ? kLoaderProbeQuietMs : now - last_loader_byte;
+        image.push_back(b);
+        last_loader_byte = now;
+    }
+
+    // Probes at the end are dropped: the lone ENQs, and a last ENQ that came after a pause
+    // (an image's own last byte follows the rest closely).
+    void drop_trailing_probes() {
+        if (image.empty()) return;
+        const bool last_is_probe = image.back() == kEnq && pause_before_last >= kLoaderProbeQuietMs;
+        const std::size_t tail = lone_enqs + (last_is_probe ? 1 : 0);
+        image.resize(image.size() - std::min(tail, image.size()));
+        lone_enqs = 0;
     }
 
     void probe(std::int64_t now) {
@@ -634,6 +674,8 @@ struct OlnkPeer::Impl {
         send_byte(kAck, now);
         if (d.empty()) {
             // The end of the file (or the PC's user gave up: then EOT answers this status).
+            // The file is dated by the handheld's own clock, as "Y" and "Z" have set it.
+            stamp(transfer_file.get(), now);
             transfer_file = Fd();
             mode = Mode::Command;
             if (write_failed) {
@@ -653,6 +695,17 @@ struct OlnkPeer::Impl {
         queue_reply({kNoRoom}, now);
     }
 
+    // Sets a file's modification time to the handheld's clock at `now` (its calendar shown
+    // in the host's local time, as listings show it back).
+    void stamp(int fd, std::int64_t now) const {
+        std::tm tm = broken_down(now);
+        tm.tm_isdst = -1;
+        const std::time_t t = std::mktime(&tm);
+        if (t == static_cast<std::time_t>(-1)) return;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+        ::futimens(fd, times);
+    }
+
     void commit_receiving() {
         if (temp_name.empty() || !transfer_dir.ok()) return end_transfer();
         if (::renameat(transfer_dir.get(), temp_name.c_str(), transfer_dir.get(), target_name.c_str()) == 0)
@@ -665,7 +718,7 @@ struct OlnkPeer::Impl {
     std::optional<std::int64_t> next_wakeup() const {
         std::optional<std::int64_t> t;
         auto take = [&t](std::int64_t v) { t = t ? std::min(*t, v) : v; };
-        if (loading && !image.empty()) take(last_loader_byte + kLoaderSilenceMs);
+        if (loading && !image.empty()) take(image_end_at + kLoaderSilenceMs);
         if (!loading && parse != Parse::Idle) take(last_byte_ms + kInterByteMs);
         if (probe_at) take(*probe_at + quiet_ms(3));
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus) take(drained_at + kCommitAfterMs);
@@ -674,7 +727,7 @@ struct OlnkPeer::Impl {
     }
 
     void on_wakeup(std::int64_t now) {
-        if (loading && !image.empty() && now >= last_loader_byte + kLoaderSilenceMs) store_image();
+        if (loading && !image.empty() && now >= image_end_at + kLoaderSilenceMs) store_image();
         if (!loading && parse != Parse::Idle && now >= last_byte_ms + kInterByteMs) frame_bad(now);
         if (probe_at && now >= *probe_at + quiet_ms(3)) probe(now);
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus && now >= drained_at + kCommitAfterMs) {
@@ -690,6 +743,8 @@ struct OlnkPeer::Impl {
     }
 
     void store_image() {
+        drop_trailing_probes();
+        if (image.empty()) return;   // only probes came: still waiting for the image
         std::string path = config.loader_image.empty() ? config.root + "/LOADED.BIN" : config.loader_image;
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(image.data(), 1, image.size(), f);

@@ -7,6 +7,7 @@
 
 #include "pc/host/run_peer.h"
 #include "peers/receiver/sim_receiver.h"
+#include "suite_version.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool parse_real(const char* s, double& v) {
     return *s && !*end;
 }
 
-bool parse_fail(const std::string& text, peers::receiver::FailSpec& rule) {
+bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
     using peers::receiver::FailMode;
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     peers::receiver::SimConfig config;
     config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
     std::string device, trace_bytes;
-    peers::receiver::FailSpec fail;
+    peers::receiver::FailRule fail;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

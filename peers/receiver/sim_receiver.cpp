@@ -334,7 +334,7 @@ void SimReceiver::send_garbage(std::span<const std::uint8_t> bytes) {
     pump();
 }
 
-void SimReceiver::fail(FailSpec rule) {
+void SimReceiver::fail(FailRule rule) {
     fail_ = std::move(rule);
     fail_seen_ = 0;
 }

@@ -43,7 +43,7 @@ enum class FailMode {
     kDropCts,        // answered, then CTS falls and stays low (the next send fails)
 };
 
-struct FailSpec {
+struct FailRule {
     std::string command;       // how the command begins: "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,DGPS,MODE"
     FailMode mode = FailMode::kNone;
     int skip = 0;              // occurrences that still work before the failing one
@@ -152,7 +152,7 @@ public:
     void set_supply_voltage(double volts) { config_.supply_voltage = volts; }
     void set_radio(int level_db, int age_s) { config_.radio_level = level_db; config_.radio_age = age_s; }
     void send_garbage(std::span<const std::uint8_t> bytes);   // queued as they are
-    void fail(FailSpec rule);                      // one failing command at a time
+    void fail(FailRule rule);                      // one failing command at a time
     void set_cts(bool on);                         // CTS by hand
     // A channel's tracking report by hand (channel 1 to 16); nullopt gives it back to the sky.
     void set_channel(int channel, std::optional<SimChannel> report);
@@ -220,7 +220,7 @@ private:
     bool cts_ = false;
     bool host_rts_ = false;
     bool host_dtr_ = false;
-    FailSpec fail_{};
+    FailRule fail_{};
     int fail_seen_ = 0;
     FailMode active_fail_ = FailMode::kNone;   // of the command being executed
     std::FILE* trace_ = nullptr;

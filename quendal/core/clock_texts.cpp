@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <ctime>
 
-#include "quendal/core/app.h"
+#include "quendal/core/context.h"
 
 namespace quendal {
 
-std::string local_clock_text(App& app) {
+std::string local_clock_text(CoreContext& app) {
     const pc::DosTime t = app.machine.dos().get_time();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%2d:%02d:%02d", t.hour, t.minute, t.second);
     return buf;
 }
 
-std::string local_date_text(App& app) {
+std::string local_date_text(CoreContext& app) {
     const pc::DosDate d = app.machine.dos().get_date();
     const int year = d.year < 2000 ? d.year - 1900 : d.year - 2000;
     char buf[32];
@@ -23,7 +23,7 @@ std::string local_date_text(App& app) {
     return buf;
 }
 
-std::int32_t seconds_of_day(App& app) {
+std::int32_t seconds_of_day(CoreContext& app) {
     const pc::DosTime t = app.machine.dos().get_time();
     return t.hour * 3600 + t.minute * 60 + t.second;
 }

@@ -1,7 +1,7 @@
 // Handheld BIOS calls.
 #include "quendal/core/handheld.h"
 
-#include "quendal/core/app.h"
+#include "quendal/core/context.h"
 
 namespace quendal {
 
@@ -12,7 +12,7 @@ constexpr int kSerialBios = 0x14;
 constexpr int kVideoBios = 0x10;
 }  // namespace
 
-void handheld_setup(App& app) {
+void handheld_setup(CoreContext& app) {
     if (app.on_handheld != 1) return;
     pc::HandheldBios& bios = app.machine.handheld_bios();
     bios.call(kKeyboardBios, {.ah = 0x24, .al = 0x04, .bh = 0, .bl = 0x49});   // PgUp
@@ -21,7 +21,7 @@ void handheld_setup(App& app) {
     bios.call(kSerialBios, {.ah = 0x2D, .al = 0x00});
 }
 
-void handheld_exit(App& app) {
+void handheld_exit(CoreContext& app) {
     if (app.on_handheld != 1) return;
     pc::HandheldBios& bios = app.machine.handheld_bios();
     bios.call(kKeyboardBios, {.ah = 0x25});

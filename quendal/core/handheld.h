@@ -4,11 +4,11 @@
 
 namespace quendal {
 
-struct App;
+struct CoreContext;
 
 // Start-up: keypad PgUp/PgDn keys, system and serial settings.
-void handheld_setup(App& app);
+void handheld_setup(CoreContext& app);
 // Exit: undo the keypad setting and restore the display.
-void handheld_exit(App& app);
+void handheld_exit(CoreContext& app);
 
 }  // namespace quendal

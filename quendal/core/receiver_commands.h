@@ -4,16 +4,16 @@
 
 namespace quendal {
 
-struct App;
+struct CoreContext;
 
 // Sends one sentence (without checksum) to the receiver; 0 when it went out, else the link's
-// code (105: not sent).
-int send_command(App& app, std::string_view sentence);
+// code (kNotSent).
+int send_command(CoreContext& app, std::string_view sentence);
 // "$PKVR,NAVSEL,<value>,1".
-int send_nav_select(App& app, int value);
+int send_nav_select(CoreContext& app, int value);
 // Makes the run's receiver link for the chosen port (nothing is programmed yet).
-void open_receiver_link(App& app);
+void open_receiver_link(CoreContext& app);
 // Closes the serial port at shut-down, when the link was installed.
-void close_receiver_link(App& app);
+void close_receiver_link(CoreContext& app);
 
 }  // namespace quendal

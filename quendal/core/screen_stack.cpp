@@ -1,7 +1,7 @@
 // The screen stack.
 #include "quendal/core/screen_stack.h"
 
-#include "quendal/core/app.h"
+#include "quendal/core/context.h"
 
 namespace quendal {
 
@@ -27,9 +27,9 @@ ScreenId ScreenStack::below_top(int below) const {
     return entries_[static_cast<std::size_t>(i)];
 }
 
-bool push_screen(App& app, ScreenId id) { return app.screens.push(id); }
-void pop_screen(App& app) { app.screens.pop(); }
-void replace_screen(App& app, ScreenId id) { app.screens.replace(id); }
-ScreenId top_screen(const App& app) { return app.screens.top(); }
+bool push_screen(CoreContext& app, ScreenId id) { return app.screens.push(id); }
+void pop_screen(CoreContext& app) { app.screens.pop(); }
+void replace_screen(CoreContext& app, ScreenId id) { app.screens.replace(id); }
+ScreenId top_screen(const CoreContext& app) { return app.screens.top(); }
 
 }  // namespace quendal

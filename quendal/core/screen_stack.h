@@ -5,7 +5,7 @@
 
 namespace quendal {
 
-struct App;
+struct CoreContext;
 
 using ScreenId = std::int16_t;
 
@@ -56,9 +56,9 @@ private:
 };
 
 // The operations as every screen and box calls them.
-bool push_screen(App& app, ScreenId id);
-void pop_screen(App& app);
-void replace_screen(App& app, ScreenId id);
-ScreenId top_screen(const App& app);
+bool push_screen(CoreContext& app, ScreenId id);
+void pop_screen(CoreContext& app);
+void replace_screen(CoreContext& app, ScreenId id);
+ScreenId top_screen(const CoreContext& app);
 
 }  // namespace quendal

@@ -2,7 +2,7 @@
 #include "quendal/core/soft_timer.h"
 
 #include "pc/io_registers.h"
-#include "quendal/core/app.h"
+#include "quendal/core/context.h"
 
 namespace quendal {
 
@@ -70,16 +70,16 @@ void SoftTimers::tick() {
     }
 }
 
-std::int16_t create_timer(App& app, int one_shot, std::int32_t period_ms, std::int32_t tag) {
+std::int16_t create_timer(CoreContext& app, int one_shot, std::int32_t period_ms, std::int32_t tag) {
     return app.timers.create(one_shot, period_ms, tag);
 }
-std::int16_t poll_timers(App& app) { return app.timers.poll(); }
-int delete_timer(App& app, std::int16_t id) { return app.timers.remove(id); }
+std::int16_t poll_timers(CoreContext& app) { return app.timers.poll(); }
+int delete_timer(CoreContext& app, std::int16_t id) { return app.timers.remove(id); }
 
-void install_tick_handler(App& app) {
+void install_tick_handler(CoreContext& app) {
     app.timers.reset();
     app.saved_timer_vector = app.machine.get_vector(pc::kVectorTimer);
-    App* a = &app;
+    CoreContext* a = &app;
     app.machine.set_vector(pc::kVectorTimer, pc::InterruptVector([a] {
         a->timers.tick();
         a->machine.outb(pc::kPicCommandPort, pc::kPicEoi);   // the replaced handler is not called
@@ -87,7 +87,7 @@ void install_tick_handler(App& app) {
     app.tick_handler_installed = true;
 }
 
-void restore_tick_handler(App& app) {
+void restore_tick_handler(CoreContext& app) {
     if (!app.tick_handler_installed) return;
     app.machine.set_vector(pc::kVectorTimer, app.saved_timer_vector);
     app.tick_handler_installed = false;

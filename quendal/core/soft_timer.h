@@ -5,7 +5,7 @@
 
 namespace quendal {
 
-struct App;
+struct CoreContext;
 
 struct SoftTimer {
     std::int16_t in_use = 0;
@@ -36,13 +36,13 @@ struct SoftTimers {
 };
 
 // The program's operations on the run's timers.
-std::int16_t create_timer(App& app, int one_shot, std::int32_t period_ms, std::int32_t tag);
-std::int16_t poll_timers(App& app);
-int delete_timer(App& app, std::int16_t id);
+std::int16_t create_timer(CoreContext& app, int one_shot, std::int32_t period_ms, std::int32_t tag);
+std::int16_t poll_timers(CoreContext& app);
+int delete_timer(CoreContext& app, std::int16_t id);
 
 // Start-up: clears the timers and puts the tick handler on interrupt 8, remembering the
 // handler it replaces. Shut-down (every way out): puts that handler back.
-void install_tick_handler(App& app);
-void restore_tick_handler(App& app);
+void install_tick_handler(CoreContext& app);
+void restore_tick_handler(CoreContext& app);
 
 }  // namespace quendal

@@ -5,16 +5,19 @@
 #include <string_view>
 
 #include "quendal/receiver/sentence_handlers.h"
+#include "quendal/receiver/sentence_kind.h"
 
 namespace quendal {
 
-enum class SentenceKind : std::int16_t {
-    kNone, kAlti, kCommnt, kChannel, kDgpdat, kDgpsMode, kDgpsStation, kFixmod, kGga, kGpsdat,
-    kZda, kIdent, kPosition, kOption, kOutmes, kPrange, kPrefll, kStationPosition, kSvdsel,
-    kCoordinateType, kStatus, kRadio,
-};
 
+// One kind of sentence: how its keyword is recognised and which handler decodes it. The
+// keyword is matched by its first letter and at most one further letter, as the receiver's
+// keywords differ there; a sentence with fewer fields than a complete one still goes to its
+// handler, which leaves what is missing as it was.
 struct SentenceRoute {
+    std::string_view keyword;   // written out, after "$" or "$PKVR,"
+    int min_fields;          // fields after the keyword a complete sentence carries (DGPS: MODE or
+                             // STATION is field 0)
     char first;              // the keyword's first letter
     int position;            // 1-based position of the further letter tested (0: none)
     char letter;             // the letter wanted there

@@ -110,10 +110,10 @@ void LinkPort::link_pulse_dtr(std::uint16_t duration_ms) {
 
 std::int16_t LinkPort::link_wait_cts(std::int32_t timeout_ms) {
     auto cts = [this] { return (machine_.inb(res_.base + pc::kMsr) & kMsrCts) != 0; };
-    if (cts()) return kLinkOk;
+    if (cts()) return kOk;
     const std::int32_t deadline = machine_.elapsed_ms() + timeout_ms;
     while (!cts() && machine_.elapsed_ms() < deadline) machine_.idle();
-    return cts() ? kLinkOk : kLinkNoCts;
+    return cts() ? kOk : kNoCts;
 }
 
 std::uint16_t LinkPort::link_rx_count() {
@@ -145,13 +145,13 @@ std::int16_t LinkPort::link_send(std::span<const std::uint8_t> bytes) {
         if (!tx_ready()) {
             const std::int32_t deadline = machine_.elapsed_ms() + kSendSliceMs;
             while (!tx_ready()) {
-                if (machine_.elapsed_ms() >= deadline) return kLinkNotSent;
+                if (machine_.elapsed_ms() >= deadline) return kNotSent;
                 machine_.idle();
             }
         }
         machine_.outb(res_.base + pc::kRbrThrDll, b);
     }
-    return kLinkOk;
+    return kOk;
 }
 
 void LinkPort::link_rx_interrupt() {

@@ -6,15 +6,12 @@
 #include <span>
 
 #include "pc/cpu.h"
+#include "quendal/receiver/result_codes.h"
 
 namespace pc { class Machine; }
 
 namespace quendal {
 
-// Codes of the link.
-constexpr std::int16_t kLinkOk = 0;
-constexpr std::int16_t kLinkNoCts = 103;      // CTS did not come
-constexpr std::int16_t kLinkNotSent = 105;    // CTS or the transmitter stayed not ready
 
 struct LinkResources {
     std::uint16_t base;

@@ -16,13 +16,13 @@ Receiver::Receiver(pc::Machine& machine, int com_port_index)
 
 std::int16_t Receiver::send_sentence(std::string_view text) {
     const auto framed = frame_sentence(text);
-    if (!framed) return kNoReply;   // too long to frame: not sent
+    if (!framed) return kNotSent;   // too long to frame: not sent
     return link_.link_send(std::span(reinterpret_cast<const std::uint8_t*>(framed->data()), framed->size()));
 }
 
 std::int16_t Receiver::send_sentence_warn(std::string_view text) {
     if (send_sentence(text) != 0) {
-        hooks_->show_info(115);
+        listener_->notice(LinkNotice::kCommandNotSent);
         return 0;
     }
     return 1;
@@ -91,13 +91,14 @@ std::int16_t Receiver::dispatch_sentence(std::string_view line) {
     if (!route) return 0;
     last_kind_ = route->kind;
     const std::int16_t code = route->handler(*this);
+    if (code == 0) listener_->decoded(route->kind);
     return route->passes_result ? code : 0;
 }
 
 // ---- Exchanges ----
 
 std::int16_t Receiver::exchange(std::string_view command, std::string_view expected_keyword) {
-    if (send_sentence(command) != 0) return kNoReply;
+    if (send_sentence(command) != 0) return kNotSent;
     parse_.last_keyword[0] = '\0';
     const std::int32_t deadline = machine_.elapsed_ms() + kExchangeTimeoutMs;
     std::int16_t code = 0;
@@ -108,7 +109,7 @@ std::int16_t Receiver::exchange(std::string_view command, std::string_view expec
         // Idle only once the ring is empty: lines already waiting are taken at once.
         if (!matched() && link_.link_rx_count() == 0) machine_.idle();
     }
-    return matched() ? code : kNoReply;
+    return matched() ? code : std::int16_t{kNotSent};
 }
 
 std::int16_t Receiver::exchange_multi(std::string_view command) {

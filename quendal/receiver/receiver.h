@@ -10,19 +10,13 @@
 #include "quendal/receiver/framing.h"
 #include "quendal/receiver/link_port.h"
 #include "quendal/receiver/parse_area.h"
-#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_listener.h"
 #include "quendal/receiver/receiver_state.h"
+#include "quendal/receiver/result_codes.h"
 
 namespace pc { class Machine; }
 
 namespace quendal {
-
-// Result codes of the receiver link.
-constexpr std::int16_t kReplyOutOfRange = 100;
-constexpr std::int16_t kUnexpectedLine = 101;
-constexpr std::int16_t kNoCts = 103;
-constexpr std::int16_t kNoReply = 105;
-constexpr std::int16_t kReplyIncomplete = 106;
 
 constexpr std::int32_t kExchangeTimeoutMs = 15000;
 constexpr std::int32_t kMultiTimeoutMs = 30000;
@@ -46,8 +40,9 @@ public:
     ReceiverState& state() { return state_; }
     ParseArea& parse_area() { return parse_; }
     ReplyState& reply() { return reply_; }
-    ReceiverHooks& hooks() { return *hooks_; }
-    void set_hooks(ReceiverHooks* hooks) { hooks_ = hooks ? hooks : &no_hooks_; }
+    ReceiverListener& listener() { return *listener_; }
+    // Who hears of decoded sentences; nullptr: nobody.
+    void set_listener(ReceiverListener* listener) { listener_ = listener ? listener : &no_listener_; }
     // The handler table in use (tests may route sentences to handlers of their own).
     void set_routes(std::span<const SentenceRoute> routes) { routes_ = routes; }
 
@@ -56,7 +51,7 @@ public:
 
     // Framing and sending.
     std::int16_t send_sentence(std::string_view text);
-    std::int16_t send_sentence_warn(std::string_view text);   // 1 sent; 0 failed (message 115 shown)
+    std::int16_t send_sentence_warn(std::string_view text);   // 1 sent; 0 failed (the listener is told)
     std::int16_t send_line_end();
     std::int16_t send_outmes(int message, int value);
 
@@ -84,8 +79,8 @@ private:
     ParseArea parse_;
     ReceiverState state_;
     ReplyState reply_;
-    ReceiverHooks no_hooks_;
-    ReceiverHooks* hooks_ = &no_hooks_;
+    ReceiverListener no_listener_;
+    ReceiverListener* listener_ = &no_listener_;
     std::span<const SentenceRoute> routes_;
     SentenceKind last_kind_ = SentenceKind::kNone;
 };

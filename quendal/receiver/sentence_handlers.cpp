@@ -1,5 +1,5 @@
 // The handlers: each decodes the fields of the sentence being dispatched into the receiver
-// state, and tells the screen in front (or the status column) to update itself.
+// state. Who shows what changed is the listener's business.
 #include "quendal/receiver/sentence_handlers.h"
 
 #include <algorithm>
@@ -21,23 +21,10 @@ namespace quendal {
 
 namespace {
 
-// Screens whose updaters the handlers call.
-constexpr int kScreenDifferential = 6;
-constexpr int kScreenSatelliteList = 12;
-constexpr int kScreenPosition = 18;
-constexpr int kScreenDateTime = 19;
-constexpr int kScreenStationPosition = 37;
-constexpr int kScreenChannelBars = 41;
-constexpr int kScreenGgaView = 201;
-
 // Messages of the clock-setting failures.
-constexpr int kMessageDateFailed1 = 80, kMessageDateFailed2 = 81;
-constexpr int kMessageTimeFailed1 = 78, kMessageTimeFailed2 = 79;
 
 constexpr int kIdentEntries = 12;
 constexpr int kOptions = 9;
-
-bool on_top(Receiver& rx, int screen) { return rx.hooks().top_screen() == screen; }
 
 // A real value as a 16- or 32-bit integer, truncated toward zero and held inside the range.
 template <class Int> Int truncate_to(double v) {
@@ -98,26 +85,11 @@ std::int16_t set_clock_from_zda(Receiver& rx) {
         day = static_cast<unsigned>(date.day());
     }
     pc::Dos& dos = rx.machine().dos();
-    if (dos.set_date(year, static_cast<int>(month), static_cast<int>(day)) != 0)
-        rx.hooks().show_info2(kMessageDateFailed1, kMessageDateFailed2);
+    if (dos.set_date(year, static_cast<int>(month), static_cast<int>(day)) != 0) rx.listener().notice(LinkNotice::kDateNotSet);
     if (dos.set_time(static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60), 0) != 0)
-        rx.hooks().show_info2(kMessageTimeFailed1, kMessageTimeFailed2);
+        rx.listener().notice(LinkNotice::kTimeNotSet);
     st.status_alarm = 1;   // the clock's jump must not look like a silent receiver
     return 0;
-}
-
-// Characters of a GGA line that fit left of the status column (x 24 to 224).
-constexpr std::size_t kGgaShown = 25;
-
-// One line of the GGA view, drawn where it differs from what is shown.
-void draw_gga_line(Receiver& rx, int line, int y, const char* text) {
-    std::array<char, 30>& cache = rx.state().gga_lines[static_cast<std::size_t>(line)];
-    const std::size_t n = std::min(std::strlen(text), cache.size() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (cache[i] == text[i]) continue;
-        cache[i] = text[i];
-        if (i < kGgaShown) rx.hooks().draw_glyph(24 + 8 * static_cast<int>(i), y, text[i]);
-    }
 }
 
 }  // namespace
@@ -139,7 +111,9 @@ std::int16_t handle_commnt(Receiver& rx) {
 }
 
 std::int16_t handle_channel(Receiver& rx) {
-    ChannelRecord record;
+    // A channel outside 1 to 16 is kept too; the screens show only channels they have.
+    ChannelRecord& record = rx.state().channel;
+    record = ChannelRecord{};
     rx.field_get(0, record.channel);
     rx.field_get(1, record.satellite);
     rx.field_get(2, record.elevation);
@@ -147,9 +121,6 @@ std::int16_t handle_channel(Receiver& rx) {
     rx.field_get(4, record.rising);
     rx.field_get(5, record.state);
     rx.field_get(6, record.level);
-    if (record.channel < 1 || record.channel > 16) return 0;
-    if (on_top(rx, kScreenSatelliteList)) rx.hooks().show_channel_row(record);
-    else if (on_top(rx, kScreenChannelBars)) rx.hooks().show_channel_bar(record);
     return 0;
 }
 
@@ -178,8 +149,8 @@ std::int16_t handle_dgps_mode(Receiver& rx) {
     rx.field_get(3, mode.source);
     if (mode.source == 'E') {
         rx.field_get(4, mode.station_a);
-        rx.field_get(5, mode.value_1);
-        rx.field_get(6, mode.value_2);
+        rx.field_get(5, mode.emitter_extra_a);
+        rx.field_get(6, mode.emitter_extra_b);
     } else if (mode.source == 'R') {
         rx.field_get(4, mode.station_a);
         rx.field_get(7, mode.station_b);
@@ -203,26 +174,17 @@ std::int16_t handle_fixmod(Receiver& rx) {
 }
 
 std::int16_t handle_gga(Receiver& rx) {
-    if (!on_top(rx, kScreenGgaView)) return 0;
-    ReceiverState& st = rx.state();
-    if (st.gga_redraw == 1) {
-        st.gga_redraw = 0;
-        for (auto& line : st.gga_lines) line.fill('\0');
-    }
     const ParseArea& area = rx.parse_area();
     const auto f = [&](int i) { return std::string(field_view(area, i)); };
-    char line[30];   // 29 characters: longer fields are cut
-    std::snprintf(line, sizeof line, "$%5s,%9s,", std::string(text_of(area.last_keyword)).c_str(), f(0).c_str());
-    draw_gga_line(rx, 0, 16, line);
-    std::snprintf(line, sizeof line, "%11s,%1s,", f(1).c_str(), f(2).c_str());
-    draw_gga_line(rx, 1, 24, line);
-    std::snprintf(line, sizeof line, "%11s,%1s,", f(3).c_str(), f(4).c_str());
-    draw_gga_line(rx, 2, 32, line);
-    std::snprintf(line, sizeof line, "%1s,%2s,%3s,%4s,", f(5).c_str(), f(6).c_str(), f(7).c_str(), f(8).c_str());
-    draw_gga_line(rx, 3, 40, line);
-    std::snprintf(line, sizeof line, "%1s,%4s,%1s,%3s,%4s", f(9).c_str(), f(10).c_str(), f(11).c_str(), f(12).c_str(),
-                  f(13).c_str());
-    draw_gga_line(rx, 4, 48, line);
+    auto& text = rx.state().gga_text;   // 29 characters a line: longer fields are cut
+    std::snprintf(text[0].data(), text[0].size(), "$%5s,%9s,", std::string(text_of(area.last_keyword)).c_str(),
+                  f(0).c_str());
+    std::snprintf(text[1].data(), text[1].size(), "%11s,%1s,", f(1).c_str(), f(2).c_str());
+    std::snprintf(text[2].data(), text[2].size(), "%11s,%1s,", f(3).c_str(), f(4).c_str());
+    std::snprintf(text[3].data(), text[3].size(), "%1s,%2s,%3s,%4s,", f(5).c_str(), f(6).c_str(), f(7).c_str(),
+                  f(8).c_str());
+    std::snprintf(text[4].data(), text[4].size(), "%1s,%4s,%1s,%3s,%4s", f(9).c_str(), f(10).c_str(), f(11).c_str(),
+                  f(12).c_str(), f(13).c_str());
     return 0;
 }
 
@@ -237,7 +199,6 @@ std::int16_t handle_zda(Receiver& rx) {
     if (rx.on_handheld == 1) {
         if (set_clock_from_zda(rx) != 0) return kReplyOutOfRange;
     }
-    if (on_top(rx, kScreenDateTime)) rx.hooks().show_zone_date_time();
     return 0;
 }
 
@@ -287,8 +248,8 @@ std::int16_t handle_outmes(Receiver& rx) {
     reply = OutmesReply{};
     rx.field_get(0, reply.number);
     rx.field_get(1, reply.port);
-    rx.field_get(2, reply.value2);
-    rx.field_get(3, reply.value3);
+    rx.field_get(2, reply.output_on);
+    rx.field_get(3, reply.period_tenths);
     for (int i = 0; i < 10; ++i) rx.field_get(4 + i, reply.codes[static_cast<std::size_t>(i)]);
     return 0;
 }
@@ -312,9 +273,12 @@ std::int16_t handle_prefll(Receiver& rx) {
 
 std::int16_t handle_station_position(Receiver& rx) {
     ReceiverState& st = rx.state();
-    for (int i = 0; i < 4; ++i) rx.field_get(i, st.sa_values[static_cast<std::size_t>(i)]);
-    rx.field_get(4, st.sa_count);
-    if (on_top(rx, kScreenStationPosition)) rx.hooks().show_station_position();
+    StationPosition& station = st.station_position;
+    rx.field_get(0, station.north);
+    rx.field_get(1, station.east);
+    rx.field_get(2, station.height);
+    rx.field_get(3, station.distance);
+    rx.field_get(4, station.count);
     return 0;
 }
 
@@ -329,24 +293,25 @@ std::int16_t handle_svdsel(Receiver& rx) {
 }
 
 std::int16_t handle_coordinate_type(Receiver& rx) {
-    rx.field_get(1, rx.state().ty_value);
+    rx.field_get(1, rx.state().coordinate_type);
     return 0;
 }
 
 std::int16_t handle_status(Receiver& rx) {
     ReceiverState& st = rx.state();
-    std::int16_t a = 0, b = 0;
+    st.status_satellites = 0;
+    st.status_differential_satellites = 0;
     rx.field_get(0, st.status_voltage);
-    rx.field_get(1, st.status_flag_a);
-    rx.field_get(2, st.status_flag_b);
-    rx.field_get(3, a);
-    rx.field_get(4, b);
+    rx.field_get(1, st.status_fix_valid);
+    rx.field_get(2, st.status_position_type);
+    rx.field_get(3, st.status_satellites);
+    rx.field_get(4, st.status_differential_satellites);
     st.last_status_ms = rx.machine().elapsed_ms();
     st.status_alarm = 0;
-    st.status_choice = st.status_flag_b != 0 && b != 0 ? b : a;
-    rx.hooks().show_satellites_and_supply(st.status_choice, truncate_to<std::int16_t>(st.status_voltage * 10.0));
-    if (st.radio_type == 1 || st.radio_type == 2) rx.hooks().show_mode_letter(st.status_flag_a, st.status_flag_b, b);
-    if (on_top(rx, kScreenPosition)) rx.hooks().update_position_status();
+    st.status_choice = st.status_position_type != 0 && st.status_differential_satellites != 0
+                           ? st.status_differential_satellites
+                           : st.status_satellites;
+    st.supply_tenths = truncate_to<std::int16_t>(st.status_voltage * 10.0);
     return 0;
 }
 
@@ -365,20 +330,19 @@ std::int16_t handle_radio(Receiver& rx) {
         st.radio_level = -119;
         st.radio_real = 0.0;
     }
-    if (on_top(rx, kScreenDifferential)) rx.hooks().show_radio_status();
-    rx.hooks().show_radio_level(st.radio_ok, st.radio_level);
     return 0;
 }
 
 std::int16_t handle_position(Receiver& rx) {
     ReceiverState& st = rx.state();
-    rx.field_get(0, st.lg_values[0]);
-    rx.field_get(1, st.lg_values[1]);
-    rx.field_get(2, st.lg_values[2]);
-    rx.field_get(3, st.lg_values[4]);
-    rx.field_get(4, st.lg_values[3]);
-    rx.field_get(5, st.lg_values[5]);
-    if (on_top(rx, kScreenPosition)) rx.hooks().show_position_fix(st.lg_values);
+    PositionFix& fix = st.position_fix;
+    rx.field_get(0, fix.north);
+    rx.field_get(1, fix.east);
+    rx.field_get(2, fix.height);
+    // The sentence gives the north deviation before the east one.
+    rx.field_get(3, fix.north_deviation);
+    rx.field_get(4, fix.east_deviation);
+    rx.field_get(5, fix.vertical_deviation);
     return 0;
 }
 

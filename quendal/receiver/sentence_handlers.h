@@ -1,5 +1,6 @@
-// One handler per sentence kind: decodes the parse area into the receiver state and tells
-// the screen in front to update itself. ZDA, IDENT and OPTION return 0 or 100; the others 0.
+// One handler per sentence kind: decodes the parse area into the receiver state. ZDA, IDENT
+// and OPTION return 0 or 100; the others 0. A sentence whose handler returns 0 is reported to
+// the receiver's listener.
 #pragma once
 #include <cstdint>
 

@@ -3,29 +3,29 @@
 
 #include <algorithm>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/receiver_screens.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/receiver/parse_area.h"
-#include "quendal/screens/position.h"
-#include "quendal/setup/startup.h"
+#include "quendal/core/program_identity.h"
 #include "quendal/ui/key_readers.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMessageTitle = 72;
 constexpr int kItemsPerFirstPage = 6;
 
-void draw_entry(App& app, int y, const IdentEntry& e) {
+void draw_entry(ScreenContext& app, int y, const IdentEntry& e) {
     const std::string name(text_of(e.name));
     draw_text(app, 0, y, name.c_str());
     draw_value_right(app, y, text_of(e.value), static_cast<int>(name.size()) + 1);
 }
 
-void draw_page(App& app, const ReceiverState& s, int page) {
+void draw_page(ScreenContext& app, const ReceiverState& s, int page) {
     const int count = std::clamp<int>(s.ident_count, 0, static_cast<int>(s.ident_entries.size()));
     clear_work_area(app);
-    draw_title(app, msg(app, kMessageTitle));
+    draw_title(app, msg(app, message::kAboutTitle));
     if (page == 1) {
         draw_text(app, 0, 8, kVersionDate);
         draw_text(app, 160, 8, kProgramName);
@@ -41,7 +41,7 @@ void draw_page(App& app, const ReceiverState& s, int page) {
 
 }  // namespace
 
-void about_screen(App& app) {
+void about_screen(ScreenContext& app) {
     const ReceiverState empty{};
     const ReceiverState& s = app.receiver ? app.receiver->state() : empty;
     int page = 1;

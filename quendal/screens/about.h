@@ -4,8 +4,8 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void about_screen(App& app);
+void about_screen(ScreenContext& app);
 
 }  // namespace quendal

@@ -6,18 +6,17 @@
 #include <string>
 
 #include "pc/format_text.h"
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/fatal.h"
 #include "quendal/screens/satellite_commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/key_readers.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMsgTitle = 89, kMsgChannel = 90, kMsgSatellite = 91, kMsgElevation = 92, kMsgAzimuth = 93,
-              kMsgLevel = 94, kMsgCountTitle = 101, kMsgModeTitle = 102;
 constexpr int kStateMessages[6] = {95, 98, 96, 99, 100, 97};   // by channel state 0 to 5
 constexpr int kBoxX1 = 152, kBoxY1 = 8, kBoxX2 = 221, kBoxY2 = 61;
 constexpr int kValueX = 172, kLevelX = 180, kLabelX = 156;
@@ -28,10 +27,10 @@ constexpr std::uint16_t kDotted = 0xAAAA, kSolid = 0xFFFF;
 constexpr char kUpArrow = 24, kDownArrow = 25;
 constexpr int kModeLevel = 0, kModeElevation = 1;
 
-BarGraph& graph(App& app) { return *app.satellites.bar_graph; }
+BarGraph& graph(ScreenContext& app) { return *app.satellites.bar_graph; }
 
-void text_at(App& app, int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
-void text_at(App& app, int x, int y, const char* format, ...) {
+void text_at(ScreenContext& app, int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void text_at(ScreenContext& app, int x, int y, const char* format, ...) {
     // Values from a garbled line are cut at the work area's edge, clear of the status column.
     const int room = (kWorkRight - x) / 8;
     if (room < 0) return;
@@ -43,9 +42,9 @@ void text_at(App& app, int x, int y, const char* format, ...) {
 }
 
 int scale_of(int mode) { return mode == kModeElevation ? kElevationScale : kLevelScale; }
-int mode_message(int mode) { return mode == kModeElevation ? kMsgElevation : kMsgLevel; }
+int mode_message(int mode) { return mode == kModeElevation ? message::kElevation : message::kLevel; }
 
-void draw_bar(App& app, ChannelBar& b) {
+void draw_bar(ScreenContext& app, ChannelBar& b) {
     if (b.shown == 0) return;
     if (b.drawn_height == -1) b.drawn_height = 0;
     const int h = bar_height(b.value, b.scale, b.full_height);
@@ -59,7 +58,7 @@ void draw_bar(App& app, ChannelBar& b) {
     b.drawn_height = static_cast<std::int16_t>(h);
 }
 
-void lay_out(App& app) {
+void lay_out(ScreenContext& app) {
     BarGraph& g = graph(app);
     const BarLayout layout = bar_layout(g.count);
     const int scale = scale_of(app.bar_display_mode);
@@ -78,7 +77,7 @@ void lay_out(App& app) {
     }
 }
 
-void draw_details(App& app) {
+void draw_details(ScreenContext& app) {
     BarGraph& g = graph(app);
     const int c = g.selected;
     text_at(app, 196, 10, "%3d", c + 1);
@@ -97,16 +96,16 @@ void draw_details(App& app) {
     text_at(app, kLevelX, 52, "%3ddB", r.level);
 }
 
-int marker_x(App& app, int channel) { return graph(app).bars[static_cast<std::size_t>(channel)].left + 3; }
+int marker_x(ScreenContext& app, int channel) { return graph(app).bars[static_cast<std::size_t>(channel)].left + 3; }
 
-void draw_marker(App& app) {
+void draw_marker(ScreenContext& app) {
     const int x = marker_x(app, graph(app).selected);
     pc::Video& video = app.machine.video();
     video.line(x, kMarkerTop, x, kMarkerLine);
     video.line(x, kMarkerLine, kBoxX1, kMarkerLine);
 }
 
-void move_selection(App& app, int to) {
+void move_selection(ScreenContext& app, int to) {
     BarGraph& g = graph(app);
     const int old_x = marker_x(app, g.selected);
     const int new_x = marker_x(app, to);
@@ -117,7 +116,7 @@ void move_selection(App& app, int to) {
     draw_details(app);
 }
 
-void refill_and_draw(App& app) {
+void refill_and_draw(ScreenContext& app) {
     BarGraph& g = graph(app);
     for (int i = 0; i < kChannels; ++i) {
         ChannelBar& b = g.bars[static_cast<std::size_t>(i)];
@@ -127,14 +126,14 @@ void refill_and_draw(App& app) {
     }
 }
 
-void change_mode(App& app, int mode) {
+void change_mode(ScreenContext& app, int mode) {
     if (mode == app.bar_display_mode) return;
     app.bar_display_mode = static_cast<std::int16_t>(mode);
     text_at(app, 8, 0, "%3s", msg(app, mode_message(mode)));
     refill_and_draw(app);
 }
 
-void change_count(App& app, int n) {
+void change_count(ScreenContext& app, int n) {
     BarGraph& g = graph(app);
     if (n < kMinChannels || n > kMaxChannels || n == g.count) return;
     clear_area(app, kBarsLeft - 2, kMarkerTop, 153 - kBarsLeft, 3);
@@ -151,11 +150,11 @@ void change_count(App& app, int n) {
     refill_and_draw(app);
 }
 
-void draw_graph(App& app) {
+void draw_graph(ScreenContext& app) {
     BarGraph& g = graph(app);
     pc::Video& video = app.machine.video();
     clear_work_area(app);
-    draw_title(app, msg(app, kMsgTitle));
+    draw_title(app, msg(app, message::kChannelBarsTitle));
     draw_text(app, 208, 0, "2/2");
     text_at(app, 8, 0, "%3s", msg(app, mode_message(app.bar_display_mode)));
     lay_out(app);
@@ -166,11 +165,11 @@ void draw_graph(App& app) {
     video.rectangle(kBoxX1, kBoxY1, kBoxX2, kBoxY2, false);
     video.line(154, 18, 219, 18);
     video.set_line_style(kSolid);
-    draw_text(app, kLabelX, 10, msg(app, kMsgChannel));
-    draw_text(app, kLabelX, 20, msg(app, kMsgSatellite));
-    draw_text(app, kLabelX, 36, msg(app, kMsgElevation));
-    draw_text(app, kLabelX, 44, msg(app, kMsgAzimuth));
-    draw_text(app, kLabelX, 52, msg(app, kMsgLevel));
+    draw_text(app, kLabelX, 10, msg(app, message::kChannel));
+    draw_text(app, kLabelX, 20, msg(app, message::kSatellite));
+    draw_text(app, kLabelX, 36, msg(app, message::kElevation));
+    draw_text(app, kLabelX, 44, msg(app, message::kAzimuth));
+    draw_text(app, kLabelX, 52, msg(app, message::kLevel));
     draw_marker(app);
 }
 
@@ -178,7 +177,7 @@ void draw_graph(App& app) {
 // way out of the screen.
 class BarGraphBlocks {
 public:
-    explicit BarGraphBlocks(App& app) : app_(app) {
+    explicit BarGraphBlocks(ScreenContext& app) : app_(app) {
         auto g = std::make_unique<BarGraph>();
         g->memory.reserve(2 * kChannels);
         for (int i = 0; i < kChannels; ++i) {
@@ -200,7 +199,7 @@ public:
     BarGraphBlocks(const BarGraphBlocks&) = delete;
     BarGraphBlocks& operator=(const BarGraphBlocks&) = delete;
 private:
-    App& app_;
+    ScreenContext& app_;
 };
 
 }  // namespace
@@ -222,7 +221,9 @@ float bar_value(const ChannelRecord& r, int mode) {
     return mode == kModeElevation ? r.elevation : static_cast<float>(r.level);
 }
 
-void show_channel_bar(App& app, const ChannelRecord& r) {
+void update_channel_bars(ScreenContext& app) { show_channel_bar(app, app.receiver->state().channel); }
+
+void show_channel_bar(ScreenContext& app, const ChannelRecord& r) {
     if (app.satellites.data_flowing == 0 || !app.satellites.bar_graph) return;
     if (r.channel < 1 || r.channel > kChannels) return;
     BarGraph& g = graph(app);
@@ -235,7 +236,7 @@ void show_channel_bar(App& app, const ChannelRecord& r) {
     if (c == g.selected) draw_details(app);
 }
 
-void channel_bar_screen(App& app) {
+void channel_bar_screen(ScreenContext& app) {
     BarGraphBlocks blocks(app);
     BarGraph& g = graph(app);
     if (app.bar_channel_choice < 0 || app.bar_channel_choice > kMaxChannels - kMinChannels) app.bar_channel_choice = 0;
@@ -252,15 +253,15 @@ void channel_bar_screen(App& app) {
         const KeyCode key = wait_key(app);
         if (key == 'N' || key == 'n') {
             ChoiceList list;
-            set_list_title(list, msg(app, kMsgCountTitle));
+            set_list_title(list, msg(app, message::kChannelCountTitle));
             for (int n = kMinChannels; n <= kMaxChannels; ++n) add_list_item(list, std::to_string(n));
             const int k = choose_from_list(app, list, app.bar_channel_choice, false);
             if (k >= 0) change_count(app, k + kMinChannels);
         } else if (key == 'P' || key == 'p') {
             ChoiceList list;
-            set_list_title(list, msg(app, kMsgModeTitle));
-            add_list_item(list, msg(app, kMsgLevel));
-            add_list_item(list, msg(app, kMsgElevation));
+            set_list_title(list, msg(app, message::kBarModeTitle));
+            add_list_item(list, msg(app, message::kLevel));
+            add_list_item(list, msg(app, message::kElevation));
             const int k = choose_from_list(app, list, app.bar_display_mode, false);
             if (k >= 0) change_mode(app, k);
         } else if (key == KeyLeft) {

@@ -2,17 +2,19 @@
 // level or its satellite's elevation, and a details box for the selected channel.
 #pragma once
 
-#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_state.h"
 #include "quendal/screens/satellite_state.h"
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void channel_bar_screen(App& app);
+void channel_bar_screen(ScreenContext& app);
 
 // One per-channel tracking record while the bar graph is in front and its data flows.
-void show_channel_bar(App& app, const ChannelRecord& record);
+void show_channel_bar(ScreenContext& app, const ChannelRecord& record);
+// The same for the receiver's last tracking sentence.
+void update_channel_bars(ScreenContext& app);
 
 constexpr int kBarsLeft = 5;          // x0
 constexpr int kBarsRight = 148;       // the pitch divides the room up to here

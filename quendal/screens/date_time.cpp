@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/editor_box.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -22,32 +23,29 @@ constexpr int kZoneRow = 16, kLocalRow = 24, kDateRow = 32, kUtcRow = 48;
 constexpr int kPlaceholderX = 160;
 constexpr std::int32_t kClockPeriodMs = 1000;
 constexpr std::int32_t kRequeryMs = 4000;
-constexpr int kMsgTitle = 73, kMsgZone = 74, kMsgLocal = 75, kMsgDate = 76, kMsgUtc = 77;
-constexpr int kMsgTimeNotSet1 = 78, kMsgTimeNotSet2 = 79;
-constexpr int kMsgCommandFailed = 115, kMsgNoTimer = 116;
 
-DateTimeState& dt(App& app) { return app.date_time; }
+DateTimeState& dt(ScreenContext& app) { return app.date_time; }
 
-const ReceiverState& rstate(App& app) {
+const ReceiverState& rstate(ScreenContext& app) {
     static const ReceiverState kNone{};   // read-only: a run without a receiver link
     return app.receiver ? app.receiver->state() : kNone;
 }
 
 // A value ending at text column 28.
-void draw_right(App& app, int y, const std::string& text) {
+void draw_right(ScreenContext& app, int y, const std::string& text) {
     draw_text(app, (28 - static_cast<int>(text.size())) * 8, y, text.c_str());
 }
 
 // Sends; on failure shows message 115 and gives 0.
-int send_warn(App& app, const std::string& text) {
+int send_warn(ScreenContext& app, const std::string& text) {
     if (send_command(app, text) != 0) {
-        show_notice(app, kNoticeInformation, msg(app, kMsgCommandFailed));
+        show_notice(app, kNoticeInformation, msg(app, message::kCommandFailed));
         return 0;
     }
     return 1;
 }
 
-int send_zda_query(App& app) { return send_warn(app, cmd::kZdaQuery); }
+int send_zda_query(ScreenContext& app) { return send_warn(app, cmd::kZdaQuery); }
 
 // The zone's offset of local time from UTC in seconds (the minutes with their own sign).
 std::int64_t zone_seconds(const ReceiverState& s) {
@@ -55,7 +53,7 @@ std::int64_t zone_seconds(const ReceiverState& s) {
 }
 
 // UTC calendar fields of local seconds `s` of the DOS date, `offset` seconds east of UTC.
-bool utc_fields(App& app, std::int64_t local_seconds_of_day, std::int64_t offset, std::tm& out) {
+bool utc_fields(ScreenContext& app, std::int64_t local_seconds_of_day, std::int64_t offset, std::tm& out) {
     const pc::DosDate d = app.machine.dos().get_date();
     std::tm midnight{};
     midnight.tm_year = d.year - 1900;
@@ -68,10 +66,10 @@ bool utc_fields(App& app, std::int64_t local_seconds_of_day, std::int64_t offset
 }
 
 // Step 4 of a date or time change: ask again in four seconds, or at once without a timer.
-int requery_later(App& app) {
+int requery_later(ScreenContext& app) {
     dt(app).requery_timer = create_timer(app, 1, kRequeryMs, 0);
     if (dt(app).requery_timer != 0) return 1;
-    show_notice(app, kNoticeInformation, msg(app, kMsgNoTimer));
+    show_notice(app, kNoticeInformation, msg(app, message::kNoTimer));
     return send_zda_query(app);
 }
 
@@ -82,7 +80,7 @@ void copy_date(std::array<char, 30>& out, const std::string& text) {
 // Removes the one-second timer on every way out of the screen.
 class ClockTimerGuard {
 public:
-    explicit ClockTimerGuard(App& app) : app_(app) {}
+    explicit ClockTimerGuard(ScreenContext& app) : app_(app) {}
     ~ClockTimerGuard() {
         if (dt(app_).clock_timer != 0) delete_timer(app_, dt(app_).clock_timer);
         dt(app_).clock_timer = 0;
@@ -90,7 +88,7 @@ public:
     ClockTimerGuard(const ClockTimerGuard&) = delete;
     ClockTimerGuard& operator=(const ClockTimerGuard&) = delete;
 private:
-    App& app_;
+    ScreenContext& app_;
 };
 
 }  // namespace
@@ -112,7 +110,7 @@ std::string zone_text(int hours, int minutes) {
     return buf;
 }
 
-std::string utc_clock_text(App& app) {
+std::string utc_clock_text(ScreenContext& app) {
     const ReceiverState& s = rstate(app);
     const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
     std::tm f{};
@@ -122,7 +120,7 @@ std::string utc_clock_text(App& app) {
     return buf;
 }
 
-std::string utc_zda_time_now(App& app) {
+std::string utc_zda_time_now(ScreenContext& app) {
     const ReceiverState& s = rstate(app);
     const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
     std::tm f{};
@@ -132,12 +130,12 @@ std::string utc_zda_time_now(App& app) {
     return buf;
 }
 
-void refresh_clock(App& app) {
+void refresh_clock(ScreenContext& app) {
     draw_right(app, kLocalRow, local_clock_text(app));
     if (dt(app).awaiting_reply == 0) draw_right(app, kUtcRow, utc_clock_text(app));
 }
 
-void show_zone_date_time(App& app) {
+void show_zone_date_time(ScreenContext& app) {
     const ReceiverState& s = rstate(app);
     dt(app).awaiting_reply = 0;
     draw_right(app, kZoneRow, zone_text(s.zone_hours, s.zone_minutes));
@@ -146,7 +144,7 @@ void show_zone_date_time(App& app) {
     draw_right(app, kUtcRow, utc_clock_text(app));
 }
 
-int set_zone(App& app, int minutes) {
+int set_zone(ScreenContext& app, int minutes) {
     const ZoneSplit zone = split_zone_minutes(minutes);
     draw_right(app, kZoneRow, zone_text(zone.hours, zone.minutes));
     // The handheld's local time stays; UTC follows from the new offset, its date included.
@@ -160,7 +158,7 @@ int set_zone(App& app, int minutes) {
     return send_zda_query(app);
 }
 
-int set_date(App& app, const char* text) {
+int set_date(ScreenContext& app, const char* text) {
     draw_right(app, kDateRow, text);
     int day = 0, month = 0, year = 0;
     std::sscanf(text, "%d/%d/%d", &day, &month, &year);
@@ -174,14 +172,14 @@ int set_date(App& app, const char* text) {
     return requery_later(app);
 }
 
-int set_time(App& app, std::int32_t seconds) {
+int set_time(ScreenContext& app, std::int32_t seconds) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
     draw_right(app, kLocalRow, shown);
     const ReceiverState& s = rstate(app);
     std::tm utc{};
     if (!utc_fields(app, seconds, zone_seconds(s), utc)) {
-        show_notice2(app, kNoticeInformation, msg(app, kMsgTimeNotSet1), msg(app, kMsgTimeNotSet2));
+        show_notice2(app, kNoticeInformation, msg(app, message::kTimeNotSet1), msg(app, message::kTimeNotSet2));
         return 0;
     }
     char time_field[16];
@@ -192,21 +190,21 @@ int set_time(App& app, std::int32_t seconds) {
     return requery_later(app);
 }
 
-void date_time_screen(App& app) {
+void date_time_screen(ScreenContext& app) {
     clear_work_area(app);
     dt(app).awaiting_reply = 0;
-    draw_title(app, msg(app, kMsgTitle));
+    draw_title(app, msg(app, message::kDateTimeTitle));
 
     dt(app).clock_timer = create_timer(app, 0, kClockPeriodMs, 0);
     ClockTimerGuard guard(app);
-    if (dt(app).clock_timer == 0) show_notice(app, kNoticeInformation, msg(app, kMsgNoTimer));
+    if (dt(app).clock_timer == 0) show_notice(app, kNoticeInformation, msg(app, message::kNoTimer));
 
     send_zda_query(app);
 
-    draw_text(app, 0, kZoneRow, msg(app, kMsgZone));
-    draw_text(app, 0, kLocalRow, msg(app, kMsgLocal));
-    draw_text(app, 0, kDateRow, msg(app, kMsgDate));
-    draw_text(app, 0, kUtcRow, msg(app, kMsgUtc));
+    draw_text(app, 0, kZoneRow, msg(app, message::kZone));
+    draw_text(app, 0, kLocalRow, msg(app, message::kLocalTime));
+    draw_text(app, 0, kDateRow, msg(app, message::kDate));
+    draw_text(app, 0, kUtcRow, msg(app, message::kUtcTime));
     draw_right(app, kUtcRow, utc_clock_text(app));
 
     for (;;) {
@@ -222,7 +220,7 @@ void date_time_screen(App& app) {
             // Without a usable date from the receiver (none yet, or fields beyond two digits)
             // the editor starts from the handheld's date rather than from a broken template.
             if (n != 8 || s.zda_year == 0) copy_date(text, local_date_text(app));
-            if (edit_date_box(app, msg(app, kMsgDate), text, {}) == 0) {
+            if (edit_date_box(app, msg(app, message::kDate), text, {}) == 0) {
                 set_date(app, text.data());
                 dt(app).awaiting_reply = 1;
                 draw_text(app, kPlaceholderX, kDateRow, "--/--/--");
@@ -230,10 +228,10 @@ void date_time_screen(App& app) {
         } else if (key == 'O' || key == 'o') {
             const ReceiverState& s = rstate(app);
             std::int16_t minutes = zone_to_minutes(s.zone_hours, s.zone_minutes);
-            if (edit_zone_offset_box(app, msg(app, kMsgZone), minutes, {}) == 0) set_zone(app, minutes);
+            if (edit_zone_offset_box(app, msg(app, message::kZone), minutes, {}) == 0) set_zone(app, minutes);
         } else if (key == 'T' || key == 't') {
             std::int32_t seconds = seconds_of_day(app);
-            if (edit_seconds_of_day_box(app, msg(app, kMsgLocal), seconds, {}) == 0 && set_time(app, seconds) == 1) {
+            if (edit_seconds_of_day_box(app, msg(app, message::kLocalTime), seconds, {}) == 0 && set_time(app, seconds) == 1) {
                 dt(app).awaiting_reply = 1;
                 draw_text(app, kPlaceholderX, kUtcRow, "--:--:--");
             }

@@ -6,19 +6,21 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void differential_screen(App& app);
+void differential_screen(ScreenContext& app);
+// Shows the receiver's last radio sentence while the screen is in front.
+void show_radio_status(ScreenContext& app);
 
 // Sends the differential mode off, the station record and the mode with the station, framed
 // by the wait notice; stops at the first failure and shows message 115. 0 when all went out,
 // else the code of the first that failed.
-std::int16_t send_station_setup(App& app);
+std::int16_t send_station_setup(ScreenContext& app);
 
 // Validators of the three fields: 1 accepts, 0 refuses.
-int station_changed(App& app, int number);
-int frequency_changed(App& app, double megahertz);
-int rate_changed(App& app, int choice);
+int station_changed(ScreenContext& app, int number);
+int frequency_changed(ScreenContext& app, double megahertz);
+int rate_changed(ScreenContext& app, int choice);
 
 // The station number, frequency and step limits.
 constexpr int kStationHighest = 99;

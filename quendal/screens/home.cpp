@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/home_pictograms.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/key_help.h"
 #include "quendal/ui/key_readers.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -42,10 +43,10 @@ constexpr IconRow kIcons[6] = {
 constexpr std::uint16_t kDotted = 0xAAAA;
 constexpr std::uint16_t kSolid = 0xFFFF;
 
-HomeState& home(App& app) { return app.home; }
+HomeState& home(ScreenContext& app) { return app.home; }
 
 // A text ending at text column 28.
-void draw_right(App& app, int y, const std::string& text) {
+void draw_right(ScreenContext& app, int y, const std::string& text) {
     draw_text(app, (28 - static_cast<int>(text.size())) * 8, y, text.c_str());
 }
 
@@ -63,7 +64,7 @@ std::string voltage_text(const ReceiverState& s) {
     return buf;
 }
 
-void move_highlight(App& app, int icon) {
+void move_highlight(ScreenContext& app, int icon) {
     HomeState& h = home(app);
     if (icon == h.current_icon) return;
     unhighlight_icon(app, h.current_icon);
@@ -89,7 +90,7 @@ std::int16_t first_home_icon(std::int16_t radio_type) {
     }
 }
 
-void fill_home_icons(App& app) {
+void fill_home_icons(ScreenContext& app) {
     for (int i = 0; i < 6; ++i) {
         const IconRow& row = kIcons[i];
         HomeIcon& icon = home(app).icons[static_cast<std::size_t>(i)];
@@ -109,13 +110,13 @@ void fill_home_icons(App& app) {
     }
 }
 
-void draw_icon(App& app, int i) {
+void draw_icon(ScreenContext& app, int i) {
     const HomeIcon& icon = home(app).icons[static_cast<std::size_t>(i)];
     const pc::Image& image = icon.image ? *icon.image : home_pictogram(i);
     app.machine.video().put_image(kIcons[i].x, kIcons[i].y, image, pc::PutAction::Or);
 }
 
-void highlight_icon(App& app, int i) {
+void highlight_icon(ScreenContext& app, int i) {
     const int x = kIcons[i].x, y = kIcons[i].y;
     pc::Video& video = app.machine.video();
     video.set_line_style(kDotted);
@@ -123,12 +124,12 @@ void highlight_icon(App& app, int i) {
     video.set_line_style(kSolid);
 }
 
-void unhighlight_icon(App& app, int i) {
+void unhighlight_icon(ScreenContext& app, int i) {
     clear_area(app, kIcons[i].x - 2, kIcons[i].y - 2, 33, 27);
     draw_icon(app, i);
 }
 
-std::int16_t open_icon_menu(App& app, int i) {
+std::int16_t open_icon_menu(ScreenContext& app, int i) {
     HomeIcon& icon = home(app).icons[static_cast<std::size_t>(i)];
     if (icon.item_count < 2) return 0;
     ChoiceList list;
@@ -139,14 +140,14 @@ std::int16_t open_icon_menu(App& app, int i) {
     return static_cast<std::int16_t>(chosen);
 }
 
-void home_screen(App& app) {
+void home_screen(ScreenContext& app) {
     HomeState& h = home(app);
     const ReceiverState empty{};
     const ReceiverState& s = app.receiver ? app.receiver->state() : empty;
     if (h.current_icon < 0 || h.current_icon > 5) h.current_icon = first_home_icon(s.radio_type);
 
     clear_work_area(app);
-    draw_title(app, msg(app, 33));
+    draw_title(app, msg(app, message::kHomeTitle));
     for (int i = 0; i < 6; ++i) draw_icon(app, i);
     highlight_icon(app, h.current_icon);
     draw_right(app, 8, std::string(text_of(s.model_family).empty() ? "----" : text_of(s.model_family)));

@@ -8,20 +8,20 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
 // Fills the six icon records (titles, entries, positions, pictures); after the start-up
 // sequence.
-void fill_home_icons(App& app);
+void fill_home_icons(ScreenContext& app);
 
 // Runs Home until it has pushed another screen.
-void home_screen(App& app);
+void home_screen(ScreenContext& app);
 
 // The chosen entry of the icon's list, -1 when cancelled, 0 at once for fewer than two entries.
-std::int16_t open_icon_menu(App& app, int icon);
-void draw_icon(App& app, int icon);
-void highlight_icon(App& app, int icon);
-void unhighlight_icon(App& app, int icon);
+std::int16_t open_icon_menu(ScreenContext& app, int icon);
+void draw_icon(ScreenContext& app, int icon);
+void highlight_icon(ScreenContext& app, int icon);
+void unhighlight_icon(ScreenContext& app, int icon);
 
 // The screen an icon's entry opens, or -1 for an entry the table does not list.
 ScreenId home_entry_screen(int icon, int entry);

@@ -4,22 +4,19 @@
 #include <array>
 #include <cmath>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/receiver_screens.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/receiver/commands.h"
-#include "quendal/screens/position.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMessageTitle = 46;
-constexpr int kMessagePeriod = 82;
-constexpr int kMessageWait = 111;
-constexpr int kMessageCommandFailed = 115;
 
 // The longest period the receiver's field holds, in tenths of a second.
 constexpr double kPeriodHighestTenths = 32767.0;
@@ -27,7 +24,7 @@ constexpr double kPeriodHighestTenths = 32767.0;
 // truncation so that a period typed in tenths is sent as typed.
 constexpr double kTenthsEpsilon = 1e-9;
 
-OutputPortsState& ports(App& app) { return app.output_ports; }
+OutputPortsState& ports(ScreenContext& app) { return app.output_ports; }
 
 struct PortSettings {
     std::int16_t OutputPortsState::*state;
@@ -36,7 +33,7 @@ struct PortSettings {
 constexpr PortSettings kPortA{&OutputPortsState::port_a_state, &OutputPortsState::port_a_period};
 constexpr PortSettings kPortB{&OutputPortsState::port_b_state, &OutputPortsState::port_b_period};
 
-int state_changed(App& app, int port, const PortSettings& p, int choice) {
+int state_changed(ScreenContext& app, int port, const PortSettings& p, int choice) {
     if (choice != 0 && choice != 1) return 0;
     OutputPortsState& st = ports(app);
     if (send_port_output(app, port, choice, st.*p.period) != 0) return 0;
@@ -44,7 +41,7 @@ int state_changed(App& app, int port, const PortSettings& p, int choice) {
     return 1;
 }
 
-int period_changed(App& app, int port, const PortSettings& p, double seconds) {
+int period_changed(ScreenContext& app, int port, const PortSettings& p, double seconds) {
     if (!(seconds > 0.0)) return 0;
     const double tenths = std::trunc(seconds * 10.0 + kTenthsEpsilon);
     if (tenths > kPeriodHighestTenths) return 0;
@@ -57,12 +54,12 @@ int period_changed(App& app, int port, const PortSettings& p, double seconds) {
 
 // Takes a port's settings from the OUTMES reply when it is the reply for that port;
 // otherwise the port counts as off with a period of one second.
-void take_reply(App& app, int number, char letter, const PortSettings& p) {
+void take_reply(ScreenContext& app, int number, char letter, const PortSettings& p) {
     const OutmesReply& r = app.receiver->state().outmes_reply;
     OutputPortsState& st = ports(app);
     if (r.port == letter && r.number == number) {
-        st.*p.state = r.value2 == 1 ? 1 : 0;
-        st.*p.period = r.value3;
+        st.*p.state = r.output_on == 1 ? 1 : 0;
+        st.*p.period = r.period_tenths;
     } else {
         st.*p.state = 0;
         st.*p.period = 10;
@@ -71,7 +68,7 @@ void take_reply(App& app, int number, char letter, const PortSettings& p) {
 
 // A period field shows what the receiver was sent: a typed 2.35 s goes out as 23 tenths, so the
 // field then reads 2.3 s. Redraws the field (and its highlight) when the two differ.
-void show_sent_period(App& app, const FormEntry& entry, std::int16_t tenths, bool selected) {
+void show_sent_period(ScreenContext& app, const FormEntry& entry, std::int16_t tenths, bool selected) {
     auto* r = entry_record<RealFieldRecord>(entry);
     const double sent = tenths * 0.1;
     if (!r || r->value == sent) return;
@@ -80,30 +77,30 @@ void show_sent_period(App& app, const FormEntry& entry, std::int16_t tenths, boo
     if (selected) highlight_field(app, 0, std::span<const FormEntry>(&entry, 1));
 }
 
-void fail_and_leave(App& app) {
-    show_notice(app, kNoticeWarning, msg(app, kMessageCommandFailed));
+void fail_and_leave(ScreenContext& app) {
+    show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
     pop_screen(app);
 }
 
 }  // namespace
 
-std::int16_t send_port_output(App& app, int port, int on, int tenths) {
+std::int16_t send_port_output(ScreenContext& app, int port, int on, int tenths) {
     return static_cast<std::int16_t>(screen_send(
         app, command_text(cmd::kOutmesPort, port, port == 1 ? 'A' : 'B', on == 1 ? 1 : -1, tenths)));
 }
 
-int port_a_state_changed(App& app, int choice) { return state_changed(app, 1, kPortA, choice); }
-int port_b_state_changed(App& app, int choice) { return state_changed(app, 2, kPortB, choice); }
-int port_a_period_changed(App& app, double seconds) { return period_changed(app, 1, kPortA, seconds); }
-int port_b_period_changed(App& app, double seconds) { return period_changed(app, 2, kPortB, seconds); }
+int port_a_state_changed(ScreenContext& app, int choice) { return state_changed(app, 1, kPortA, choice); }
+int port_b_state_changed(ScreenContext& app, int choice) { return state_changed(app, 2, kPortB, choice); }
+int port_a_period_changed(ScreenContext& app, double seconds) { return period_changed(app, 1, kPortA, seconds); }
+int port_b_period_changed(ScreenContext& app, double seconds) { return period_changed(app, 2, kPortB, seconds); }
 
-void output_ports_screen(App& app) {
+void output_ports_screen(ScreenContext& app) {
     if (!app.receiver) {
         pop_screen(app);
         return;
     }
     clear_work_area(app);
-    open_wait_notice(app, msg(app, kMessageWait));
+    open_wait_notice(app, msg(app, message::kWait));
     screen_send(app, cmd::kOutoff);
     int code = screen_exchange(app, cmd::kOutmesQuery1, "OUTMES");
     close_wait_notice(app);
@@ -114,7 +111,7 @@ void output_ports_screen(App& app) {
     }
     take_reply(app, 1, 'A', kPortA);
 
-    open_wait_notice(app, msg(app, kMessageWait));
+    open_wait_notice(app, msg(app, message::kWait));
     code = screen_exchange(app, cmd::kOutmesQuery2, "OUTMES");
     screen_send(app, cmd::kOuton);
     close_wait_notice(app);
@@ -134,7 +131,7 @@ void output_ports_screen(App& app) {
     a_state.list = &states;
     a_state.index = st.port_a_state;
     RealFieldRecord a_period;
-    copy_field_text(a_period.label, msg(app, kMessagePeriod));
+    copy_field_text(a_period.label, msg(app, message::kPeriod));
     a_period.value = st.port_a_period * 0.1;
     copy_field_text(a_period.format, "%.1f");
     a_period.unit = kUnitSeconds;
@@ -145,13 +142,13 @@ void output_ports_screen(App& app) {
     b_period.value = st.port_b_period * 0.1;
 
     std::array<FormEntry, 4> form{
-        form_entry(a_state, 2, true, [](App& x, const FieldValue& v) { return port_a_state_changed(x, v.integer); }),
-        form_entry(a_period, 3, true, [](App& x, const FieldValue& v) { return port_a_period_changed(x, v.real); }),
-        form_entry(b_state, 5, true, [](App& x, const FieldValue& v) { return port_b_state_changed(x, v.integer); }),
-        form_entry(b_period, 6, true, [](App& x, const FieldValue& v) { return port_b_period_changed(x, v.real); }),
+        form_entry(a_state, 2, true, [&app](UiContext&, const FieldValue& v) { return port_a_state_changed(app, v.integer); }),
+        form_entry(a_period, 3, true, [&app](UiContext&, const FieldValue& v) { return port_a_period_changed(app, v.real); }),
+        form_entry(b_state, 5, true, [&app](UiContext&, const FieldValue& v) { return port_b_state_changed(app, v.integer); }),
+        form_entry(b_period, 6, true, [&app](UiContext&, const FieldValue& v) { return port_b_period_changed(app, v.real); }),
     };
 
-    draw_title(app, msg(app, kMessageTitle));
+    draw_title(app, msg(app, message::kOutputPortsTitle));
     draw_form(app, form);
     std::int16_t selected = 0;
     highlight_field(app, selected, form);

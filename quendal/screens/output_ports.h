@@ -3,30 +3,24 @@
 #pragma once
 #include <cstdint>
 
+#include "quendal/screens/output_ports_state.h"
+
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-// The port settings, kept for the run and read back from the receiver each time the screen
-// opens.
-struct OutputPortsState {
-    std::int16_t port_a_state = 0;     // 1 on, 0 off
-    std::int16_t port_b_state = 0;
-    std::int16_t port_a_period = 10;   // tenths of a second
-    std::int16_t port_b_period = 10;
-};
-
-void output_ports_screen(App& app);
+// The screen; its port settings are read back from the receiver each time it opens.
+void output_ports_screen(ScreenContext& app);
 
 // "$PKVR,OUTMES,<port>,<A|B>,<1|-1>,<tenths>,14": port 1 is A, any other B; on 1 sends 1,
 // anything else -1. The send's code: 0 when it went out.
-std::int16_t send_port_output(App& app, int port, int on, int tenths);
+std::int16_t send_port_output(ScreenContext& app, int port, int on, int tenths);
 
 // Validators of the four fields: 1 accepts (the command went out), 0 refuses.
-int port_a_state_changed(App& app, int choice);
-int port_b_state_changed(App& app, int choice);
-int port_a_period_changed(App& app, double seconds);
-int port_b_period_changed(App& app, double seconds);
+int port_a_state_changed(ScreenContext& app, int choice);
+int port_b_state_changed(ScreenContext& app, int choice);
+int port_a_period_changed(ScreenContext& app, double seconds);
+int port_b_period_changed(ScreenContext& app, double seconds);
 
 // The output message the ports carry.
 constexpr int kPortOutputMessage = 14;

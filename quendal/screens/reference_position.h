@@ -6,13 +6,13 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void reference_position_screen(App& app);
+void reference_position_screen(ScreenContext& app);
 
 // The altitude field's validator: sends the new altitude (metres) when it differs from the
 // stored one by more than 0.00001. Always 1: the form keeps what was entered.
-int altitude_changed(App& app, double metres);
+int altitude_changed(ScreenContext& app, double metres);
 
 // The reference-position command for a latitude and longitude in radians and a height in metres.
 std::string reference_position_command(double latitude, double longitude, double height);

@@ -1,7 +1,7 @@
 // Switching the tracking output messages for the satellite pages.
 #include "quendal/screens/satellite_commands.h"
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 
@@ -12,13 +12,13 @@ namespace {
 constexpr int kFirstTrackingMessage = 4, kLastTrackingMessage = 7;
 constexpr int kOnce = 6, kOn = 1, kOff = -1;
 
-bool outmes(App& app, int message, int value) {
+bool outmes(ScreenContext& app, int message, int value) {
     return send_command(app, command_text(cmd::kOutmes, message, value)) == 0;
 }
 
 }  // namespace
 
-bool send_tracking_entry(App& app, bool pause_outputs) {
+bool send_tracking_entry(ScreenContext& app, bool pause_outputs) {
     bool ok = true;
     for (int m = kFirstTrackingMessage; ok && m <= kLastTrackingMessage; ++m) ok = outmes(app, m, kOnce);
     if (ok) ok = send_command(app, cmd::kTr) == 0;
@@ -28,7 +28,7 @@ bool send_tracking_entry(App& app, bool pause_outputs) {
     return ok;
 }
 
-void send_tracking_exit(App& app) {
+void send_tracking_exit(ScreenContext& app) {
     for (int m = kFirstTrackingMessage; m <= kLastTrackingMessage; ++m) outmes(app, m, kOff);
 }
 

@@ -3,13 +3,13 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
 // Output messages 4 to 7 once, the tracking request, then 4 to 7 on; each only while all
 // before went out. With `pause_outputs` the receiver's outputs are stopped around the
 // switching-on (OUTOFF and OUTON go out whatever happened). True when everything went out.
-bool send_tracking_entry(App& app, bool pause_outputs);
+bool send_tracking_entry(ScreenContext& app, bool pause_outputs);
 // Output messages 4 to 7 off; results are not looked at.
-void send_tracking_exit(App& app);
+void send_tracking_exit(ScreenContext& app);
 
 }  // namespace quendal

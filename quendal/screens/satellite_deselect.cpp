@@ -3,24 +3,24 @@
 
 #include <cstdio>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMsgTitle = 103, kMsgWait = 111, kMsgCommandFailed = 115, kMsgTooMany = 117;
 
-void draw_mark(App& app, int k) {
+void draw_mark(ScreenContext& app, int k) {
     app.machine.video().rectangle(grid_x(k) - 2, grid_y(k) - 2, grid_x(k) + 16, grid_y(k) + 9, false);
 }
 
 // The mark's outline back to background, edge by edge (the number inside stays).
-void erase_mark(App& app, int k) {
+void erase_mark(ScreenContext& app, int k) {
     const int x1 = grid_x(k) - 2, y1 = grid_y(k) - 2, x2 = grid_x(k) + 16, y2 = grid_y(k) + 9;
     clear_area(app, x1, y1, x2 - x1, 0);
     clear_area(app, x1, y2, x2 - x1, 0);
@@ -28,13 +28,13 @@ void erase_mark(App& app, int k) {
     clear_area(app, x2, y1, 0, y2 - y1);
 }
 
-void invert_cursor(App& app, int k) { invert_cells(app, grid_x(k), grid_y(k), 2); }
+void invert_cursor(ScreenContext& app, int k) { invert_cells(app, grid_x(k), grid_y(k), 2); }
 
 // The receiver's list: query with its output paused, framed by the wait notice.
-bool read_deselection(App& app) {
-    open_wait_notice(app, msg(app, kMsgWait));
+bool read_deselection(ScreenContext& app) {
+    open_wait_notice(app, msg(app, message::kWait));
     send_command(app, cmd::kOutoff);
-    const int code = app.receiver ? app.receiver->exchange(cmd::kSvdsel, "SVDSEL") : 105;
+    const int code = app.receiver ? app.receiver->exchange(cmd::kSvdsel, "SVDSEL") : int{kNotSent};
     send_command(app, cmd::kOuton);
     close_wait_notice(app);
     return code == 0;
@@ -59,9 +59,9 @@ std::string svdsel_command(const std::array<bool, kGridCells>& marked) {
     return text;
 }
 
-void deselection_screen(App& app) {
+void deselection_screen(ScreenContext& app) {
     clear_work_area(app);
-    draw_title(app, msg(app, kMsgTitle));
+    draw_title(app, msg(app, message::kDeselectTitle));
     for (int k = 0; k < kGridCells; ++k) {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", k + 1);
@@ -71,7 +71,7 @@ void deselection_screen(App& app) {
     invert_cursor(app, cursor);
 
     if (!read_deselection(app)) {
-        show_notice(app, kNoticeWarning, msg(app, kMsgCommandFailed));
+        show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
         pop_screen(app);
         return;
     }
@@ -104,14 +104,14 @@ void deselection_screen(App& app) {
                 draw_mark(app, cursor);
                 ++count;
             } else {
-                show_notice(app, kNoticeWarning, msg(app, kMsgTooMany));
+                show_notice(app, kNoticeWarning, msg(app, message::kTooManyDeselected));
             }
         } else if (key == KeyEnter) {
             const std::string command = svdsel_command(marked);
-            open_wait_notice(app, msg(app, kMsgWait));
+            open_wait_notice(app, msg(app, message::kWait));
             const int code = send_command(app, command);
             close_wait_notice(app);
-            if (code != 0) show_notice(app, kNoticeWarning, msg(app, kMsgCommandFailed));
+            if (code != 0) show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
         } else if (is_common_key(key)) {
             if (handle_common_key(app, key) != 0) break;
         }

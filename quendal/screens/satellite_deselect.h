@@ -8,9 +8,9 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void deselection_screen(App& app);
+void deselection_screen(ScreenContext& app);
 
 constexpr int kGridCells = 32;
 constexpr int kMaxDeselected = 8;

@@ -3,38 +3,38 @@
 
 #include <cstdio>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/screens/satellite_commands.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMsgCommandFailed = 115;
 constexpr char kUpArrow = 24, kDownArrow = 25;
 constexpr int kLowestElevation = -9;
 
-SatelliteListState& list(App& app) { return app.satellites.list; }
+SatelliteListState& list(ScreenContext& app) { return app.satellites.list; }
 
 bool listed(const ChannelRecord& r) { return r.satellite != 0 && r.state != 0 && r.state != 2; }
 bool valid_channel(int channel) { return channel >= 1 && channel <= kChannels; }
 
-void blank_row(App& app, int slot) {
+void blank_row(ScreenContext& app, int slot) {
     char blank[16];
     std::snprintf(blank, sizeof blank, "%13s", " ");
     draw_text(app, slot_x(slot), slot_y(slot), blank);
 }
 
-void draw_row(App& app, int slot, const ChannelRecord& r) {
+void draw_row(ScreenContext& app, int slot, const ChannelRecord& r) {
     // A row from a garbled line never reaches past its 12 cells (the letter and the status column follow).
     draw_text(app, slot_x(slot), slot_y(slot), satellite_row_text(r).substr(0, 12).c_str());
     const char letter[2] = {satellite_state_letter(r.state), '\0'};
     draw_text(app, slot_x(slot) + 96, slot_y(slot), letter);
 }
 
-void draw_header(App& app) {
+void draw_header(ScreenContext& app) {
     draw_text(app, 0, 0, "Sv");
     draw_text(app, 24, 0, "El");
     draw_text(app, 48, 0, "Azi");
@@ -76,7 +76,9 @@ char satellite_state_letter(int state) {
     }
 }
 
-void show_channel_row(App& app, const ChannelRecord& r) {
+void update_satellite_list(ScreenContext& app) { show_channel_row(app, app.receiver->state().channel); }
+
+void show_channel_row(ScreenContext& app, const ChannelRecord& r) {
     if (!valid_channel(r.channel)) return;
     SatelliteListState& s = list(app);
     s.latest[static_cast<std::size_t>(r.channel - 1)] = r;
@@ -101,11 +103,11 @@ void show_channel_row(App& app, const ChannelRecord& r) {
     draw_row(app, target, r);
 }
 
-void satellite_list_screen(App& app) {
+void satellite_list_screen(ScreenContext& app) {
     clear_work_area(app);
     draw_header(app);
     if (!send_tracking_entry(app, true)) {
-        show_notice(app, kNoticeWarning, msg(app, kMsgCommandFailed));
+        show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
         pop_screen(app);
         return;
     }

@@ -3,17 +3,19 @@
 #pragma once
 #include <string>
 
-#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_state.h"
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void satellite_list_screen(App& app);
+void satellite_list_screen(ScreenContext& app);
 
 // One per-channel tracking record while the list is in front: frees the rows of channels
 // that no longer track a listed satellite, then lists this one in its row or a free one.
-void show_channel_row(App& app, const ChannelRecord& record);
+void show_channel_row(ScreenContext& app, const ChannelRecord& record);
+// The same for the receiver's last tracking sentence.
+void update_satellite_list(ScreenContext& app);
 
 // A slot's row: "%2d %2d %3d %c " (satellite, elevation no lower than -9, azimuth, arrow).
 std::string satellite_row_text(const ChannelRecord& record);

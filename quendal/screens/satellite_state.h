@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/dos.h"
-#include "quendal/receiver/receiver_hooks.h"
+#include "quendal/receiver/receiver_state.h"
 
 namespace quendal {
 

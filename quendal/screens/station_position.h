@@ -4,8 +4,10 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-void station_position_screen(App& app);
+void station_position_screen(ScreenContext& app);
+// Shows the receiver's last station-position sentence while the screen is in front.
+void show_station_position(ScreenContext& app);
 
 }  // namespace quendal

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -67,11 +68,11 @@ private:
 
 }  // namespace
 
-bool upload_config(App& app) {
+bool upload_config(ScreenContext& app) {
     pc::Dos& dos = app.machine.dos();
     const int handle = dos.open(kConfigFile, pc::OpenMode::Read);
     if (handle < 0) {
-        show_notice2(app, kNoticeInformation, kConfigFile, msg(app, 113));
+        show_notice2(app, kNoticeInformation, kConfigFile, msg(app, message::kConfigFileMissing));
         return false;
     }
     const std::int64_t size = dos.file_size(handle);

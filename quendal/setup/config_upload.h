@@ -4,7 +4,7 @@
 
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
 inline constexpr const char* kConfigFile = "c:\\QUENDAL2.cfg";
 // A read takes at most this many characters (a longer line goes out in several pieces).
@@ -13,6 +13,6 @@ constexpr std::size_t kUploadPieceMax = 151;
 // Sends every line of the script unchanged, each ended by CR LF, with a percentage box.
 // A file that cannot be opened shows its name and message 113. True when the whole file
 // went out.
-bool upload_config(App& app);
+bool upload_config(ScreenContext& app);
 
 }  // namespace quendal

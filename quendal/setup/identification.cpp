@@ -42,8 +42,6 @@ void set_text(std::span<char> dest, std::string_view text) { copy_text(dest, tex
 
 }  // namespace
 
-std::span<const ModelRow> model_table() { return kModels; }
-
 const ModelRow* find_model_row(const ReceiverState& s) {
     const bool option1 = s.option_present[1] != 0;
     // CM08 is looked at before CM00.
@@ -94,7 +92,7 @@ std::int16_t read_options(Receiver& rx) {
     set_text(s.model_family, kUnknown);
     set_text(s.model_label, kUnknown);
     std::int16_t code = rx.exchange_multi(cmd::kOption);
-    if (code == 0 && s.option_present[8] == 0 && s.radio_type == 1) code = kOptionMissing;
+    if (code == 0 && s.option_present[8] == 0 && has_receiving_radio(s)) code = kOptionMissing;
     if (code != 0) return code;
     choose_model_texts(s);
     return 0;

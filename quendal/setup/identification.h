@@ -24,9 +24,6 @@ struct ModelRow {
     const char* label;
 };
 
-// All rows, radio types 0, 1 and 2. Only type 1 gets past identification; the other rows are
-// kept so that accepting those receivers is a change of the acceptance rule alone.
-std::span<const ModelRow> model_table();
 // The row for the state's flags and option 1, or nullptr (neither CM00 nor CM08).
 const ModelRow* find_model_row(const ReceiverState& state);
 

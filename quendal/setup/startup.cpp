@@ -3,22 +3,22 @@
 
 #include <string>
 
-#include "quendal/core/app.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
 #include "quendal/core/fatal.h"
-#include "quendal/core/program.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/home.h"
-#include "quendal/screens/melody.h"
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/melody.h"
+#include "quendal/ui/status_column.h"
 #include "quendal/setup/config_upload.h"
 #include "quendal/setup/identification.h"
 #include "quendal/setup/logo.h"
 #include "quendal/setup/output_programming.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -31,27 +31,27 @@ constexpr int kStartupMelody = 7;
 constexpr int kNavSelectHome = 2;
 constexpr int kNavSelectOther = 1;   // radio types 0 and 2, should they be accepted
 
-Receiver& rx(App& app) { return *app.receiver; }
-ReceiverState& state(App& app) { return app.receiver->state(); }
+Receiver& rx(ScreenContext& app) { return *app.receiver; }
+ReceiverState& state(ScreenContext& app) { return app.receiver->state(); }
 
-void solid_fill(App& app) { app.machine.video().set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
+void solid_fill(ScreenContext& app) { app.machine.video().set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
 
-void box1(App& app, int m) { show_notice(app, kNoticeInformation, msg(app, m)); }
-void box2(App& app, int m1, int m2) { show_notice2(app, kNoticeInformation, msg(app, m1), msg(app, m2)); }
+void box1(ScreenContext& app, int m) { show_notice(app, kNoticeInformation, msg(app, m)); }
+void box2(ScreenContext& app, int m1, int m2) { show_notice2(app, kNoticeInformation, msg(app, m1), msg(app, m2)); }
 
 // A text ending at x 224 on row y.
-void draw_right(App& app, int y, std::string_view text) {
+void draw_right(ScreenContext& app, int y, std::string_view text) {
     const std::string s(text);
     draw_text(app, kTextRight - 8 * static_cast<int>(s.size()), y, s.c_str());
 }
 
-StartupOutcome quit(App& app) {
+StartupOutcome quit(ScreenContext& app) {
     replace_screen(app, Screen::QuitProgram);
     return StartupOutcome::kFailed;
 }
 
 // A raw-data output query and, when it is on, the command that turns it off.
-std::int16_t check_raw_output(App& app, const char* query, const char* keyword, const char* off, char ReceiverState::*member,
+std::int16_t check_raw_output(ScreenContext& app, const char* query, const char* keyword, const char* off, char ReceiverState::*member,
                               int port) {
     const std::int16_t code = rx(app).exchange(command_text(query, port), keyword);
     if (code != 0) return code;
@@ -61,7 +61,7 @@ std::int16_t check_raw_output(App& app, const char* query, const char* keyword, 
 
 }  // namespace
 
-void startup_step(App& app, int k) {
+void startup_step(ScreenContext& app, int k) {
     pc::Video& video = app.machine.video();
     solid_fill(app);
     video.rectangle(kBarLeft, kBarBottom - kBarRise * k / kStartupSteps, kBarRight, kBarBottom, true);
@@ -69,13 +69,13 @@ void startup_step(App& app, int k) {
     if (keyboard.key_waiting() && keyboard.read_key().ascii == 27) leave_now(app);
 }
 
-std::int16_t receiver_wake(App& app) {
+std::int16_t receiver_wake(ScreenContext& app) {
     LinkPort& link = rx(app).link();
     link.link_rts_on();
     if (link.link_wait_cts(kWakeCtsMs) == 0) return 0;
     link.link_pulse_dtr(kWakePulseMs);
     const std::int32_t start = app.machine.elapsed_ms();
-    open_progress1(app, true, msg(app, 32));
+    open_progress1(app, true, msg(app, message::kWaitingForReceiver));
     int shown = -1;
     for (;;) {
         const std::int32_t waited = app.machine.elapsed_ms() - start;
@@ -90,7 +90,7 @@ std::int16_t receiver_wake(App& app) {
     return 0;
 }
 
-std::int16_t open_and_reset(App& app) {
+std::int16_t open_and_reset(ScreenContext& app) {
     LinkPort& link = rx(app).link();
     link.link_install();
     link.speed_select = 0;   // 9600 baud
@@ -100,23 +100,23 @@ std::int16_t open_and_reset(App& app) {
     return rx(app).exchange(cmd::kHardrs, "HARDRS");
 }
 
-std::int16_t check_comment(App& app) {
+std::int16_t check_comment(ScreenContext& app) {
     const std::int16_t code = rx(app).exchange(cmd::kCommnt, "COMMNT");
     if (code == 0 && text_of(state(app).comment_text) != kExpectedComment) return kCommentDiffers;
     return code;
 }
 
-std::int16_t check_prange(App& app, int port) {
+std::int16_t check_prange(ScreenContext& app, int port) {
     return check_raw_output(app, cmd::kPrangeQuery, "PRANGE", cmd::kPrangeOff, &ReceiverState::prange_state, port);
 }
-std::int16_t check_gpsdat(App& app, int port) {
+std::int16_t check_gpsdat(ScreenContext& app, int port) {
     return check_raw_output(app, cmd::kGpsdatQuery, "GPSDAT", cmd::kGpsdatOff, &ReceiverState::gpsdat_state, port);
 }
-std::int16_t check_dgpdat(App& app, int port) {
+std::int16_t check_dgpdat(ScreenContext& app, int port) {
     return check_raw_output(app, cmd::kDgpdatQuery, "DGPDAT", cmd::kDgpdatOff, &ReceiverState::dgpdat_state, port);
 }
 
-std::int16_t program_outputs(App& app) {
+std::int16_t program_outputs(ScreenContext& app) {
     const std::int16_t type = state(app).radio_type;
     std::int16_t code = 0;
     for (const OutputProgramRow& row : output_program_table()) {
@@ -129,32 +129,32 @@ std::int16_t program_outputs(App& app) {
     return code;
 }
 
-std::int16_t read_dgps_mode(App& app) {
+std::int16_t read_dgps_mode(ScreenContext& app) {
     const std::int16_t code = rx(app).exchange(cmd::kDgpsModeQuery, "DGPS");
     ReceiverState& s = state(app);
-    if (code == 0 && s.radio_type == 1) {
+    if (code == 0 && has_receiving_radio(s)) {
         const DgpsMode& m = s.dgps_mode;
         s.dgps_station.number = (m.mode == 'D' && m.source == 'R' && m.station_a == m.station_b) ? m.station_a : 0;
     }
     return code;
 }
 
-std::int16_t read_dgps_station(App& app) {
+std::int16_t read_dgps_station(ScreenContext& app) {
     ReceiverState& s = state(app);
-    if (s.radio_type != 1) return 0;
+    if (!has_receiving_radio(s)) return 0;
     const std::int16_t code = rx(app).exchange(command_text(cmd::kDgpsStationQuery, s.dgps_station.number), "DGPS");
     if (code == 0) s.dgps_station = s.dgps_station_reply;
     return code;
 }
 
-std::int16_t select_wgs84(App& app) {
+std::int16_t select_wgs84(ScreenContext& app) {
     const std::int16_t code = rx(app).send_sentence(cmd::kSelgeo);
     state(app).current_geodesy = wgs84_geodesy();
-    state(app).ty_value = 1;
+    state(app).coordinate_type = 1;
     return code;
 }
 
-std::int16_t read_reference(App& app) {
+std::int16_t read_reference(ScreenContext& app) {
     ReceiverState& s = state(app);
     if (s.current_geodesy.projection_type != 0) return 0;
     const std::int16_t code = rx(app).exchange(cmd::kPrefll, "PREFLL");
@@ -162,50 +162,56 @@ std::int16_t read_reference(App& app) {
     return code;
 }
 
-StartupOutcome startup_sequence(App& app) {
+StartupOutcome startup_sequence(ScreenContext& app) {
     ReceiverState& s = state(app);
-    clear_work_area(app);                                   // 1
-    draw_title(app, msg(app, 13));
+    // The title, the logo, the program's name and date.
+    clear_work_area(app);
+    draw_title(app, msg(app, message::kStartupTitle));
     app.machine.video().put_image(kLogoX, kLogoY, startup_logo(), pc::PutAction::Overwrite);
     draw_text(app, 0, 48, kProgramName);
     draw_text(app, 0, 56, kVersionDate);
 
-    receiver_wake(app);                                     // 2
+    receiver_wake(app);
 
-    startup_step(app, 1);                                   // 3
+    startup_step(app, 1);   // open the port and reset the receiver
     if (open_and_reset(app) != 0) {
-        box2(app, 15, 16);
+        box2(app, message::kResetFailed1, message::kResetFailed2);
         return quit(app);
     }
 
-    startup_step(app, 2);                                   // 4
+    startup_step(app, 2);   // the receiver's date and time; without them it is switched off
     if (rx(app).exchange(cmd::kZdaQuery, "GPZDA") != 0) {
         const pc::DosDate d = app.machine.dos().get_date();
         rx(app).send_sentence(command_text(cmd::kZdaSetStartup, zda_time_text(seconds_of_day(app)).c_str(), d.day,
                                            d.month, d.year, static_cast<int>(s.zone_hours)));
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         const StartupOutcome out = quit(app);
         rx(app).send_sentence(cmd::kPwoff);
         return out;
     }
 
-    startup_step(app, 3);                                   // 5
+    startup_step(app, 3);   // the receiver's periodic output off
     if (rx(app).send_sentence(cmd::kOutoff) != 0) {
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 4);                                   // 6
+    startup_step(app, 4);   // this terminal's configuration, or the offer to upload it
     if (check_comment(app) != 0) {
-        if (show_notice3(app, kQuestion, msg(app, 19), msg(app, 20), msg(app, 106)) != 0) return quit(app);
+        if (show_notice3(app, kQuestion, msg(app, message::kConfigQuestion1), msg(app, message::kConfigQuestion2),
+                         msg(app, message::kConfigQuestion3)) != 0)
+            return quit(app);
         const bool sent = upload_config(app);
         quit(app);
         return sent ? StartupOutcome::kUploaded : StartupOutcome::kFailed;
     }
 
-    struct RawCheck { std::int16_t (*check)(App&, int); int message; };
-    constexpr RawCheck kRawChecks[] = {{check_prange, 21}, {check_gpsdat, 22}, {check_dgpdat, 23}};
-    int step = 5;                                           // 7, 8, 9
+    struct RawCheck { std::int16_t (*check)(ScreenContext&, int); int message; };
+    constexpr RawCheck kRawChecks[] = {{check_prange, message::kPrangeFailed},
+                                       {check_gpsdat, message::kGpsdatFailed},
+                                       {check_dgpdat, message::kDgpdatFailed}};
+    // The raw-data outputs of both ports must be off.
+    int step = 5;
     for (const RawCheck& c : kRawChecks) {
         for (int port = 1; port <= 2; ++port) {
             startup_step(app, step++);
@@ -216,7 +222,7 @@ StartupOutcome startup_sequence(App& app) {
         }
     }
 
-    startup_step(app, 11);                                  // 10
+    startup_step(app, 11);   // identification, tried once more after a pause
     std::int16_t code = identify_receiver(rx(app));
     if (code == kIdentNotAcceptable) {
         // The receiver may still be starting: one more try after a pause (no polling meanwhile).
@@ -224,67 +230,68 @@ StartupOutcome startup_sequence(App& app) {
         while (app.machine.elapsed_ms() < until) app.machine.idle();
         code = identify_receiver(rx(app));
         if (code == kIdentNotAcceptable) {
-            box1(app, 24);
+            box1(app, message::kIdentNotAccepted);
             return quit(app);
         }
     }
     if (code != 0) {
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 12);                                  // 11
+    startup_step(app, 12);   // options
     code = read_options(rx(app));
     if (code == kOptionMissing) {
-        box1(app, 25);
+        box1(app, message::kOptionMissing);
         return quit(app);
     }
     if (code != 0) {
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 13);                                  // 12
+    startup_step(app, 13);   // family and model shown, output messages programmed
     draw_right(app, 48, text_of(s.model_family));
     draw_right(app, 56, text_of(s.model_label));
     if (program_outputs(app) != 0) {
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 14);                                  // 13
+    startup_step(app, 14);   // altitude
     if (rx(app).exchange(cmd::kAlti, "ALTI") != 0) {
-        box2(app, 17, 18);
+        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
-    startup_step(app, 15);                                  // 14
+    startup_step(app, 15);   // fix mode
     if (rx(app).exchange(cmd::kFixmod, "FIXMOD") != 0) {
-        box1(app, 28);
+        box1(app, message::kFixmodFailed);
         return quit(app);
     }
-    startup_step(app, 16);                                  // 15
+    startup_step(app, 16);   // differential mode
     if (read_dgps_mode(app) != 0) {
-        box1(app, 30);
+        box1(app, message::kDgpsModeFailed);
         return quit(app);
     }
-    startup_step(app, 17);                                  // 16
+    startup_step(app, 17);   // differential station
     if (read_dgps_station(app) != 0) {
-        box1(app, 31);
+        box1(app, message::kDgpsStationFailed);
         return quit(app);
     }
-    for (int k = 18; k <= 21; ++k) startup_step(app, k);    // 17
+    for (int k = 18; k <= 21; ++k) startup_step(app, k);   // then the WGS 84 geodesy
     if (select_wgs84(app) != 0) {
-        box1(app, 26);
+        box1(app, message::kSelgeoFailed);
         return quit(app);
     }
-    startup_step(app, 22);                                  // 18
+    startup_step(app, 22);   // reference position
     if (read_reference(app) != 0) {
-        box1(app, 27);
+        box1(app, message::kPrefllFailed);
         return quit(app);
     }
-    for (int k = 23; k <= 26; ++k) startup_step(app, k);    // 19
+    for (int k = 23; k <= 26; ++k) startup_step(app, k);
 
-    clear_area(app, 226, 5, 239 - 226, 63 - 5);             // 20
+    // The status column in place of the progress bar.
+    clear_area(app, 226, 5, 239 - 226, 63 - 5);
     draw_status_column(app);
     // Status sentences since the outputs came back on may have drawn into the bar; the column
     // is drawn afresh, so its next reports must be drawn whatever was shown before.
@@ -292,24 +299,26 @@ StartupOutcome startup_sequence(App& app) {
     shown.shown_satellites = shown.shown_supply = -1;
     shown.shown_radio_ok = shown.shown_radio_level = -1;
 
-    code = rx(app).send_outmes(3, 1);                       // 21
+    // Status output on, and with it the silence watchdog; radio status output for a rover
+    // with a receiving radio.
+    code = rx(app).send_outmes(3, 1);
     s.watchdog_on = 1;
     s.last_status_ms = app.machine.elapsed_ms();   // the silence is counted from here
-    if (s.radio_type == 1) code = rx(app).send_outmes(9, 1);
+    if (has_receiving_radio(s)) code = rx(app).send_outmes(9, 1);
     if (code != 0) {
-        box1(app, 115);
+        box1(app, message::kCommandFailed);
         return quit(app);
     }
 
-    // 22, 23: the navigation selection, the melody, and Home comes next. (The melody is played
-    // while start-up is still in front.)
-    send_nav_select(app, s.radio_type == 1 ? kNavSelectHome : kNavSelectOther);
+    // The navigation selection, the melody, and Home comes next. (The melody is played while
+    // start-up is still in front.)
+    send_nav_select(app, has_receiving_radio(s) ? kNavSelectHome : kNavSelectOther);
     play_melody(app, kStartupMelody);
     pop_screen(app);
     return StartupOutcome::kHome;
 }
 
-void startup_screen(App& app) {
+void startup_screen(ScreenContext& app) {
     const StartupOutcome outcome = startup_sequence(app);
     fill_home_icons(app);
     if (outcome == StartupOutcome::kHome) return;

@@ -4,13 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "quendal/core/program_identity.h"
+
 namespace quendal {
 
-struct App;
+struct ScreenContext;
 
-// Built-in texts of the start-up screen.
-inline constexpr const char* kProgramName = "QUENDAL2";
-inline constexpr const char* kVersionDate = "09/10/00";
 // The receiver comment of a receiver configured for this terminal (matched exactly).
 inline constexpr const char* kExpectedComment = "CONFIG PALMTOP QUENDAL2";
 
@@ -29,26 +28,26 @@ enum class StartupOutcome {
 
 // The whole start-up screen. On failure (and after an upload) it puts QuitProgram on top;
 // on success it pops itself so that Home follows. Esc at a step leaves the program at once.
-StartupOutcome startup_sequence(App& app);
+StartupOutcome startup_sequence(ScreenContext& app);
 
 // The progress bar for step k (1 to 26) and the Esc check.
-void startup_step(App& app, int k);
+void startup_step(ScreenContext& app, int k);
 
 // The steps, each a code of the link or of the identification (0: success).
-std::int16_t receiver_wake(App& app);
-std::int16_t open_and_reset(App& app);
-std::int16_t check_comment(App& app);
-std::int16_t check_prange(App& app, int port);
-std::int16_t check_gpsdat(App& app, int port);
-std::int16_t check_dgpdat(App& app, int port);
-std::int16_t program_outputs(App& app);
-std::int16_t read_dgps_mode(App& app);
-std::int16_t read_dgps_station(App& app);
-std::int16_t select_wgs84(App& app);
-std::int16_t read_reference(App& app);
+std::int16_t receiver_wake(ScreenContext& app);
+std::int16_t open_and_reset(ScreenContext& app);
+std::int16_t check_comment(ScreenContext& app);
+std::int16_t check_prange(ScreenContext& app, int port);
+std::int16_t check_gpsdat(ScreenContext& app, int port);
+std::int16_t check_dgpdat(ScreenContext& app, int port);
+std::int16_t program_outputs(ScreenContext& app);
+std::int16_t read_dgps_mode(ScreenContext& app);
+std::int16_t read_dgps_station(ScreenContext& app);
+std::int16_t select_wgs84(ScreenContext& app);
+std::int16_t read_reference(ScreenContext& app);
 
 // The Startup screen as the dispatcher runs it: the sequence, then the home icons. A failed
 // start-up ends the program with status 1; after an upload it ends with status 0.
-void startup_screen(App& app);
+void startup_screen(ScreenContext& app);
 
 }  // namespace quendal

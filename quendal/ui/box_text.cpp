@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -14,7 +14,7 @@ void set_box_text(BoxText& dest, std::string_view text) {
     dest[n] = '\0';
 }
 
-PseudoScreen::PseudoScreen(App& app, ScreenId id) : app_(app), pushed_(push_screen(app, id)) {}
+PseudoScreen::PseudoScreen(UiContext& app, ScreenId id) : app_(app), pushed_(push_screen(app, id)) {}
 
 PseudoScreen::~PseudoScreen() { pop(); }
 

@@ -8,6 +8,8 @@
 
 namespace quendal {
 
+struct UiContext;
+
 using BoxText = std::array<char, 30>;
 
 // Bounded copy into a box text (cut at 29 characters).
@@ -23,14 +25,14 @@ inline int box_text_length(const BoxText& text) { return static_cast<int>(box_te
 // stack is not popped, so the screen beneath is never taken off.
 class PseudoScreen {
 public:
-    PseudoScreen(App& app, ScreenId id);
+    PseudoScreen(UiContext& app, ScreenId id);
     ~PseudoScreen();
     PseudoScreen(const PseudoScreen&) = delete;
     PseudoScreen& operator=(const PseudoScreen&) = delete;
     // Pops now rather than on leaving the scope.
     void pop();
 private:
-    App& app_;
+    UiContext& app_;
     bool pushed_;
 };
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
 
@@ -18,7 +18,7 @@ constexpr int kBarWidth = 4;
 
 class ChoiceBox {
 public:
-    ChoiceBox(App& app, const ChoiceList& list, int preselected, bool left)
+    ChoiceBox(UiContext& app, const ChoiceList& list, int preselected, bool left)
         : app_(app), list_(list), count_(static_cast<int>(list.items.size())), left_(left) {
         const int title_length = box_text_length(list.title);
         int w = title_length + 2;
@@ -97,7 +97,7 @@ private:
         draw_scroll_bar();
     }
 
-    App& app_;
+    UiContext& app_;
     const ChoiceList& list_;
     int count_;
     bool left_;
@@ -119,7 +119,7 @@ void add_list_item(ChoiceList& list, std::string_view item) {
     list.items.push_back(text);
 }
 
-int choose_from_list(App& app, const ChoiceList& list, int preselected, bool align_left) {
+int choose_from_list(UiContext& app, const ChoiceList& list, int preselected, bool align_left) {
     if (list.items.empty()) return -1;
     PseudoScreen shown(app, Screen::ChoiceListShown);
     ChoiceBox box(app, list, preselected, align_left);

@@ -8,7 +8,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 struct ChoiceList {
     BoxText title{};
@@ -23,6 +23,6 @@ void add_list_item(ChoiceList& list, std::string_view item);
 // from the box's left edge when `align_left`, else centred. Enter takes the highlighted item,
 // a digit 1-9 takes that item at once, Up and Down move with wrap-around. The chosen index,
 // or -1 for Esc or a list without items.
-int choose_from_list(App& app, const ChoiceList& list, int preselected, bool align_left);
+int choose_from_list(UiContext& app, const ChoiceList& list, int preselected, bool align_left);
 
 }  // namespace quendal

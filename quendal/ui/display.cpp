@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/core/fatal.h"
 
 namespace quendal {
@@ -11,7 +11,7 @@ namespace quendal {
 namespace {
 
 // Reserves DOS memory for an image of the area; a shortage ends the program.
-pc::MemoryBlock reserve_image(App& app, int x1, int y1, int x2, int y2) {
+pc::MemoryBlock reserve_image(UiContext& app, int x1, int y1, int x2, int y2) {
     auto block = app.machine.dos().allocate(pc::Video::image_size(x1, y1, x2, y2));
     if (!block) fatal_out_of_memory(app);
     return std::move(*block);
@@ -25,14 +25,14 @@ void set_display_font(Display& display, const pc::FontRows& font) {
         display.glyphs[c] = pc::Image::from_rows(8, 8, font[c]);
 }
 
-void draw_text(App& app, int x, int y, const char* text) {
+void draw_text(UiContext& app, int x, int y, const char* text) {
     if (text == nullptr) return;
     pc::Video& video = app.machine.video();
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p, x += 8)
         video.put_image(x, y, app.display.glyphs[*p], pc::PutAction::Overwrite);
 }
 
-void draw_title(App& app, const char* text) {
+void draw_title(UiContext& app, const char* text) {
     const int n = static_cast<int>(std::strlen(text));
     draw_text(app, 120 - 4 * n, 0, text);
     pc::Video& video = app.machine.video();
@@ -40,19 +40,19 @@ void draw_title(App& app, const char* text) {
     video.line(120 + 4 * n, 4, 240, 4);
 }
 
-void clear_area(App& app, int x, int y, int w, int h) {
+void clear_area(UiContext& app, int x, int y, int w, int h) {
     pc::MemoryBlock memory = reserve_image(app, x, y, x + w, y + h);
     pc::Video& video = app.machine.video();
     const pc::Image saved = video.get_image(x, y, x + w, y + h);
     video.put_image(x, y, saved, pc::PutAction::Xor);
 }
 
-void clear_work_area(App& app) {
+void clear_work_area(UiContext& app) {
     clear_area(app, 0, 0, 224, 63);
     clear_area(app, 224, 0, 15, 8);
 }
 
-void invert_cells(App& app, int x, int y, int n) {
+void invert_cells(UiContext& app, int x, int y, int n) {
     if (n <= 0) return;
     pc::MemoryBlock memory = reserve_image(app, x, y, x + 8 * n - 1, y + 7);
     pc::Video& video = app.machine.video();
@@ -60,7 +60,7 @@ void invert_cells(App& app, int x, int y, int n) {
     video.put_image(x, y, saved, pc::PutAction::Inverted);
 }
 
-void draw_frame(App& app, int x1, int y1, int x2, int y2) {
+void draw_frame(UiContext& app, int x1, int y1, int x2, int y2) {
     pc::Video& video = app.machine.video();
     video.rectangle(x1, y1, x2, y2, false);
     video.line(x1 + 3, y2 + 1, x2 + 2, y2 + 1);
@@ -69,7 +69,7 @@ void draw_frame(App& app, int x1, int y1, int x2, int y2) {
     video.line(x2 + 2, y1 + 3, x2 + 2, y2 + 2);
 }
 
-void open_box(App& app, int x1, int y1, int x2, int y2, int drop) {
+void open_box(UiContext& app, int x1, int y1, int x2, int y2, int drop) {
     SaveUnder record;
     record.memory = reserve_image(app, x1, y1, x2 + 3, y2 + 3);
     pc::Video& video = app.machine.video();
@@ -81,7 +81,7 @@ void open_box(App& app, int x1, int y1, int x2, int y2, int drop) {
     draw_frame(app, x1, y1 + drop, x2 + 1, y2);
 }
 
-void close_box(App& app) {
+void close_box(UiContext& app) {
     if (app.display.save_under.empty()) return;
     SaveUnder& top = app.display.save_under.back();
     app.machine.video().put_image(top.x, top.y, top.image, pc::PutAction::Overwrite);

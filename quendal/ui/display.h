@@ -9,7 +9,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 // What an open box covers, to be given back when it closes. The records form a stack: the
 // last one is the box opened last.
@@ -29,20 +29,20 @@ struct Display {
 void set_display_font(Display& display, const pc::FontRows& font);
 
 // Draws the text's characters in 8 x 8 cells from (x, y), each put with overwrite; NUL ends it.
-void draw_text(App& app, int x, int y, const char* text);
+void draw_text(UiContext& app, int x, int y, const char* text);
 // Centred title in row 0 with a line at y 4 on each side.
-void draw_title(App& app, const char* text);
+void draw_title(UiContext& app, const char* text);
 // Sets (x, y)-(x + w, y + h) inclusive to background.
-void clear_area(App& app, int x, int y, int w, int h);
+void clear_area(UiContext& app, int x, int y, int w, int h);
 // Everything but the status column below its top row.
-void clear_work_area(App& app);
+void clear_work_area(UiContext& app);
 // Inverts the n character cells from (x, y).
-void invert_cells(App& app, int x, int y, int n);
+void invert_cells(UiContext& app, int x, int y, int n);
 // A one-pixel border with a two-pixel drop shadow to the right and below.
-void draw_frame(App& app, int x1, int y1, int x2, int y2);
+void draw_frame(UiContext& app, int x1, int y1, int x2, int y2);
 // Saves and clears (x1, y1)-(x2 + 3, y2 + 3), then frames (x1, y1 + drop)-(x2 + 1, y2).
-void open_box(App& app, int x1, int y1, int x2, int y2, int drop);
+void open_box(UiContext& app, int x1, int y1, int x2, int y2, int drop);
 // Gives back what the last open box covered; nothing when no box is open.
-void close_box(App& app);
+void close_box(UiContext& app);
 
 }  // namespace quendal

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/line_editor.h"
 
 namespace quendal {
 
-EditorBox::EditorBox(App& app, const char* title, int width, int rows)
+EditorBox::EditorBox(UiContext& app, const char* title, int width, int rows)
     : shown_(app, Screen::EditorShown), app_(app) {
     const int n = static_cast<int>(std::strlen(title));
     const int w = std::max(width + 1, n + 2);
@@ -24,17 +24,9 @@ EditorBox::~EditorBox() { close_box(app_); }
 namespace {
 
 // One value edited on the first row of a box `width` characters wide.
-int run_box(App& app, const char* title, FieldKind kind, int width, KeyCode first_key, FieldValue& value,
-            const Validator& validator) {
+int run_box(UiContext& app, const char* title, FieldKind kind, int width, FieldValue& value, const Validator& validator) {
     auto box = editor_box(app, title, width, 1);
-    return line_editor(app, kind, 120 - 4 * width, 8, width, first_key, kUnitNone, value, validator);
-}
-
-int integer_box(App& app, const char* title, FieldKind kind, int width, std::int32_t& out, const Validator& validator) {
-    FieldValue value;
-    const int result = run_box(app, title, kind, width, 0, value, validator);
-    out = result == 0 ? value.integer : 0;
-    return result;
+    return line_editor(app, kind, 120 - 4 * width, 8, width, 0, kUnitNone, value, validator);
 }
 
 // The three rows of the long-text editor: 20 characters each from column 4.
@@ -43,7 +35,7 @@ constexpr int kRows = 3;
 constexpr int kLongTextMaximum = kRows * kRowLength;
 
 struct LongTextEditor {
-    App& app;
+    UiContext& app;
     std::array<char, kLongTextMaximum + 1> text{};
     int length = 0;
     int cursor = 0;
@@ -78,7 +70,7 @@ struct LongTextEditor {
 
 }  // namespace
 
-int multi_line_editor(App& app, int maximum, KeyCode first_key, const char* title, std::span<char> out,
+int multi_line_editor(UiContext& app, int maximum, KeyCode first_key, const char* title, std::span<char> out,
                       const Validator& validator) {
     maximum = std::clamp(maximum, 0, kLongTextMaximum);
     auto box = editor_box(app, title, 22, kRows);
@@ -129,74 +121,27 @@ int multi_line_editor(App& app, int maximum, KeyCode first_key, const char* titl
     }
 }
 
-int edit_text_box(App& app, const char* title, int width, std::span<char> out, const Validator& validator) {
-    FieldValue value;
-    const int limit = std::min(width, out.empty() ? 0 : static_cast<int>(out.size()) - 1);
-    auto box = editor_box(app, title, width, 1);
-    const int result =
-        line_editor(app, FieldKind::TextField, 120 - 4 * width, 8, limit, 0, kUnitNone, value, validator);
-    copy_field_text(out, result == 0 ? field_text_view(value.text) : std::string_view{});
-    return result;
-}
-
-int edit_unsigned_box(App& app, const char* title, int width, std::int16_t& out, const Validator& validator) {
-    std::int32_t v = 0;
-    const int result = integer_box(app, title, FieldKind::UnsignedIntField, width, v, validator);
-    out = static_cast<std::int16_t>(v);   // the editor keeps it within 16 bits
-    return result;
-}
-
-int edit_signed_box(App& app, const char* title, int width, std::int16_t& out, const Validator& validator) {
-    std::int32_t v = 0;
-    const int result = integer_box(app, title, FieldKind::SignedIntField, width, v, validator);
-    out = static_cast<std::int16_t>(v);
-    return result;
-}
-
-int edit_signed_long_box(App& app, const char* title, int width, std::int32_t& out, const Validator& validator) {
-    return integer_box(app, title, FieldKind::SignedLongField, width, out, validator);
-}
-
-int edit_unsigned_long_box(App& app, const char* title, int width, std::int32_t& out, const Validator& validator) {
-    return integer_box(app, title, FieldKind::UnsignedLongField, width, out, validator);
-}
-
-int edit_zone_offset_box(App& app, const char* title, std::int16_t& minutes, const Validator& validator) {
+int edit_zone_offset_box(UiContext& app, const char* title, std::int16_t& minutes, const Validator& validator) {
     FieldValue value;
     value.integer = minutes;
-    const int result = run_box(app, title, FieldKind::ZoneOffsetField, 6, 0, value, validator);
+    const int result = run_box(app, title, FieldKind::ZoneOffsetField, 6, value, validator);
     minutes = result == 0 ? static_cast<std::int16_t>(value.integer) : 0;
     return result;
 }
 
-int edit_minutes_of_day_box(App& app, const char* title, std::int16_t& minutes, const Validator& validator) {
-    FieldValue value;
-    value.integer = minutes;
-    const int result = run_box(app, title, FieldKind::MinutesOfDayField, 5, 0, value, validator);
-    minutes = result == 0 ? static_cast<std::int16_t>(value.integer) : 0;
-    return result;
-}
-
-int edit_seconds_of_day_box(App& app, const char* title, std::int32_t& seconds, const Validator& validator) {
+int edit_seconds_of_day_box(UiContext& app, const char* title, std::int32_t& seconds, const Validator& validator) {
     FieldValue value;
     value.integer = seconds;
-    const int result = run_box(app, title, FieldKind::SecondsOfDayField, 8, 0, value, validator);
+    const int result = run_box(app, title, FieldKind::SecondsOfDayField, 8, value, validator);
     seconds = result == 0 ? value.integer : 0;
     return result;
 }
 
-int edit_date_box(App& app, const char* title, std::span<char> text, const Validator& validator) {
+int edit_date_box(UiContext& app, const char* title, std::span<char> text, const Validator& validator) {
     FieldValue value;
     copy_field_text(value.text, field_text_view(text));
-    const int result = run_box(app, title, FieldKind::DateField, 8, 0, value, validator);
+    const int result = run_box(app, title, FieldKind::DateField, 8, value, validator);
     copy_field_text(text, result == 0 ? field_text_view(value.text) : std::string_view{});
-    return result;
-}
-
-int edit_real_box(App& app, const char* title, int width, double& out, KeyCode first_key, const Validator& validator) {
-    FieldValue value;
-    const int result = run_box(app, title, FieldKind::RealField, width, first_key, value, validator);
-    out = result == 0 ? value.real : 0.0;
     return result;
 }
 

@@ -14,18 +14,18 @@ namespace quendal {
 // max(width + 1, title length + 2) characters and `rows` text rows is open under the title.
 class EditorBox {
 public:
-    EditorBox(App& app, const char* title, int width, int rows);
+    EditorBox(UiContext& app, const char* title, int width, int rows);
     ~EditorBox();
     EditorBox(const EditorBox&) = delete;
     EditorBox& operator=(const EditorBox&) = delete;
 
 private:
     PseudoScreen shown_;
-    App& app_;
+    UiContext& app_;
 };
 
 // Opens an editor box; it closes when the result goes out of scope.
-[[nodiscard]] inline EditorBox editor_box(App& app, const char* title, int width, int rows) {
+[[nodiscard]] inline EditorBox editor_box(UiContext& app, const char* title, int width, int rows) {
     return EditorBox(app, title, width, rows);
 }
 
@@ -33,22 +33,14 @@ private:
 // under `title`; the first key, if any, starts the text. On Enter the text goes to `out` (cut at
 // the maximum and at out's room) and the edit ends if there is no validator or it accepts.
 // 0 accepted, -1 Esc (out unchanged).
-int multi_line_editor(App& app, int maximum, KeyCode first_key, const char* title, std::span<char> out,
+int multi_line_editor(UiContext& app, int maximum, KeyCode first_key, const char* title, std::span<char> out,
                       const Validator& validator);
 
-// The editor boxes. Each edits on the box's first row and returns the editor's result: 0 when
-// a value was accepted, -1 on Esc, which leaves the empty text or 0 in the output.
-int edit_text_box(App& app, const char* title, int width, std::span<char> out, const Validator& validator);
-int edit_unsigned_box(App& app, const char* title, int width, std::int16_t& out, const Validator& validator);
-int edit_signed_box(App& app, const char* title, int width, std::int16_t& out, const Validator& validator);
-int edit_signed_long_box(App& app, const char* title, int width, std::int32_t& out, const Validator& validator);
-int edit_unsigned_long_box(App& app, const char* title, int width, std::int32_t& out, const Validator& validator);
-// These start from the value given (minutes, seconds since midnight, a DD/MM/YY text).
-int edit_zone_offset_box(App& app, const char* title, std::int16_t& minutes, const Validator& validator);
-int edit_minutes_of_day_box(App& app, const char* title, std::int16_t& minutes, const Validator& validator);
-int edit_seconds_of_day_box(App& app, const char* title, std::int32_t& seconds, const Validator& validator);
-int edit_date_box(App& app, const char* title, std::span<char> text, const Validator& validator);
-// Starts from the key that opened it.
-int edit_real_box(App& app, const char* title, int width, double& out, KeyCode first_key, const Validator& validator);
+// The editor boxes. Each edits on the box's first row, starting from the value given (minutes,
+// seconds since midnight, a DD/MM/YY text), and returns the editor's result: 0 when a value
+// was accepted, -1 on Esc, which leaves the empty text or 0 in the output.
+int edit_zone_offset_box(UiContext& app, const char* title, std::int16_t& minutes, const Validator& validator);
+int edit_seconds_of_day_box(UiContext& app, const char* title, std::int32_t& seconds, const Validator& validator);
+int edit_date_box(UiContext& app, const char* title, std::span<char> text, const Validator& validator);
 
 }  // namespace quendal

@@ -13,7 +13,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 struct ChoiceList;
 
 enum class FieldKind : std::int16_t {
@@ -117,7 +117,7 @@ struct FieldValue {
 
 // Called with the new value once the editor has accepted and converted it, before the field is
 // updated: non-zero accepts, 0 refuses. May be empty.
-using Validator = std::function<int(App&, const FieldValue&)>;
+using Validator = std::function<int(UiContext&, const FieldValue&)>;
 
 using FieldRecordRef = std::variant<std::monostate, TextFieldRecord*, RealFieldRecord*, ChoiceFieldRecord*,
                                     AngleFieldRecord*, IntFieldRecord*, LongTextFieldRecord*,

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/box_text.h"
 #include "quendal/ui/choice_list.h"
@@ -147,12 +147,12 @@ void rebuild_display(const FormEntry& entry) {
 }
 
 // Clears `n` value cells ending at column 28 on `row`.
-void clear_value_cells(App& app, int row, int n) {
+void clear_value_cells(UiContext& app, int row, int n) {
     if (n > 0) clear_area(app, 8 * (kValueEndColumn - n), 8 * row, 8 * n - 1, 7);
 }
 
 // Clears the editor's cells of a row, from column `c` to column 27.
-void clear_edit_cells(App& app, int row, int c) {
+void clear_edit_cells(UiContext& app, int row, int c) {
     if (c <= kEditEndColumn) clear_area(app, 8 * c, 8 * row, 8 * (kEditEndColumn + 1 - c) - 1, 7);
 }
 
@@ -161,7 +161,7 @@ std::int16_t list_size(const ChoiceList& list) {
 }
 
 // Right on a choice or choice-text field: the list, the validator, and the new value shown.
-void choose_for_field(App& app, const FormEntry& entry, std::int16_t selected, std::span<const FormEntry> entries) {
+void choose_for_field(UiContext& app, const FormEntry& entry, std::int16_t selected, std::span<const FormEntry> entries) {
     ChoiceList* list = nullptr;
     std::int16_t current = 0;
     if (auto* r = entry_record<ChoiceFieldRecord>(entry)) list = r->list, current = r->index;
@@ -188,7 +188,7 @@ void choose_for_field(App& app, const FormEntry& entry, std::int16_t selected, s
 }
 
 // Typing on a long-text field: the three-line editor under the label.
-void edit_long_text(App& app, const FormEntry& entry, KeyCode first_key) {
+void edit_long_text(UiContext& app, const FormEntry& entry, KeyCode first_key) {
     auto* r = entry_record<LongTextFieldRecord>(entry);
     if (!r) return;
     LongFieldText text{};
@@ -223,7 +223,7 @@ bool starts_edit(FieldKind kind, KeyCode key) {
     }
 }
 
-void display_field(App& app, const FormEntry& entry) {
+void display_field(UiContext& app, const FormEntry& entry) {
     if (box_only_kind(entry.kind)) return;
     const char* label = label_of(entry);
     if (!label) return;
@@ -236,11 +236,11 @@ void display_field(App& app, const FormEntry& entry) {
     draw_text(app, 8 * (kValueEndColumn - n), 8 * entry.row, now.data());
 }
 
-void draw_form(App& app, std::span<const FormEntry> entries) {
+void draw_form(UiContext& app, std::span<const FormEntry> entries) {
     for (const FormEntry& entry : entries) display_field(app, entry);
 }
 
-void highlight_field(App& app, int index, std::span<const FormEntry> entries) {
+void highlight_field(UiContext& app, int index, std::span<const FormEntry> entries) {
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
     const FormEntry& entry = entries[static_cast<std::size_t>(index)];
     if (!entry_fits(entry) || box_only_kind(entry.kind)) return;
@@ -248,7 +248,7 @@ void highlight_field(App& app, int index, std::span<const FormEntry> entries) {
     invert_cells(app, 8 * (kValueEndColumn - n), 8 * entry.row, n);
 }
 
-void form_key(App& app, KeyCode key, std::span<FormEntry> entries, std::int16_t& selected) {
+void form_key(UiContext& app, KeyCode key, std::span<FormEntry> entries, std::int16_t& selected) {
     const int count = static_cast<int>(entries.size());
     if (selected < 0 || selected >= count) return;
     const FormEntry& entry = entries[static_cast<std::size_t>(selected)];
@@ -290,7 +290,7 @@ void form_key(App& app, KeyCode key, std::span<FormEntry> entries, std::int16_t&
     }
 }
 
-int edit_field_in_place(App& app, int index, std::span<FormEntry> entries, KeyCode first_key) {
+int edit_field_in_place(UiContext& app, int index, std::span<FormEntry> entries, KeyCode first_key) {
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return -1;
     const FormEntry& entry = entries[static_cast<std::size_t>(index)];
     const char* label = label_of(entry);
@@ -357,7 +357,7 @@ int edit_field_in_place(App& app, int index, std::span<FormEntry> entries, KeyCo
     return result;
 }
 
-void run_form(App& app, std::span<FormEntry> entries, std::int16_t& selected) {
+void run_form(UiContext& app, std::span<FormEntry> entries, std::int16_t& selected) {
     for (;;) {
         const KeyCode key = wait_key(app);
         if (is_common_key(key)) {

@@ -5,16 +5,16 @@
 #include <array>
 #include <cstdio>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/box_text.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMessageKeysTitle = 1;
 constexpr int kLinesPerPage = 6;
 
 constexpr std::array<KeyLegend, 7> kHomeLegend{{
@@ -50,7 +50,7 @@ std::string legend_line(const char* key_name, const char* text) {
     return line;
 }
 
-void draw_page(App& app, const std::vector<std::string>& lines, int page, int pages, int w, int x1, int x2, int y2) {
+void draw_page(UiContext& app, const std::vector<std::string>& lines, int page, int pages, int w, int x1, int x2, int y2) {
     clear_area(app, x1 + 1, 8, x2 - x1 - 1, y2 - 9);
     const int first = kLinesPerPage * (page - 1);
     const int last = std::min(static_cast<int>(lines.size()), kLinesPerPage * page);
@@ -59,7 +59,7 @@ void draw_page(App& app, const std::vector<std::string>& lines, int page, int pa
     if (pages > 1) {
         char indicator[16];
         std::snprintf(indicator, sizeof indicator, "%d/%d", page, pages);
-        const int title_length = static_cast<int>(std::string_view(msg(app, kMessageKeysTitle)).size());
+        const int title_length = static_cast<int>(std::string_view(msg(app, message::kKeyHelpTitle)).size());
         draw_text(app, 8 * (title_length / 2 + 17), 0, indicator);
     }
 }
@@ -72,7 +72,7 @@ std::span<const KeyLegend> key_legend(ScreenId screen) {
     return {};
 }
 
-std::vector<std::string> key_help_lines(App& app, ScreenId screen) {
+std::vector<std::string> key_help_lines(UiContext& app, ScreenId screen) {
     std::vector<std::string> lines;
     const std::span<const KeyLegend> legend = key_legend(screen);
     if (legend.empty()) lines.push_back(legend_line("?", "?"));
@@ -80,11 +80,11 @@ std::vector<std::string> key_help_lines(App& app, ScreenId screen) {
     return lines;
 }
 
-void show_key_help(App& app) {
+void show_key_help(UiContext& app) {
     const ScreenId below = top_screen(app);
     PseudoScreen shown(app, Screen::KeyHelpShown);
     const std::vector<std::string> lines = key_help_lines(app, below);
-    const char* title = msg(app, kMessageKeysTitle);
+    const char* title = msg(app, message::kKeyHelpTitle);
     const int title_length = static_cast<int>(std::string_view(title).size());
     int w = title_length;
     for (const std::string& line : lines) w = std::max(w, static_cast<int>(line.size()));

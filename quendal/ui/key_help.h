@@ -8,7 +8,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 struct KeyLegend {
     const char* key_name;
@@ -18,10 +18,10 @@ struct KeyLegend {
 // The legend of a screen; an unknown screen has none (the box then shows "   ? ?").
 std::span<const KeyLegend> key_legend(ScreenId screen);
 // The box's lines for the screen beneath, each "%4s %s" of key name and message text.
-std::vector<std::string> key_help_lines(App& app, ScreenId screen);
+std::vector<std::string> key_help_lines(UiContext& app, ScreenId screen);
 
 // Shows the box for the screen in front. Esc closes it; PgUp and PgDn turn its two pages;
 // any other key closes it and is read again by the next key reader.
-void show_key_help(App& app);
+void show_key_help(UiContext& app);
 
 }  // namespace quendal

@@ -1,24 +1,23 @@
 // The key readers and the common keys.
 #include "quendal/ui/key_readers.h"
 
-#include "quendal/core/app.h"
-#include "quendal/screens/melody.h"
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/ui_context.h"
+#include "quendal/ui/melody.h"
+#include "quendal/ui/status_column.h"
 #include "quendal/ui/key_help.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
 constexpr int kMelodySilence = 5;
-constexpr int kMessageSilence1 = 118;
-constexpr int kMessageSilence2 = 119;
 
 enum class ReaderKind { Plain, Timed, Timer };
 
 // A key waiting at the keyboard, as a key code; 0 when none.
-KeyCode keyboard_check(App& app) {
+KeyCode keyboard_check(UiContext& app) {
     pc::Keyboard& keyboard = app.machine.keyboard();
     if (!keyboard.key_waiting()) return 0;
     const pc::KeyPress key = keyboard.read_key();
@@ -26,7 +25,7 @@ KeyCode keyboard_check(App& app) {
     return static_cast<KeyCode>(key.ascii);
 }
 
-KeyCode read_key(App& app, ReaderKind kind) {
+KeyCode read_key(UiContext& app, ReaderKind kind) {
     if (app.ui.pending_key != 0) {
         const KeyCode key = app.ui.pending_key;
         app.ui.pending_key = 0;
@@ -45,7 +44,7 @@ KeyCode read_key(App& app, ReaderKind kind) {
 
 }  // namespace
 
-void check_receiver_silence(App& app) {
+void check_receiver_silence(UiContext& app) {
     if (!app.receiver) return;
     ReceiverState& state = app.receiver->state();
     if (state.watchdog_on != 1 || state.status_alarm != 0) return;
@@ -53,22 +52,22 @@ void check_receiver_silence(App& app) {
     play_melody(app, kMelodySilence);
     state.status_alarm = 1;
     show_satellites_and_supply(app, 0, 0);
-    if (state.radio_type == 1 || state.radio_type == 2) show_mode_letter(app, 0, 0, 0);
+    if (is_rover(state)) show_mode_letter(app, 0, 0, 0);
     else show_status_number(app, 0);
     show_radio_level(app, 0, -118);
-    show_notice2(app, kNoticeWarning, msg(app, kMessageSilence1), msg(app, kMessageSilence2));
+    show_notice2(app, kNoticeWarning, msg(app, message::kSilence1), msg(app, message::kSilence2));
 }
 
-void service_receiver_link(App& app) {
+void service_receiver_link(UiContext& app) {
     if (app.receiver) app.receiver->receiver_poll();
     check_receiver_silence(app);
 }
 
-KeyCode wait_key(App& app) { return read_key(app, ReaderKind::Plain); }
-KeyCode wait_key_timed(App& app) { return read_key(app, ReaderKind::Timed); }
-KeyCode wait_key_or_timer(App& app) { return read_key(app, ReaderKind::Timer); }
+KeyCode wait_key(UiContext& app) { return read_key(app, ReaderKind::Plain); }
+KeyCode wait_key_timed(UiContext& app) { return read_key(app, ReaderKind::Timed); }
+KeyCode wait_key_or_timer(UiContext& app) { return read_key(app, ReaderKind::Timer); }
 
-int handle_common_key(App& app, KeyCode key) {
+int handle_common_key(UiContext& app, KeyCode key) {
     switch (key) {
     case KeyEsc:
         pop_screen(app);
@@ -77,8 +76,7 @@ int handle_common_key(App& app, KeyCode key) {
         show_key_help(app);
         return 0;
     case KeyF2: {
-        const std::int16_t type = app.receiver ? app.receiver->state().radio_type : 0;
-        if (type != 1 && type != 2) return 0;
+        if (!app.receiver || !is_rover(app.receiver->state())) return 0;
         push_screen(app, Screen::Position);
         return 1;
     }

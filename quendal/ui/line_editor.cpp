@@ -9,11 +9,12 @@
 #include <cstring>
 #include <limits>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -154,7 +155,7 @@ void fit_template(const Template& t, std::span<char> text) {
 }
 
 struct Editor {
-    App& app;
+    UiContext& app;
     FieldKind kind;
     int x, y;
     int maximum;
@@ -197,7 +198,6 @@ struct Editor {
 
 }  // namespace
 
-bool is_template_kind(FieldKind kind) { return template_of(kind) != nullptr; }
 
 bool editor_accepts(FieldKind kind, int position, KeyCode key) {
     const Template* t = template_of(kind);
@@ -288,7 +288,7 @@ EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, Un
     }
 }
 
-int line_editor(App& app, FieldKind kind, int x, int y, int maximum, KeyCode first_key, UnitCategory unit,
+int line_editor(UiContext& app, FieldKind kind, int x, int y, int maximum, KeyCode first_key, UnitCategory unit,
                 FieldValue& value, const Validator& validator) {
     Editor ed{app, kind, x, y, std::clamp(maximum, 0, kLineEditorMaximum), template_of(kind)};
     initial_text(kind, first_key, value, ed.text);
@@ -316,10 +316,10 @@ int line_editor(App& app, FieldKind kind, int x, int y, int maximum, KeyCode fir
             const std::string_view typed(ed.text.data(), static_cast<std::size_t>(ed.length));
             switch (convert_entry(kind, typed, ed.maximum, unit, value)) {
             case EntryResult::Empty:
-                show_notice(app, kNoticeWarning, msg(app, kMessageNothingEntered));
+                show_notice(app, kNoticeWarning, msg(app, message::kNothingEntered));
                 continue;
             case EntryResult::Invalid:
-                show_notice(app, kNoticeWarning, msg(app, kMessageInvalidEntry));
+                show_notice(app, kNoticeWarning, msg(app, message::kInvalidEntry));
                 continue;
             case EntryResult::Ignored:
                 continue;

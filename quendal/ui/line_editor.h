@@ -10,8 +10,6 @@
 namespace quendal {
 
 // Notices of the editors.
-constexpr int kMessageInvalidEntry = 114;
-constexpr int kMessageNothingEntered = 120;
 
 // The longest text a line editor edits (one display row).
 constexpr int kLineEditorMaximum = 29;
@@ -21,7 +19,7 @@ constexpr int kLineEditorMaximum = 29;
 // holds the starting value of the template kinds (the text of DateField) and receives the
 // converted value. The validator, if any, decides whether an accepted value ends the edit.
 // 0 when a value was accepted, -1 on Esc.
-int line_editor(App& app, FieldKind kind, int x, int y, int maximum, KeyCode first_key, UnitCategory unit,
+int line_editor(UiContext& app, FieldKind kind, int x, int y, int maximum, KeyCode first_key, UnitCategory unit,
                 FieldValue& value, const Validator& validator);
 
 // What Enter makes of an editor's text.
@@ -33,8 +31,7 @@ enum class EntryResult {
 };
 EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, UnitCategory unit, FieldValue& value);
 
-// Whether a template kind, and whether `key` may be typed at `position` of a kind's text.
-bool is_template_kind(FieldKind kind);
+// Whether `key` may be typed at `position` of a kind's text.
 bool editor_accepts(FieldKind kind, int position, KeyCode key);
 
 // Days in a month of a year (1-12; 0 outside).

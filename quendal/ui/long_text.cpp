@@ -5,7 +5,7 @@
 
 namespace quendal {
 
-void show_long_text(App& app, const LongTextFieldRecord& record) {
+void show_long_text(UiContext& app, const LongTextFieldRecord& record) {
     constexpr std::size_t kLine = 20;
     MessageBox box;
     box.kind = kNoticeTitled;

@@ -7,6 +7,6 @@ namespace quendal {
 
 // A notice titled with the label, the text in lines of 20 characters (up to three); closed
 // with Esc.
-void show_long_text(App& app, const LongTextFieldRecord& record);
+void show_long_text(UiContext& app, const LongTextFieldRecord& record);
 
 }  // namespace quendal

@@ -6,21 +6,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
+#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kMessageWarningTitle = 104;
-constexpr int kMessageInformationTitle = 105;
 
-std::string_view title_of(App& app, const MessageBox& box) {
+std::string_view title_of(UiContext& app, const MessageBox& box) {
     switch (box.kind) {
-    case kNoticeWarning: return msg(app, kMessageWarningTitle);
-    case kNoticeInformation: return msg(app, kMessageInformationTitle);
+    case kNoticeWarning: return msg(app, message::kWarningTitle);
+    case kNoticeInformation: return msg(app, message::kInformationTitle);
     case kQuestion: return "?";
     default: return box_text_view(box.title);
     }
@@ -36,7 +35,7 @@ int answer_for(std::int16_t kind, KeyCode key) {
     return key == KeyEsc ? 0 : -1;
 }
 
-int show_lines(App& app, int kind, std::initializer_list<const char*> texts) {
+int show_lines(UiContext& app, int kind, std::initializer_list<const char*> texts) {
     MessageBox box;
     box.kind = static_cast<std::int16_t>(kind);
     box.line_count = 0;
@@ -44,7 +43,7 @@ int show_lines(App& app, int kind, std::initializer_list<const char*> texts) {
     return show_message(app, box);
 }
 
-void open_wait_lines(App& app, std::initializer_list<const char*> texts) {
+void open_wait_lines(UiContext& app, std::initializer_list<const char*> texts) {
     const bool pushed = push_screen(app, Screen::MessageBoxShown);
     const int n = static_cast<int>(texts.size());
     int w = 0;
@@ -63,7 +62,7 @@ void open_wait_lines(App& app, std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-int show_message(App& app, const MessageBox& box) {
+int show_message(UiContext& app, const MessageBox& box) {
     PseudoScreen shown(app, Screen::MessageBoxShown);
     const int lines = std::clamp<int>(box.line_count, 1, static_cast<int>(box.lines.size()));
     BoxText title{};
@@ -83,32 +82,23 @@ int show_message(App& app, const MessageBox& box) {
     return answer;
 }
 
-int show_notice(App& app, int kind, const char* text) { return show_lines(app, kind, {text}); }
+int show_notice(UiContext& app, int kind, const char* text) { return show_lines(app, kind, {text}); }
 
-int show_notice2(App& app, int kind, const char* text1, const char* text2) {
+int show_notice2(UiContext& app, int kind, const char* text1, const char* text2) {
     return show_lines(app, kind, {text1, text2});
 }
 
-int show_notice3(App& app, int kind, const char* text1, const char* text2, const char* text3) {
+int show_notice3(UiContext& app, int kind, const char* text1, const char* text2, const char* text3) {
     return show_lines(app, kind, {text1, text2, text3});
 }
 
-int show_notice4(App& app, int kind, const char* text1, const char* text2, const char* text3, const char* text4) {
+int show_notice4(UiContext& app, int kind, const char* text1, const char* text2, const char* text3, const char* text4) {
     return show_lines(app, kind, {text1, text2, text3, text4});
 }
 
-void show_error_code(App& app, int code) {
-    if (code == 0) return;
-    char line[30];
-    std::snprintf(line, sizeof line, "Error %d", code);
-    show_notice(app, kNoticeWarning, line);
-}
+void open_wait_notice(UiContext& app, const char* text) { open_wait_lines(app, {text}); }
 
-void open_wait_notice(App& app, const char* text) { open_wait_lines(app, {text}); }
-
-void open_wait_notice2(App& app, const char* text1, const char* text2) { open_wait_lines(app, {text1, text2}); }
-
-void close_wait_notice(App& app) {
+void close_wait_notice(UiContext& app) {
     if (app.ui.wait_notices.empty()) return;
     const bool pushed = app.ui.wait_notices.back();
     app.ui.wait_notices.pop_back();

@@ -8,7 +8,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 // Kinds of message box.
 constexpr std::int16_t kNoticeWarning = 0;       // title message 104, closed by Esc
@@ -24,19 +24,16 @@ struct MessageBox {
 };
 
 // Shows the box and waits for its closing key; 0, or 1 for a question answered with Del.
-int show_message(App& app, const MessageBox& box);
+int show_message(UiContext& app, const MessageBox& box);
 
-int show_notice(App& app, int kind, const char* text);
-int show_notice2(App& app, int kind, const char* text1, const char* text2);
-int show_notice3(App& app, int kind, const char* text1, const char* text2, const char* text3);
-int show_notice4(App& app, int kind, const char* text1, const char* text2, const char* text3, const char* text4);
-// Nothing for 0; otherwise a warning with the line "Error <code>".
-void show_error_code(App& app, int code);
+int show_notice(UiContext& app, int kind, const char* text);
+int show_notice2(UiContext& app, int kind, const char* text1, const char* text2);
+int show_notice3(UiContext& app, int kind, const char* text1, const char* text2, const char* text3);
+int show_notice4(UiContext& app, int kind, const char* text1, const char* text2, const char* text3, const char* text4);
 
 // A notice without title that stays up while the program works; closed by close_wait_notice.
-void open_wait_notice(App& app, const char* text);
-void open_wait_notice2(App& app, const char* text1, const char* text2);
+void open_wait_notice(UiContext& app, const char* text);
 // Closes the wait notice opened last; nothing when none is open.
-void close_wait_notice(App& app);
+void close_wait_notice(UiContext& app);
 
 }  // namespace quendal

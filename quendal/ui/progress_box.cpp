@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quendal/core/app.h"
+#include "quendal/ui/ui_context.h"
 #include "quendal/ui/box_text.h"
 
 namespace quendal {
@@ -14,11 +14,11 @@ namespace {
 
 constexpr int kBarWidth = kProgressRight - kProgressLeft;   // 192
 
-void draw_box_title(App& app, const char* text) {
+void draw_box_title(UiContext& app, const char* text) {
     draw_text(app, box_title_x(static_cast<int>(std::strlen(text))), 0, text);
 }
 
-void fill_bar_to(App& app, int x2) {
+void fill_bar_to(UiContext& app, int x2) {
     pc::Video& video = app.machine.video();
     video.set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     video.rectangle(kProgressLeft, kProgressTop, x2, kProgressBottom, true);
@@ -26,7 +26,7 @@ void fill_bar_to(App& app, int x2) {
 
 }  // namespace
 
-void open_progress(App& app, bool seconds_mode, const char* const* lines, int line_count) {
+void open_progress(UiContext& app, bool seconds_mode, const char* const* lines, int line_count) {
     line_count = std::clamp(line_count, 0, 3);
     app.ui.progress_pushed.push_back(push_screen(app, Screen::ProgressShown));
     app.ui.progress_percent = -1;
@@ -40,22 +40,12 @@ void open_progress(App& app, bool seconds_mode, const char* const* lines, int li
     app.machine.video().rectangle(kProgressLeft, kProgressTop, kProgressRight, kProgressBottom, false);
 }
 
-void open_progress1(App& app, bool seconds_mode, const char* line) {
+void open_progress1(UiContext& app, bool seconds_mode, const char* line) {
     const char* lines[] = {line};
     open_progress(app, seconds_mode, lines, 1);
 }
 
-void open_progress2(App& app, bool seconds_mode, const char* line1, const char* line2) {
-    const char* lines[] = {line1, line2};
-    open_progress(app, seconds_mode, lines, 2);
-}
-
-void open_progress3(App& app, bool seconds_mode, const char* line1, const char* line2, const char* line3) {
-    const char* lines[] = {line1, line2, line3};
-    open_progress(app, seconds_mode, lines, 3);
-}
-
-void set_progress_percent(App& app, int p) {
+void set_progress_percent(UiContext& app, int p) {
     if (p == app.ui.progress_percent) return;
     app.ui.progress_percent = static_cast<std::int16_t>(std::clamp(p, -32768, 32767));
     if (p < 0 || p > 100) return;
@@ -65,7 +55,7 @@ void set_progress_percent(App& app, int p) {
     draw_box_title(app, title);
 }
 
-void set_progress_seconds(App& app, int elapsed, int total) {
+void set_progress_seconds(UiContext& app, int elapsed, int total) {
     // A total of 0 or less has no scale: the bar stays as it is.
     if (total > 0) {
         const long long x = kProgressLeft + static_cast<long long>(kBarWidth) * std::max(elapsed, 0) / total;
@@ -76,7 +66,7 @@ void set_progress_seconds(App& app, int elapsed, int total) {
     draw_box_title(app, title);
 }
 
-void close_progress(App& app) {
+void close_progress(UiContext& app) {
     if (app.ui.progress_pushed.empty()) return;
     const bool pushed = app.ui.progress_pushed.back();
     app.ui.progress_pushed.pop_back();

@@ -4,7 +4,7 @@
 
 namespace quendal {
 
-struct App;
+struct UiContext;
 
 // Bar frame and ends.
 constexpr int kProgressLeft = 24;
@@ -12,15 +12,13 @@ constexpr int kProgressRight = 216;
 constexpr int kProgressTop = 8;
 constexpr int kProgressBottom = 14;
 
-void open_progress(App& app, bool seconds_mode, const char* const* lines, int line_count);
-void open_progress1(App& app, bool seconds_mode, const char* line);
-void open_progress2(App& app, bool seconds_mode, const char* line1, const char* line2);
-void open_progress3(App& app, bool seconds_mode, const char* line1, const char* line2, const char* line3);
+void open_progress(UiContext& app, bool seconds_mode, const char* const* lines, int line_count);
+void open_progress1(UiContext& app, bool seconds_mode, const char* line);
 // Fills the bar to p percent and shows "p%"; the same value again, or one outside 0-100,
 // draws nothing.
-void set_progress_percent(App& app, int percent);
+void set_progress_percent(UiContext& app, int percent);
 // Fills the bar to elapsed / total (at most full) and shows "<elapsed>s".
-void set_progress_seconds(App& app, int elapsed, int total);
-void close_progress(App& app);
+void set_progress_seconds(UiContext& app, int elapsed, int total);
+void close_progress(UiContext& app);
 
 }  // namespace quendal

@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/status_column.h"
 #include "quendal/ui/keycodes.h"
 
 namespace quendal {

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -173,6 +175,153 @@ TEST_F(OstrxfrEndToEnd, BuiltInSimulatedHandheldServesTheSimRoot) {
     EXPECT_NE(child.output().find(" HELLO.TXT           7 "), std::string::npos) << child.output();
     EXPECT_NE(child.output().find("Path is D:\\\n"), std::string::npos) << child.output();
     EXPECT_EQ(read_all(pc() / "HELLO.TXT"), "hello\r\n");
+}
+
+// Runs `argv` in `cwd` with its output on a terminal of its own (a pty); what it wrote, and
+// its exit status.
+std::pair<std::string, std::optional<int>> run_on_terminal(const std::vector<std::string>& argv, const fs::path& cwd) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {{}, std::nullopt};
+    const std::string slave = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int fd = ::open(slave.c_str(), O_RDWR);
+        const int null_in = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || null_in < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::dup2(null_in, STDIN_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    std::string out;
+    std::optional<int> status;
+    for (int waited = 0; waited < kRunTimeoutMs && !status; waited += 20) {
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(master);
+    return {out, status};
+}
+
+TEST_F(OstrxfrEndToEnd, OnATerminalATransferShowsItsProgressAndThroughAPipeNoBackspaces) {
+    write_all(pc() / "BIG.DAT", blob(9000, 3));
+    write_all(hh() / "C" / "REMOTE.BIN", blob(4000, 4));
+    const std::string pty = start_handheld();
+    ASSERT_FALSE(pty.empty());
+
+    const auto [screen, status] =
+        run_on_terminal({kOstrxfr.string(), "--com1=" + pty, "/TX=BIG.DAT", "/RX=REMOTE.BIN"}, pc());
+    EXPECT_EQ(status, std::optional<int>(0)) << screen;
+    for (const char* part : {"Transmit BIG.DAT ", "/9000 ", "%  ", "B/s", " left", "Sent BIG.DAT: 9000 bytes in ",
+                             "4000/4000 100%", "Received REMOTE.BIN: 4000 bytes in ", "Files sent 1, received 1, skipped 0; 13000 bytes in "})
+        EXPECT_NE(screen.find(part), std::string::npos) << part << " in " << screen;
+
+    fs::remove(pc() / "REMOTE.BIN");
+    const Result piped = run(pty, {"/TX=BIG.DAT", "/RX=REMOTE.BIN"});
+    EXPECT_EQ(piped.code, 0) << piped.screen;
+    EXPECT_EQ(piped.screen.find('\b'), std::string::npos) << piped.screen;
+    EXPECT_EQ(piped.screen.find(" left"), std::string::npos) << piped.screen;
+    EXPECT_NE(piped.screen.find("Transmit BIG.DAT \nSent BIG.DAT: 9000 bytes in "), std::string::npos) << piped.screen;
+}
+
+TEST_F(OstrxfrEndToEnd, VerifiedTransfersKeepTheHandheldsDatesAndNoClobberKeepsTheLocalFile) {
+    const std::string remote = blob(7000, 5);
+    write_all(hh() / "C" / "REMOTE.BIN", remote);
+    const std::time_t dated = 1052204890;   // some day in May 2003
+    struct timespec times[2] = {{dated, 0}, {dated, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (hh() / "C" / "REMOTE.BIN").c_str(), times, 0), 0);
+    write_all(pc() / "UP.DAT", blob(3000, 6));
+    const std::string pty = start_handheld();
+    ASSERT_FALSE(pty.empty());
+
+    Result r = run(pty, {"--verify", "/TX=UP.DAT", "/RX=REMOTE.BIN"});
+    EXPECT_EQ(r.code, 0) << r.screen;
+    EXPECT_EQ(read_all(hh() / "C" / "UP.DAT"), read_all(pc() / "UP.DAT"));
+    EXPECT_EQ(read_all(pc() / "REMOTE.BIN"), remote);
+    struct stat st {};
+    ASSERT_EQ(::stat((pc() / "REMOTE.BIN").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, dated / 2 * 2) << "the handheld's date, in DOS's 2-second steps";
+
+    write_all(pc() / "REMOTE.BIN", "mine");
+    r = run(pty, {"--no-clobber", "/RX=*.*"});
+    EXPECT_EQ(r.code, 30) << r.screen;
+    EXPECT_EQ(read_all(pc() / "REMOTE.BIN"), "mine");
+    EXPECT_EQ(read_all(pc() / "UP.DAT"), read_all(hh() / "C" / "UP.DAT"));
+    EXPECT_NE(r.screen.find("Skip REMOTE.BIN: a file of that name is here already.\n"), std::string::npos) << r.screen;
+}
+
+bool present(const fs::path& dir, const std::function<bool(const std::string&)>& matches) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (matches(e.path().filename().string())) return true;
+    return false;
+}
+
+// Whether a file whose name `matches` shows up in `dir` within a few seconds.
+bool appears(const fs::path& dir, const std::function<bool(const std::string&)>& matches) {
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+        if (present(dir, matches)) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+bool receive_temporary(const std::string& n) { return n.rfind("OLRX", 0) == 0 && n.size() == 12; }
+bool peer_part_file(const std::string& n) { return n.rfind(".olnk-", 0) == 0; }
+
+TEST_F(OstrxfrEndToEnd, SigtermLeavesNoTemporaryFileOnEitherSide) {
+    write_all(hh() / "C" / "BIG.DAT", blob(200000, 3));
+    write_all(pc() / "OUT.DAT", blob(200000, 4));
+    {
+        const std::string pty = start_handheld();
+        ASSERT_FALSE(pty.empty());
+        Child pc_side({kOstrxfr.string(), "--com1=" + pty, "/TX=OUT.DAT"}, pc());
+        ASSERT_TRUE(appears(hh() / "C", peer_part_file)) << pc_side.output();
+        emu_->terminate();
+        EXPECT_TRUE(emu_->wait(kStartTimeoutMs).has_value());
+        EXPECT_FALSE(present(hh() / "C", [](const std::string& n) { return peer_part_file(n) || n == "OUT.DAT"; }));
+    }
+    {
+        const std::string pty = start_handheld();
+        ASSERT_FALSE(pty.empty());
+        Child pc_side({kOstrxfr.string(), "--com1=" + pty, "/RX=BIG.DAT"}, pc());
+        ASSERT_TRUE(appears(pc(), receive_temporary)) << pc_side.output();
+        pc_side.terminate();
+        EXPECT_EQ(pc_side.wait(kRunTimeoutMs), std::optional<int>(128 + SIGTERM)) << pc_side.output();
+        EXPECT_FALSE(present(pc(), [](const std::string& n) { return receive_temporary(n) || n == "BIG.DAT"; }));
+    }
+}
+
+TEST_F(OstrxfrEndToEnd, HostFailuresExitOutsideTheProgramsCodes) {
+    struct Case { std::vector<std::string> args; int code; std::string says; };
+    const std::vector<Case> cases = {
+        {{"--com1=/dev/ttyNOSUCH-port", "/DIR"}, 66, "no such serial device"},
+        {{"--com1=" + (pc() / "OSTRXFR.CFG").string(), "/DIR"}, 69, "not a serial device"},
+        {{"--com1=sim", "--sim-root=" + (root_ / "absent").string(), "/DIR"}, 66, "absent"},
+        {{"--frobnicate", "/DIR"}, 64, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{kOstrxfr.string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child child(argv, pc());
+        EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(c.code)) << c.args[0];
+        EXPECT_NE(child.output().find(c.says), std::string::npos) << child.output();
+    }
 }
 
 TEST_F(OstrxfrEndToEnd, UsageWithoutArguments) {

@@ -39,7 +39,7 @@ std::string usage_text() {
            "\n  /NOSCREEN               Do not display any screen output"
            "\n  /ABORT                  Exit handheld from OLNK"
            "\n  /DATE                   Set date on remote with PC date"
-           "\n  /TIME                   Set time on remote with PC time";
+           "\n  /TIME                   Set time on remote with PC time\n";
 }
 
 // A command line that the parser refuses: its exit code and the one error line, which goes to
@@ -61,7 +61,8 @@ TEST_P(RefusedCommandLine, ExitsWithItsCodeAndMessage) {
     const Refused& c = GetParam();
     EXPECT_EQ(rig.run(c.args), c.code);
     EXPECT_EQ(rig.screen(), Rig::banner_text() + c.message);
-    EXPECT_EQ(rig.log_lines(), std::vector<std::string>{c.message.substr(0, c.message.size() - 1)});
+    // The log keeps the error line; a hint after it is for the screen only.
+    EXPECT_EQ(rig.log_lines(), std::vector<std::string>{c.message.substr(0, c.message.find('\n'))});
     EXPECT_TRUE(rig.peer->stats().requests.empty());
     EXPECT_EQ(rig.peer->stats().probes, 0u);
 }
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"/PORT="}, 3, "ERROR: Invalid port number.\n"},
         Refused{{"/IRQ=9"}, 4, "ERROR: Invalid IRQ line.\n"},
         Refused{{"/IRQ=34"}, 4, "ERROR: Invalid IRQ line.\n"},
-        Refused{{"/BAUD=57600"}, 5, "ERROR: Invalid baud rate.\n"},
+        Refused{{"/BAUD=57600"}, 5, "ERROR: Invalid baud rate.\nValid rates are: 1200 2400 4800 9600 19200 38400\n"},
         Refused{{"/DOWNLOAD=PX-4"}, 7, "ERROR: Invalid handheld type 'PX-4'.\n"},
         Refused{{"/TX=ABCDEFGH.TXTX"}, 6, "ERROR: Invalid filename 'ABCDEFGH.TXTX'.\n"},
         Refused{{"/RX=ABCDEFGHI.TXT"}, 6, "ERROR: Invalid filename 'ABCDEFGHI.TXT'.\n"},
@@ -137,6 +138,17 @@ TEST(CommandLine, AcceptedSwitchesEndWithoutTrafficWhenNothingIsQueued) {
     }
 }
 
+TEST(CommandLine, ShowSaysWhenTheProgramDirectoryIsNotTheProgramsFolder) {
+    Rig rig;
+    rig.program_dir_note = "the program's own folder is not writable";
+    EXPECT_EQ(rig.run({"/SHOW"}), 0);
+    const std::string line =
+        "Program directory: " + rig.prog_dir().string() + "/ (the program's own folder is not writable)\n";
+    const std::string screen = rig.screen_after_banner();
+    ASSERT_GE(screen.size(), line.size()) << screen;
+    EXPECT_EQ(screen.substr(screen.size() - line.size()), line) << screen;
+}
+
 TEST(CommandLine, ShowAloneReportsWithoutTraffic) {
     Rig rig;
     EXPECT_EQ(rig.run({"/SHOW"}), 0);
@@ -172,8 +184,9 @@ TEST(CommandLine, TwelveCharacterMaskIsAccepted) {
 TEST(CommandLine, DownloadOfKirraLooksForItsImage) {
     Rig rig;
     EXPECT_EQ(rig.run({"/DOWNLOAD=kirra"}), 8);
-    EXPECT_EQ(rig.screen_after_banner(), "ERROR: Could not open 'KIRRA.BIN'.\n");
-    EXPECT_EQ(rig.log_lines(), std::vector<std::string>{"ERROR: Could not open 'KIRRA.BIN'."});
+    const std::string where = "Looked for it in " + rig.prog_dir().string() + "/ (No such file or directory).";
+    EXPECT_EQ(rig.screen_after_banner(), "ERROR: Could not open 'KIRRA.BIN'.\n" + where + "\n");
+    EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"ERROR: Could not open 'KIRRA.BIN'.", where}));
 }
 
 TEST(CommandLine, DownloadThenCommunicationIsRefusedAfterTheDownload) {
@@ -183,7 +196,8 @@ TEST(CommandLine, DownloadThenCommunicationIsRefusedAfterTheDownload) {
     const std::string image(3000, '\x5A');
     write_file(rig.prog_dir() / "T16PX4.BIN", image);
     EXPECT_EQ(rig.run({"/DOWNLOAD=PX4", "/DIR"}), 14);
-    EXPECT_EQ(rig.screen_after_banner(), "ERROR: Cannot do communications after downloading software.\n");
+    EXPECT_EQ(rig.screen_after_banner(),
+              "Software download to PX4 completed.\nERROR: Cannot do communications after downloading software.\n");
     EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Software download to PX4 completed.",
                                                           "ERROR: Cannot do communications after downloading software."}));
     const auto& loaded = rig.peer->loaded_image();

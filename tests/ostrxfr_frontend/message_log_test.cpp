@@ -115,6 +115,15 @@ TEST_F(MessageLogTest, WorkingDirectoryLogWinsOverProgramDirectoryLog) {
     EXPECT_EQ(read_file(work.path() / "prog" / "OSTRXFR.LOG"), "program\r\n");
 }
 
+TEST_F(MessageLogTest, NewLogGoesToTheProgramDirectoryWhenTheWorkingDirectoryCannotBeWritten) {
+    log.prepare_log(prog(), work.prefix() + "missing/");
+    log.emit_message(0, 1, "kept\n");
+    EXPECT_EQ(log.log_path(), prog() + "OSTRXFR.LOG");
+    const std::string text = read_file(work.path() / "prog" / "OSTRXFR.LOG");
+    EXPECT_EQ(text.substr(0, kHeader.size()), kHeader);
+    EXPECT_EQ(text.substr(text.size() - 6), "kept\r\n");
+}
+
 TEST_F(MessageLogTest, UnwritableLogStillWritesTheConsole) {
     log.prepare_log(work.prefix() + "missing/", work.prefix() + "missing/");
     log.emit_message(1, 1, "ERROR: x\n");

@@ -66,6 +66,7 @@ public:
     }
 
     static constexpr std::int64_t kStart = 1735725845;   // 2025-01-01 10:04:05
+    std::string program_dir_note;   // passed to the run as it is
 
     std::filesystem::path pc_dir() const { return tmp.path() / "pc"; }
     std::filesystem::path prog_dir() const { return tmp.path() / "prog"; }
@@ -73,9 +74,11 @@ public:
 
     int run(const std::vector<std::string>& args) {
         machine.console().clear_output();
-        const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
+        const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos()),
+                                          program_dir_note};
         const int status = pc::run(
-            machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
+            machine,
+            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths, options); },
             args);
         settle();
         return status;
@@ -87,10 +90,31 @@ public:
         while (machine.now() < until) machine.idle();
     }
 
+    // Whether screen_without_spinner and log_lines keep the per-file and run-summary lines
+    // ("Sent ...", "Received ...", "Files sent ..."); the tests of those lines set it.
+    bool keep_tallies = false;
+    static bool is_tally(std::string_view line) {
+        for (std::string_view start : {"Sent ", "Received ", "Files sent "})
+            if (line.substr(0, start.size()) == start) return true;
+        return false;
+    }
+    std::string without_tallies(const std::string& s) const {
+        if (keep_tallies) return s;
+        std::string out;
+        for (std::size_t at = 0; at < s.size();) {
+            std::size_t end = s.find('\n', at);
+            end = end == std::string::npos ? s.size() : end + 1;
+            const std::string_view line(s.data() + at, end - at);
+            if (!is_tally(line)) out += line;
+            at = end;
+        }
+        return out;
+    }
+
     // The screen without the progress spinner's characters (each written as itself and a
     // backspace).
     std::string screen_without_spinner() {
-        const std::string s = screen_after_banner();
+        const std::string s = without_tallies(screen_after_banner());
         std::string out;
         for (std::size_t i = 0; i < s.size(); ++i) {
             const bool spinner = std::string_view("|/-\\").find(s[i]) != std::string_view::npos;
@@ -124,7 +148,9 @@ public:
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (header) { header = false; continue; }
-            out.push_back(without_stamp(line));
+            const std::string entry = without_stamp(line);
+            if (!keep_tallies && is_tally(entry)) continue;
+            out.push_back(entry);
         }
         return out;
     }
@@ -165,6 +191,7 @@ public:
 
     TempDir tmp;
     pc::Machine machine;
+    ostrxfr::RunOptions options;   // what the host would choose (default: the spinner)
     peers::olnk::OlnkPeer* peer = nullptr;
     PeerTap* tap = nullptr;
 };

@@ -122,7 +122,7 @@ TEST(Receive, FullLocalDiskEndsWith24AndLeavesNoPartialFile) {
         code = rig.run({"/RX=BIG.DAT"});
     }
     EXPECT_EQ(code, 24);
-    EXPECT_EQ(rig.screen_without_spinner(), "Receive BIG.DAT \nERROR: Receive - Unable to write file. \b\n");
+    EXPECT_EQ(rig.screen_without_spinner(), "Receive BIG.DAT \nERROR: Receive - Unable to write file (File too large). \b\n");
     EXPECT_FALSE(fs::exists(rig.pc_dir() / "BIG.DAT"));
 }
 

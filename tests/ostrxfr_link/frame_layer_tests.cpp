@@ -123,6 +123,23 @@ TEST(FrameLayer, OtherBytesAfterAFrameRestartTheWait) {
     EXPECT_EQ(peer.frames.size(), 1u);
 }
 
+TEST(FrameLayer, OtherBytesWithoutEndStillEndTheWait) {
+    LinkRig rig;
+    auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
+    // Junk every second, for ever: each attempt ends at its ceiling of four answer waits.
+    peer.on_frame = [](ScriptedPeer& p, const Bytes&) {
+        for (int i = 1; i <= 200; ++i) p.send_at(p.now() + 1000 * i, {'?'});
+    };
+    bool ok = true;
+    rig.run([&] {
+        rig.open();
+        ok = send_frame(rig.link, bytes_of("data"));
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer.frames.size(), 5u);
+    EXPECT_LT(rig.machine.now(), pc::tick_time(5 * (kTicksAnswerCeiling + 10)));
+}
+
 TEST(FrameLayer, ReceiveSkipsGarbageBeforeStart) {
     LinkRig rig;
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());

@@ -13,6 +13,26 @@ using Bytes = std::vector<std::uint8_t>;
 
 const pc::KeyPress kEscKey{0x1B, 0x01};
 
+// Opens the link in a run and returns what `op` gives.
+template <class Op> std::int16_t run_opened(LinkRig& rig, Op op) {
+    std::int16_t result = -1;
+    rig.run([&] {
+        rig.open();
+        result = op();
+    });
+    return result;
+}
+
+// A handheld that takes every frame and answers it with a one-byte frame.
+ScriptedPeer& answering_peer(LinkRig& rig, std::uint8_t answer) {
+    auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
+    peer.on_frame = [answer](ScriptedPeer& p, const Bytes&) {
+        p.send({kAck});
+        p.send(frame_bytes({answer}));
+    };
+    return peer;
+}
+
 // Lengths of the data frames the handheld took after the "T" request.
 std::vector<std::size_t> block_lengths(const peers::olnk::OlnkStats& stats) {
     std::vector<std::size_t> out;
@@ -27,11 +47,7 @@ TEST(SendFile, BlocksFollowTheFileSize) {
         TransferRig rig;
         const Bytes data = random_bytes(c.size, c.size);
         write_host_file(rig.pc_dir.path() / "DATA.BIN", data);
-        std::int16_t result = -1;
-        rig.run([&] {
-            rig.open();
-            result = olink_send_file(rig.link, "DATA.BIN");
-        });
+        const std::int16_t result = run_opened(rig, [&] { return olink_send_file(rig.link, "DATA.BIN"); });
         EXPECT_EQ(result, kSendOk);
         const auto& requests = rig.peer->stats().requests;
         ASSERT_FALSE(requests.empty());
@@ -44,22 +60,12 @@ TEST(SendFile, BlocksFollowTheFileSize) {
 }
 
 TEST(SendFile, EscBeforeTheFirstBlockSendsTheEmptyFrameAndAnswersEot) {
-    LinkRig rig;
-    rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
-    rig.machine.dos().set_native(true);
-    TempDir dir;
-    rig.machine.dos().change_directory(dir.path().string());
-    write_host_file(dir.path() / "A.TXT", Bytes(1000, 'a'));
-    auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
-    peer.on_frame = [](ScriptedPeer& p, const Bytes&) {
-        p.send({kAck});
-        p.send(frame_bytes({0}));
-    };
-    std::int16_t result = -1;
-    rig.run([&] {
-        rig.open();
+    TransferRig rig({}, false);
+    write_host_file(rig.pc_dir.path() / "A.TXT", Bytes(1000, 'a'));
+    auto& peer = answering_peer(rig, 0);
+    const std::int16_t result = run_opened(rig, [&] {
         rig.machine.keyboard().push(kEscKey);
-        result = olink_send_file(rig.link, "A.TXT");
+        return olink_send_file(rig.link, "A.TXT");
     });
     EXPECT_EQ(result, kSendEsc);
     ASSERT_EQ(peer.frames.size(), 2u);
@@ -73,11 +79,9 @@ TEST(SendFile, EscAgainstTheHandheldKeepsNothingThere) {
     TransferRig rig;
     write_host_file(rig.pc_dir.path() / "A.TXT", Bytes(1000, 'a'));
     write_host_file(rig.handheld_dir.path() / "A.TXT", bytes_of("old"));
-    std::int16_t result = -1;
-    rig.run([&] {
-        rig.open();
+    const std::int16_t result = run_opened(rig, [&] {
         rig.machine.keyboard().push(kEscKey);
-        result = olink_send_file(rig.link, "A.TXT");
+        return olink_send_file(rig.link, "A.TXT");
     });
     EXPECT_EQ(result, kSendEsc);
     EXPECT_EQ(read_host_file(rig.handheld_dir.path() / "A.TXT"), bytes_of("old"));
@@ -86,11 +90,7 @@ TEST(SendFile, EscAgainstTheHandheldKeepsNothingThere) {
 
 TEST(SendFile, MissingLocalFileSendsNothing) {
     TransferRig rig;
-    std::int16_t result = -1;
-    rig.run([&] {
-        rig.open();
-        result = olink_send_file(rig.link, "NONE.TXT");
-    });
+    const std::int16_t result = run_opened(rig, [&] { return olink_send_file(rig.link, "NONE.TXT"); });
     EXPECT_EQ(result, kSendCannotOpen);
     EXPECT_TRUE(rig.peer->stats().requests.empty());
 }
@@ -100,11 +100,7 @@ TEST(ReceiveFile, ArrivesInBlocksAndReplacesTheOldCopy) {
     const Bytes data = random_bytes(3000, 7);
     write_host_file(rig.handheld_dir.path() / "GET.DAT", data);
     write_host_file(rig.pc_dir.path() / "GET.DAT", bytes_of("old copy"));
-    std::int16_t result = -1;
-    rig.run([&] {
-        rig.open();
-        result = olink_receive_file(rig.link, "GET.DAT");
-    });
+    const std::int16_t result = run_opened(rig, [&] { return olink_receive_file(rig.link, "GET.DAT"); });
     EXPECT_EQ(result, kReceiveOk);
     EXPECT_EQ(read_host_file(rig.pc_dir.path() / "GET.DAT"), data);
     EXPECT_EQ(names_in(rig.pc_dir.path()), std::vector<std::string>{"GET.DAT"});
@@ -117,22 +113,11 @@ TEST(ReceiveFile, ArrivesInBlocksAndReplacesTheOldCopy) {
 TEST(ReceiveFile, RefusalLeavesTheLocalFileAlone) {
     for (bool existing : {false, true}) {
         SCOPED_TRACE(existing);
-        LinkRig rig;
-        TempDir dir;
-        rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
-        rig.machine.dos().set_native(true);
-        rig.machine.dos().change_directory(dir.path().string());
+        TransferRig rig({}, false);
+        const TempDir& dir = rig.pc_dir;
         if (existing) write_host_file(dir.path() / "B.TXT", bytes_of("mine"));
-        auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
-        peer.on_frame = [](ScriptedPeer& p, const Bytes&) {
-            p.send({kAck});
-            p.send(frame_bytes({2}));
-        };
-        std::int16_t result = -1;
-        rig.run([&] {
-            rig.open();
-            result = olink_receive_file(rig.link, "B.TXT");
-        });
+        auto& peer = answering_peer(rig, 2);
+        const std::int16_t result = run_opened(rig, [&] { return olink_receive_file(rig.link, "B.TXT"); });
         EXPECT_EQ(result, 2);
         ASSERT_EQ(peer.frames.size(), 1u);
         if (existing) {
@@ -150,11 +135,9 @@ TEST(ReceiveFile, EscDiscardsWhatCameAndSendsTheAbortRequest) {
         TransferRig rig;
         write_host_file(rig.handheld_dir.path() / "BIG.DAT", random_bytes(5000, 3));
         if (existing) write_host_file(rig.pc_dir.path() / "BIG.DAT", bytes_of("mine"));
-        std::int16_t result = -1;
-        rig.run([&] {
-            rig.open();
+        const std::int16_t result = run_opened(rig, [&] {
             rig.machine.keyboard().push(kEscKey);
-            result = olink_receive_file(rig.link, "BIG.DAT");
+            return olink_receive_file(rig.link, "BIG.DAT");
         });
         EXPECT_EQ(result, kReceiveEsc);
         const auto& requests = rig.peer->stats().requests;
@@ -170,11 +153,7 @@ TEST(ReceiveFile, EscDiscardsWhatCameAndSendsTheAbortRequest) {
 
 TEST(ReceiveFile, MissingRemoteFileIsStatusOne) {
     TransferRig rig;
-    std::int16_t result = -1;
-    rig.run([&] {
-        rig.open();
-        result = olink_receive_file(rig.link, "NONE.TXT");
-    });
+    const std::int16_t result = run_opened(rig, [&] { return olink_receive_file(rig.link, "NONE.TXT"); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(names_in(rig.pc_dir.path()).empty());
 }
@@ -184,11 +163,7 @@ TEST(ReceiveFile, NamesThatAreNotPlain83AreRefusedBeforeAnythingIsSent) {
                              "TOOLONGNAME.TXT", "A.LONG", "A.B.C", "", ".", "*.TXT", "A B.TXT"}) {
         SCOPED_TRACE(name);
         TransferRig rig;
-        std::int16_t result = -1;
-        rig.run([&] {
-            rig.open();
-            result = olink_receive_file(rig.link, name);
-        });
+        const std::int16_t result = run_opened(rig, [&] { return olink_receive_file(rig.link, name); });
         EXPECT_EQ(result, kReceiveCannotOpen);
         EXPECT_TRUE(rig.peer->stats().requests.empty());
         EXPECT_TRUE(names_in(rig.pc_dir.path()).empty());
@@ -270,13 +245,10 @@ TEST(Transfers, HeavyFaultsArriveWholeOrFail) {
 }
 
 TEST(Download, ImageGoesOutRawAndTheLoaderStoresIt) {
-    LinkRig rig;
-    TempDir pc_dir, handheld;
-    rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
-    rig.machine.dos().set_native(true);
-    rig.machine.dos().change_directory(pc_dir.path().string());
+    TransferRig rig({}, false);
+    const TempDir& handheld = rig.handheld_dir;
     const Bytes image = random_bytes(10000, 5);
-    write_host_file(pc_dir.path() / "T16PX4.BIN", image);
+    write_host_file(rig.pc_dir.path() / "T16PX4.BIN", image);
     peers::olnk::OlnkConfig config;
     config.root = handheld.path().string();
     config.loader = true;

@@ -5,9 +5,9 @@
 //
 // Every run must end (no hang) with one of the program's result codes; a failed run must
 // leave no damaged copy behind (the PC keeps nothing, the handheld nothing but a complete
-// file whose last acknowledgement was lost). Files that arrive different from a run that
-// reported success — the 8-bit sum without sequence numbers lets a few through — are
-// counted and printed, not asserted away.
+// file whose last acknowledgement was lost). Without --verify, files that arrive different
+// from a run that reported success — the 8-bit sum without sequence numbers lets a few
+// through — are counted and printed, not asserted away; with --verify there must be none.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -56,6 +56,7 @@ struct LineFaults {
     const char* name;
     double corrupt;
     double drop;
+    bool verify = false;   // every file read back and compared
 };
 
 // A failed transfer leaves the handheld waiting out its own time-outs (it abandons a silent
@@ -106,7 +107,9 @@ std::string file_name(char prefix, int i) {
 
 // The PC's folders, the handheld's drive C, the faulty cable and the simulated handheld.
 struct SoakRig {
-    explicit SoakRig(const pc::FaultSettings& faults) {
+    SoakRig(const pc::FaultSettings& faults, bool verify) {
+        options.feedback = ostrxfr::Feedback::None;
+        options.verify = verify;
         fs::create_directories(pc_dir());
         fs::create_directories(prog_dir());
         fs::create_directories(drive_c());
@@ -130,6 +133,7 @@ struct SoakRig {
     struct Outcome {
         int status = -1;
         bool hung = false;
+        double seconds = 0;   // of the run itself, on the virtual clock
     };
 
     // One run of the program with `args`, then quiet on the line.
@@ -139,10 +143,13 @@ struct SoakRig {
         machine.set_time_limit(limit);
         const ostrxfr::ProgramPaths paths{prog_dir().string() + "/", ostrxfr::working_directory(machine.dos())};
         Outcome out;
+        const pc::Micros start = machine.now();
         out.status = pc::run(
-            machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
+            machine,
+            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths, options); },
             args);
         out.hung = machine.now() >= limit;
+        out.seconds = static_cast<double>(machine.now() - start) / 1e6;
         settle(kQuietBetweenRuns);
         return out;
     }
@@ -155,13 +162,14 @@ struct SoakRig {
 
     TempDir tmp;
     pc::Machine machine;
+    ostrxfr::RunOptions options;
     pc::NullModem* cable = nullptr;
     peers::olnk::OlnkPeer* peer = nullptr;
 };
 
 // The program's own result codes (the exit codes of a run).
 bool is_result_code(int status) {
-    return (status >= ostrxfr::kResultOk && status <= ostrxfr::kResultAborted) || status == ostrxfr::kResultDosTooOld;
+    return (status >= ostrxfr::kResultOk && status <= ostrxfr::kResultSkipped) || status == ostrxfr::kResultDosTooOld;
 }
 
 struct Tally {
@@ -172,6 +180,7 @@ struct Tally {
     int silent_same_size = 0;  // ... of the right length (damaged bytes the sum let through)
     std::map<int, int> codes;  // failure codes seen
     std::vector<std::string> silent_names;
+    double seconds = 0;        // virtual time of all the runs
 };
 
 void print_tally(const char* direction, const Tally& t) {
@@ -180,7 +189,7 @@ void print_tally(const char* direction, const Tally& t) {
     for (const std::string& n : t.silent_names) std::printf(" %s", n.c_str());
     std::printf("; codes:");
     for (const auto& [code, n] : t.codes) std::printf(" %d x%d", code, n);
-    std::printf("\n");
+    std::printf("; %.0f s of runs\n", t.seconds);
 }
 
 class OstrxfrSoak : public testing::TestWithParam<LineFaults> {};
@@ -190,7 +199,7 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
     faults.corrupt = GetParam().corrupt;
     faults.drop = GetParam().drop;
     faults.seed = kSeed;
-    SoakRig rig(faults);
+    SoakRig rig(faults, GetParam().verify);
 
     std::mt19937_64 rng(kSeed);
     std::uniform_int_distribution<std::size_t> size_of(0, kMaxSize);
@@ -211,6 +220,7 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
     auto judge = [](Tally& t, const std::string& name, const SoakRig::Outcome& out, const std::optional<Bytes>& got,
                     const Bytes& want, bool whole_on_failure_allowed) {
         SCOPED_TRACE(name);
+        t.seconds += out.seconds;
         EXPECT_FALSE(out.hung) << "the run did not end";
         EXPECT_TRUE(is_result_code(out.status)) << out.status;
         const bool same = got && *got == want;
@@ -255,9 +265,9 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
     EXPECT_TRUE(strays.empty()) << strays.front();
 
     const auto& c = rig.cable->counters();
-    std::printf("ostrxfr soak: %d files each way, sizes 0-%zu, seed %llu, corrupt %g, drop %g%s\n", kFilesEachWay,
+    std::printf("ostrxfr soak: %d files each way, sizes 0-%zu, seed %llu, corrupt %g, drop %g%s%s\n", kFilesEachWay,
                 kMaxSize, static_cast<unsigned long long>(kSeed), faults.corrupt, faults.drop,
-                kSanitized ? " (sanitizer build: smaller count)" : "");
+                GetParam().verify ? ", --verify" : "", kSanitized ? " (sanitizer build: smaller count)" : "");
     std::printf("  line: %llu bytes, %llu corrupted, %llu dropped; %.0f s of virtual time\n",
                 static_cast<unsigned long long>(c.sent), static_cast<unsigned long long>(c.corrupted),
                 static_cast<unsigned long long>(c.dropped), static_cast<double>(rig.machine.now()) / 1e6);
@@ -266,6 +276,10 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
     std::printf("  silent corruption: %d of %d files\n", tx.silent + rx.silent, 2 * kFilesEachWay);
     RecordProperty("silent_transmit", tx.silent);
     RecordProperty("silent_receive", rx.silent);
+    if (GetParam().verify) {
+        EXPECT_EQ(tx.silent, 0) << "a verified transmit reported success for a copy that differs";
+        EXPECT_EQ(rx.silent, 0) << "a verified receive reported success for a copy that differs";
+    }
 }
 
 // 1 % and 0.5 %: one 256-byte block in about fifty arrives untouched, so nearly every file
@@ -273,7 +287,9 @@ TEST_P(OstrxfrSoak, FilesEachWayArriveWholeOrReportFailure) {
 INSTANTIATE_TEST_SUITE_P(Lines, OstrxfrSoak,
                          testing::Values(LineFaults{"Corrupt1pctDrop0_5pct", 0.01, 0.005},
                                          LineFaults{"Corrupt0_1pctDrop0_05pct", 0.001, 0.0005},
-                                         LineFaults{"Corrupt0_01pctDrop0_005pct", 0.0001, 0.00005}),
+                                         LineFaults{"Corrupt0_01pctDrop0_005pct", 0.0001, 0.00005},
+                                         LineFaults{"Verify0_1pctDrop0_05pct", 0.001, 0.0005, true},
+                                         LineFaults{"Verify0_01pctDrop0_005pct", 0.0001, 0.00005, true}),
                          [](const testing::TestParamInfo<LineFaults>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
@@ -82,27 +83,42 @@ TEST_F(HostMainTest, ProgramGetsItsArgumentsAndItsStatusIsReturned) {
 
 TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
     std::ofstream(dir / "bad.keys") << "Enter\nNoSuchKey\n";
-    struct Case { std::vector<std::string> args; std::vector<std::string> says; };
+    std::ofstream(dir / "not-a-tty") << "plain file";
+    struct Case { std::vector<std::string> args; int status; std::vector<std::string> says; };
+    // Host failures exit outside every program's own table.
     const std::vector<Case> cases = {
-        {{"--keys=" + (dir / "bad.keys").string()}, {"bad.keys", "line 2", "NoSuchKey"}},
-        {{"--keys=" + (dir / "missing.keys").string()}, {"missing.keys"}},
-        {{"--screenshot=" + (dir / "no-such-dir" / "shot.png").string()}, {"shot.png", "No such file"}},
-        {{"--dump-text=" + (dir / "no-such-dir" / "screen.txt").string()}, {"screen.txt", "No such file"}},
-        {{"--trace=" + (dir / "no-such-dir" / "t.log").string()}, {"t.log"}},
-        {{"--com1=/dev/ttyNOSUCH-port"}, {"COM1", "/dev/ttyNOSUCH-port", "no such serial device"}},
-        {{"--com2=sim"}, {"--com2=sim", "no built-in peer"}},
-        {{"--drive=C:" + (dir / "absent").string()}, {"drive C", "absent"}},
-        {{"--frobnicate"}, {"unknown option --frobnicate", "--help"}},
+        {{"--keys=" + (dir / "bad.keys").string()}, 64, {"bad.keys", "line 2", "NoSuchKey"}},
+        {{"--keys=" + (dir / "missing.keys").string()}, 66, {"missing.keys"}},
+        {{"--screenshot=" + (dir / "no-such-dir" / "shot.png").string()}, 74, {"shot.png", "No such file"}},
+        {{"--dump-text=" + (dir / "no-such-dir" / "screen.txt").string()}, 74, {"screen.txt", "No such file"}},
+        {{"--trace=" + (dir / "no-such-dir" / "t.log").string()}, 74, {"t.log"}},
+        {{"--com1=/dev/ttyNOSUCH-port"}, 66, {"COM1", "/dev/ttyNOSUCH-port", "no such serial device"}},
+        {{"--com1=" + (dir / "not-a-tty").string()}, 69, {"COM1", "not-a-tty", "not a serial device"}},
+        {{"--com2=sim"}, 64, {"--com2=sim", "no built-in peer"}},
+        {{"--drive=C:" + (dir / "absent").string()}, 66, {"drive C", "absent"}},
+        {{"--frobnicate"}, 64, {"unknown option --frobnicate", "--help"}},
     };
     for (const Case& c : cases) {
         ran = false;
         Result r = run_host(c.args, info(), returns(0));
-        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_FALSE(ran) << c.args[0];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
         for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.args[0] << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
+}
+
+TEST_F(HostMainTest, APeerThatCannotBeMadeRefusesTheRunWithItsReason) {
+    ran = false;
+    const PeerFactory broken = [](int, const HostOptions&) -> std::unique_ptr<PeerCore> {
+        throw std::runtime_error("folder /x does not exist");
+    };
+    Result r = run_host({"--com1=sim"}, info(), returns(0), broken);
+    EXPECT_EQ(r.status, 66);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("--com1=sim: folder /x does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(HostMainTest, HelpAndVersion) {
@@ -131,7 +147,7 @@ TEST_F(HostMainTest, DefaultPortIsOpenedOnlyWhenTheProgramUsesIt) {
         after = true;
         return 0;
     });
-    EXPECT_EQ(used.status, 2);
+    EXPECT_EQ(used.status, 66);
     EXPECT_FALSE(after);
     EXPECT_NE(used.err.find("COM1: /dev/ttyNOSUCH-default"), std::string::npos) << used.err;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/host/options.h"
+#include "pc/host/window.h"
 
 namespace pc::host {
 namespace {
@@ -78,6 +79,14 @@ TEST(HostOptions, ErrorsSayWhatIsWrong) {
         {{"--drive=1:x"}, "bad value for --drive"},
         {{"--drive=C:"}, "bad value for --drive"},
         {{"--display=x11"}, "bad value for --display"},
+        {{"--scale=0"}, "bad value for --scale"},
+        {{"--scale=17"}, "bad value for --scale"},
+        {{"--scale=4x"}, "bad value for --scale"},
+        {{"--scale=-2"}, "bad value for --scale"},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--theme=amber"}, "bad value for --theme"},
+        {{"--sound=yes"}, "bad value for --sound"},
+        {{"--speaker-log"}, "--speaker-log needs a value"},
         {{"--keys"}, "--keys needs a value"},
         {{"--screenshot="}, "--screenshot needs a value"},
         {{"--trace"}, "--trace needs a value"},
@@ -97,10 +106,34 @@ TEST(HostOptions, ErrorsSayWhatIsWrong) {
     EXPECT_NE(error.find("--drive"), std::string::npos) << error;
 }
 
+TEST(HostOptions, WindowAndSpeakerOptions) {
+    std::string error;
+    auto d = parse({}, error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->scale, 4);
+    EXPECT_EQ(d->theme, "lcd");
+    EXPECT_FALSE(d->sound.has_value()) << "unset: the display decides";
+    auto o = parse({"--display=auto", "--scale=16", "--theme=mono", "--sound=off", "--speaker-log=tones.txt"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->display, "auto");
+    EXPECT_EQ(o->scale, 16);
+    EXPECT_EQ(o->theme, "mono");
+    EXPECT_EQ(o->sound, false);
+    EXPECT_EQ(o->speaker_log, "tones.txt");
+    EXPECT_EQ(parse({"--sound=on"}, error)->sound, true);
+    // Without SDL2 the window is refused, and the help says why.
+    auto w = parse({"--display=window"}, error);
+    EXPECT_EQ(w.has_value(), window_built()) << error;
+    const std::string help = host_help(info());
+    EXPECT_EQ(help.find("built without SDL2") == std::string::npos, window_built());
+    EXPECT_EQ(help.find("--scale=N") != std::string::npos, window_built());
+}
+
 TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
     std::string help = host_help(info());
     for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]", "a test program", "--com1=DEV", "--com4=DEV",
-                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=terminal|none",
+                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=auto|window|terminal|none",
+                          "--speaker-log=FILE",
                           "--keys=FILE", "--screenshot=FILE.png", "--trace=FILE", "--sim-root=DIR",
                           "data/handheld", "--fast", "--help", "--version", "Keys: F1 help."})
         EXPECT_NE(help.find(s), std::string::npos) << s;

@@ -155,6 +155,26 @@ TEST_F(DosFixture, RemoveAndRename) {
     EXPECT_EQ(dos_.remove("C:\\DATA"), -pc::kDosAccessDenied);
 }
 
+TEST_F(DosFixture, ExclusiveCreateAndReplaceNeverFollowASymlink) {
+    fs::create_symlink(base_ / "secret.txt", root_ / "Data" / "LINK.TXT");
+    fs::create_symlink(base_ / "nowhere.txt", root_ / "Data" / "DANGLING.TXT");
+    for (const char* taken : {"C:\\DATA\\ABC.TXT", "C:\\DATA\\LINK.TXT", "C:\\DATA\\DANGLING.TXT", "C:\\DATA\\SUB"})
+        EXPECT_LT(dos_.create_new(taken), 0) << taken;   // exists, or leaves the drive
+    EXPECT_FALSE(fs::exists(base_ / "nowhere.txt"));
+
+    const int h = dos_.create_new("C:\\DATA\\NEW.TMP");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_.write(h, bytes("new")), 3);
+    EXPECT_EQ(dos_.close(h), 0);
+    // Over a plain file (in one step) or nothing; never over a symlink or a directory.
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\LINK.TXT"), -pc::kDosAccessDenied);
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\SUB"), -pc::kDosAccessDenied);
+    EXPECT_EQ(slurp(base_ / "secret.txt"), "outside");
+    EXPECT_EQ(dos_.replace("C:\\DATA\\NEW.TMP", "C:\\DATA\\ABC.TXT"), 0);
+    EXPECT_EQ(slurp(root_ / "Data" / "abc.txt"), "new");
+    EXPECT_FALSE(fs::exists(root_ / "Data" / "NEW.TMP"));
+}
+
 TEST_F(DosFixture, FindFirstNextWithAttributes) {
     EXPECT_EQ(find_all("C:\\DATA\\*.*", 0), (std::vector<std::string>{"Pos.dat", "README", "abc.txt"}));
     EXPECT_EQ(find_all("C:\\DATA\\*.*", pc::kAttrDirectory),
@@ -185,6 +205,30 @@ TEST_F(DosFixture, FindFirstNextWithAttributes) {
     EXPECT_EQ(dos_.find_first("C:\\NODIR\\*.*", 0, state, f), -pc::kDosPathNotFound);
     EXPECT_EQ(dos_.find_first("C:\\DATA\\*.DAT", 0, state, f), 0);
     EXPECT_EQ(dos_.find_next(state, f), -pc::kDosNoMoreFiles);
+}
+
+TEST_F(DosFixture, SetFileTimeTakesAPackedDateAndTimeAndRefusesOnesNoCalendarHolds) {
+    const int h = dos_.open("C:\\DATA\\POS.DAT", pc::OpenMode::Read);
+    ASSERT_GE(h, 0);
+    const std::uint16_t date = static_cast<std::uint16_t>((23 << 9) | (5 << 5) | 6);   // 2003-05-06
+    const std::uint16_t time = static_cast<std::uint16_t>((7 << 11) | (8 << 5) | 5);   // 07:08:10
+    EXPECT_EQ(dos_.set_file_time(h, date, time), 0);
+    for (const auto& [bad_date, bad_time] : {std::pair<int, int>{(23 << 9) | (0 << 5) | 6, 0},   // month 0
+                                             {(23 << 9) | (13 << 5) | 6, 0},                     // month 13
+                                             {(23 << 9) | (5 << 5) | 0, 0},                      // day 0
+                                             {date, (24 << 11)},                                 // hour 24
+                                             {date, (7 << 11) | (60 << 5)},                      // minute 60
+                                             {date, (7 << 11) | 30}})                            // 60 seconds
+        EXPECT_EQ(dos_.set_file_time(h, static_cast<std::uint16_t>(bad_date), static_cast<std::uint16_t>(bad_time)),
+                  -pc::kDosInvalidFunction)
+            << bad_date << " " << bad_time;
+    EXPECT_EQ(dos_.close(h), 0);
+    EXPECT_EQ(dos_.set_file_time(h, date, time), -pc::kDosBadHandle);
+    std::vector<pc::FindData> data;
+    find_all("C:\\DATA\\POS.DAT", 0, &data);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].date, date);
+    EXPECT_EQ(data[0].time, time);
 }
 
 TEST_F(DosFixture, ReadOnlyFilesShowTheirAttributeAndResistChange) {

@@ -278,6 +278,46 @@ TEST(OlnkPeer, LoaderStoresTheImageAfterSilence) {
     EXPECT_EQ(h.format.baud, 38400u);
 }
 
+TEST(OlnkPeer, LoaderLeavesThePcsProbesOutOfTheImage) {
+    // The PC probes a loader with lone ENQs a second apart (a probe, then the search at every
+    // speed), before the download and right after it (a connect tried too soon); the image
+    // itself may begin and end with 0x05.
+    const Bytes image = {kEnq, 1, 2, kEnq, 3, kEnq};
+    for (int probes_after : {0, 2, 7}) {
+        SCOPED_TRACE(probes_after);
+        TempDir root;
+        OlnkConfig c = config_for(root.path());
+        c.loader = true;
+        Harness h(c);
+        for (int i = 0; i < 3; ++i) {
+            h.feed({kEnq});
+            h.advance(1000);
+        }
+        h.feed(image);
+        h.advance(100);
+        for (int i = 0; i < probes_after; ++i) {
+            h.feed({kEnq});
+            h.advance(1000);
+        }
+        h.advance(2500);
+        ASSERT_TRUE(h.peer.image_stored());
+        EXPECT_EQ(read_file(root.path() / "LOADED.BIN"), std::string(image.begin(), image.end()));
+        // Stored 2 s after the image: the link software answers the probes that come later.
+        EXPECT_EQ(!h.out.empty(), probes_after > 2);
+    }
+}
+
+TEST(OlnkPeer, FileComingInWhenTheHandheldStopsIsNotLeftBehind) {
+    TempDir root;
+    {
+        Harness h(config_for(root.path()));
+        EXPECT_EQ(h.ask(request('T', "NEW.TXT")), Bytes{0});
+        EXPECT_EQ(h.ask({'h', 'a', 'l', 'f'}), Bytes{0});
+        EXPECT_FALSE(fs::is_empty(root.path()));   // the part file
+    }
+    EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
 TEST(OlnkFaults, ListParses) {
     auto f = parse_fault_list("drop=0.01,corrupt=0.005,seed=9");
     ASSERT_TRUE(f);

@@ -93,12 +93,6 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// The GGA view is in front, so the GGA handler builds its lines.
-class GgaViewInFront final : public quendal::ReceiverHooks {
-public:
-    int top_screen() override { return 201; }
-};
-
 struct Replay {
     explicit Replay(const std::vector<std::string>& lines) {
         machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
@@ -107,7 +101,6 @@ struct Replay {
         far = &machine.adopt(std::make_unique<CapturePeer>(lines));
         machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem->b(), *far));
         rx = std::make_unique<quendal::Receiver>(machine, 1);
-        rx->set_hooks(&hooks);
         rx->link().link_install();
         rx->link().speed_select = 0;
         rx->link().link_set_line();
@@ -133,7 +126,6 @@ struct Replay {
     pc::Machine machine;
     pc::NullModem* modem = nullptr;
     CapturePeer* far = nullptr;
-    GgaViewInFront hooks;
     std::unique_ptr<quendal::Receiver> rx;
     int settle_ = 0;
 };
@@ -268,14 +260,13 @@ TEST_P(CaptureReplay, GgaAndZdaValuesAreDecoded) {
     LineCursor cursor(lines);
     std::size_t ggas = 0;
     replay.run([&] {
-        replay.rx->state().gga_redraw = 1;   // as the GGA view asks: repaint every line
         const std::string* taken = cursor.after_poll(replay.rx->receiver_poll(), *replay.rx);
         if (!taken || !check_gga || sentence_type(*taken) != "GGA") return;
         const std::string& line = *taken;
         ++ggas;
         const auto want = gga_view_lines(line);
         for (std::size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(quendal::text_of(replay.rx->state().gga_lines[i]), want[i]) << line << " (view line " << i + 1 << ")";
+            ASSERT_EQ(quendal::text_of(replay.rx->state().gga_text[i]), want[i]) << line << " (view line " << i + 1 << ")";
     }, &random);
     const quendal::ReceiverState& s = replay.rx->state();
     if (check_gga) {

@@ -1,8 +1,9 @@
 // Text, titles, erasing, highlighting and boxes on the display, in pixels.
 #include <gtest/gtest.h>
 
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
+#include "quendal/core/fatal.h"
 #include "quendal/ui/display.h"
 #include "pc/run.h"
 #include "quendal/ui/font.h"

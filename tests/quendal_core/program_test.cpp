@@ -1,7 +1,7 @@
 // Whole runs: start-up, the dispatcher, the power-off confirmation and shut-down.
 #include <gtest/gtest.h>
 
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "quendal/core/screen_stack.h"
 #include "tests/quendal_core/stand_in_screens.h"
 #include "tests/support/quendal_fixture.h"

@@ -1,7 +1,7 @@
 // Software timers counted down by the tick handler on interrupt 8, and the clock texts.
 #include <gtest/gtest.h>
 
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/core/clock_texts.h"
 #include "quendal/core/soft_timer.h"
 

@@ -62,30 +62,10 @@ TEST_F(EditorBoxTest, EachBoxHandsBackItsValue) {
     };
     quendal::App& a = app;
     const Case cases[] = {
-        {"text", [&](Out& o) { return quendal::edit_text_box(a, "T", 8, o.text, {}); }, keys("abc", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_STREQ(o.text.data(), "abc"); }},
-        {"text at its width", [&](Out& o) { return quendal::edit_text_box(a, "T", 4, o.text, {}); }, keys("abcdef", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_STREQ(o.text.data(), "abcd"); }},
-        {"text esc", [&](Out& o) { quendal::copy_field_text(o.text, "old"); return quendal::edit_text_box(a, "T", 8, o.text, {}); },
-         keys("x", {"Esc"}), -1, [](const Out& o) { EXPECT_STREQ(o.text.data(), ""); }},
-        {"unsigned", [&](Out& o) { return quendal::edit_unsigned_box(a, "U", 5, o.i16, {}); }, keys("-123", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i16, 123); }},
-        {"unsigned esc", [&](Out& o) { return quendal::edit_unsigned_box(a, "U", 5, o.i16, {}); }, keys("1", {"Esc"}), -1,
-         [](const Out& o) { EXPECT_EQ(o.i16, 0); }},
-        {"signed", [&](Out& o) { return quendal::edit_signed_box(a, "S", 6, o.i16, {}); }, keys("-12", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i16, -12); }},
-        {"signed long", [&](Out& o) { return quendal::edit_signed_long_box(a, "L", 11, o.i32, {}); }, keys("-100000", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i32, -100000); }},
-        {"unsigned long", [&](Out& o) { return quendal::edit_unsigned_long_box(a, "L", 11, o.i32, {}); }, keys("2000000000", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i32, 2000000000); }},
-        {"unsigned long esc", [&](Out& o) { return quendal::edit_unsigned_long_box(a, "L", 11, o.i32, {}); }, {"Esc"}, -1,
-         [](const Out& o) { EXPECT_EQ(o.i32, 0); }},
         {"zone", [&](Out& o) { o.i16 = 330; return quendal::edit_zone_offset_box(a, "Z", o.i16, {}); }, {"Enter"}, 0,
          [](const Out& o) { EXPECT_EQ(o.i16, 330); }},
         {"zone typed", [&](Out& o) { o.i16 = 330; return quendal::edit_zone_offset_box(a, "Z", o.i16, {}); }, keys("-0100", {"Enter"}), 0,
          [](const Out& o) { EXPECT_EQ(o.i16, -60); }},
-        {"minutes of day", [&](Out& o) { o.i16 = 61; return quendal::edit_minutes_of_day_box(a, "M", o.i16, {}); }, keys("23", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i16, 23 * 60 + 1); }},
         {"seconds of day", [&](Out& o) { o.i32 = 3661; return quendal::edit_seconds_of_day_box(a, "S", o.i32, {}); }, keys("2359", {"Enter"}), 0,
          [](const Out& o) { EXPECT_EQ(o.i32, 23 * 3600 + 59 * 60 + 1); }},
         {"seconds esc", [&](Out& o) { o.i32 = 3661; return quendal::edit_seconds_of_day_box(a, "S", o.i32, {}); }, {"Esc"}, -1,
@@ -96,10 +76,6 @@ TEST_F(EditorBoxTest, EachBoxHandsBackItsValue) {
          keys("3", {"Enter", "Esc", "Left", "2", "Enter"}), 0, [](const Out& o) { EXPECT_STREQ(o.text.data(), "24/12/26"); }},
         {"date esc", [&](Out& o) { quendal::copy_field_text(o.text, "24/12/26"); return quendal::edit_date_box(a, "D", o.text, {}); },
          {"Esc"}, -1, [](const Out& o) { EXPECT_STREQ(o.text.data(), ""); }},
-        {"real", [&](Out& o) { return quendal::edit_real_box(a, "R", 8, o.real, '1', {}); }, keys("2.5", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_DOUBLE_EQ(o.real, 12.5); }},
-        {"real esc", [&](Out& o) { return quendal::edit_real_box(a, "R", 8, o.real, '1', {}); }, {"Esc"}, -1,
-         [](const Out& o) { EXPECT_DOUBLE_EQ(o.real, 0.0); }},
     };
     for (const auto& c : cases) {
         Out out;
@@ -115,17 +91,28 @@ TEST_F(EditorBoxTest, EachBoxHandsBackItsValue) {
 
 TEST_F(EditorBoxTest, BoxValidatorSeesTheValue) {
     std::vector<std::int32_t> seen;
-    const quendal::Validator validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    const quendal::Validator validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         seen.push_back(v.integer);
-        return v.integer == 7 ? 1 : 0;
+        return v.integer == -60 ? 1 : 0;
     };
-    std::int16_t out = 0;
-    int result = -2;
-    ASSERT_TRUE(run(keys("6", {"Enter", "Backspace", "7", "Enter"}),
-                    [&] { result = quendal::edit_unsigned_box(app, "U", 3, out, validator); }));
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(out, 7);
-    EXPECT_EQ(seen, (std::vector<std::int32_t>{6, 7}));
+    struct Case {
+        const char* typed;
+        std::vector<std::string> more;
+        int result;
+        std::int16_t out;
+        std::int32_t seen;   // what the validator was given
+    };
+    const Case cases[] = {{"-0100", {"Enter"}, 0, -60, -60}, {"-0200", {"Enter", "Esc"}, -1, 0, -120}};
+    for (const Case& c : cases) {
+        seen.clear();
+        std::int16_t out = 330;
+        int result = -2;
+        ASSERT_TRUE(run(keys(c.typed, c.more), [&] { result = quendal::edit_zone_offset_box(app, "Z", out, validator); }))
+            << c.typed;
+        EXPECT_EQ(result, c.result) << c.typed;
+        EXPECT_EQ(out, c.out) << c.typed;
+        EXPECT_EQ(seen, std::vector<std::int32_t>{c.seen}) << c.typed;
+    }
 }
 
 class MultiLineTest : public forms_test::ToolkitTest {
@@ -196,7 +183,7 @@ TEST_F(MultiLineTest, EditingKeys) {
 
 TEST_F(MultiLineTest, EnterAsksTheValidatorEscLeavesTheOutput) {
     int calls = 0;
-    const quendal::Validator validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    const quendal::Validator validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         EXPECT_STREQ(v.text.data(), "hi");
         return ++calls == 2 ? 1 : 0;
     };

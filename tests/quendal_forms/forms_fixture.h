@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "pc/run.h"
 #include "pc/video.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/font.h"
 

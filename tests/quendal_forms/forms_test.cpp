@@ -281,7 +281,7 @@ TEST_F(FormTest, LongChoiceReplacedByAShortOneLeavesNoRemains) {
 TEST_F(FormTest, ChoiceValidatorSeesTheIndexAndCanRefuse) {
     std::vector<std::int32_t> seen;
     int answer = 0;
-    entries[2].validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    entries[2].validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         seen.push_back(v.integer);
         return answer;
     };
@@ -340,7 +340,7 @@ TEST_F(FormTest, EditedValuesGoIntoTheRecords) {
 
 TEST_F(FormTest, ValidatorOfAnEditedFieldSeesTheConvertedValue) {
     std::vector<double> seen;
-    entries[1].validator = [&](quendal::App&, const quendal::FieldValue& v) {
+    entries[1].validator = [&](quendal::UiContext&, const quendal::FieldValue& v) {
         seen.push_back(v.real);
         return seen.size() >= 2 ? 1 : 0;
     };

@@ -311,7 +311,7 @@ TEST_F(LineEditorTest, FirstKeyOfAFreeKindStartsTheText) {
 TEST_F(LineEditorTest, RefusingValidatorKeepsTheEditorOpen) {
     int calls = 0;
     std::int32_t seen = 0;
-    const quendal::Validator validator = [&](quendal::App&, const FieldValue& v) {
+    const quendal::Validator validator = [&](quendal::UiContext&, const FieldValue& v) {
         seen = v.integer;
         return ++calls >= 2 ? 1 : 0;
     };

@@ -18,6 +18,19 @@ struct Dispatched {
     quendal::Receiver rx{machine, 1};
 };
 
+// Every route's keyword as written out reaches that route, whatever rows stand before it.
+TEST(Dispatch, EachRoutesKeywordFindsItsOwnRow) {
+    const auto routes = quendal::sentence_routes();
+    for (const quendal::SentenceRoute& r : routes) {
+        const std::string_view written = r.keyword;
+        const std::size_t comma = written.find(',');
+        const std::string_view keyword = written.substr(0, comma);
+        const std::string_view field0 = comma == std::string_view::npos ? std::string_view{} : written.substr(comma + 1);
+        EXPECT_EQ(quendal::find_route(routes, keyword, field0), &r) << written;
+        EXPECT_GT(r.min_fields, 0) << written;
+    }
+}
+
 TEST(Dispatch, KeywordsChooseTheirHandlers) {
     struct Row { const char* line; K kind; const char* keyword; };
     const Row rows[] = {

@@ -36,22 +36,23 @@ TEST(Framing, SendPutsTheFrameOnTheLine) {
     EXPECT_EQ(link.script->lines, (std::vector<std::string>{"$PKVR,OUTON*7C", "$PKVR,OUTMES,3,,-1*25", ""}));
 }
 
-TEST(Framing, WarnShowsMessage115WhenNotSent) {
-    struct Hooks : quendal::ReceiverHooks {
-        std::vector<int> shown;
-        void show_info(int message) override { shown.push_back(message); }
-    } hooks;
+TEST(Framing, WarnTellsTheListenerWhenNotSent) {
+    struct Listener : quendal::ReceiverListener {
+        std::vector<quendal::LinkNotice> shown;
+        void notice(quendal::LinkNotice what) override { shown.push_back(what); }
+    } listener;
     qtest::Link link;
-    link.rx->set_hooks(&hooks);
+    link.rx->set_listener(&listener);
     link.open();
     EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 1);
-    EXPECT_TRUE(hooks.shown.empty());
+    EXPECT_TRUE(listener.shown.empty());
     link.script->set_cts(false);
     link.run_ms(5);
     EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 0);
-    EXPECT_EQ(hooks.shown, std::vector<int>{115});
-    link.rx->set_hooks(nullptr);   // back to the hooks that do nothing
-    EXPECT_EQ(link.rx->hooks().top_screen(), 1);
+    EXPECT_EQ(listener.shown, std::vector<quendal::LinkNotice>{quendal::LinkNotice::kCommandNotSent});
+    link.rx->set_listener(nullptr);   // back to the listener that does nothing
+    EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 0);
+    EXPECT_EQ(listener.shown.size(), 1u);
 }
 
 TEST(Framing, CommandText) {
@@ -158,8 +159,8 @@ std::int16_t ident_count(quendal::Receiver& rx) {
     return 0;
 }
 const quendal::SentenceRoute kRoutes[] = {
-    {'G', 3, 'Z', 0, quendal::SentenceKind::kZda, zda_month_check, true},
-    {'I', 2, 'D', 0, quendal::SentenceKind::kIdent, ident_count, true},
+    {"GPZDA", 6, 'G', 3, 'Z', 0, quendal::SentenceKind::kZda, zda_month_check, true},
+    {"IDENT", 4, 'I', 2, 'D', 0, quendal::SentenceKind::kIdent, ident_count, true},
 };
 
 struct ExchangeLink : qtest::Link {

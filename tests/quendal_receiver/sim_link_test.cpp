@@ -36,9 +36,9 @@ std::int16_t status(quendal::Receiver& rx) {
     return 0;
 }
 const quendal::SentenceRoute kRoutes[] = {
-    {'I', 2, 'D', 0, quendal::SentenceKind::kIdent, ident, true},
-    {'O', 4, 'I', 0, quendal::SentenceKind::kOption, option, true},
-    {'U', 2, 'B', 0, quendal::SentenceKind::kStatus, status, false},
+    {"IDENT", 4, 'I', 2, 'D', 0, quendal::SentenceKind::kIdent, ident, true},
+    {"OPTION", 3, 'O', 4, 'I', 0, quendal::SentenceKind::kOption, option, true},
+    {"UBS", 10, 'U', 2, 'B', 0, quendal::SentenceKind::kStatus, status, false},
 };
 
 // A command of the catalogue filled with sample values.

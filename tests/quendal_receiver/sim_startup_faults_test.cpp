@@ -14,7 +14,7 @@ namespace {
 
 namespace cmd = quendal::cmd;
 using peers::receiver::FailMode;
-using peers::receiver::FailSpec;
+using peers::receiver::FailRule;
 using peers::receiver::SimConfig;
 using quendal::Receiver;
 
@@ -63,10 +63,10 @@ std::int16_t option(Receiver& rx) {
 }
 using K = quendal::SentenceKind;
 const quendal::SentenceRoute kRoutes[] = {
-    {'C', 3, 'M', 0, K::kCommnt, commnt, false}, {'D', 4, 'D', 0, K::kDgpdat, dgpdat, false},
-    {'G', 3, 'S', 0, K::kGpsdat, gpsdat, false}, {'G', 3, 'Z', 0, K::kZda, zda, true},
-    {'I', 2, 'D', 0, K::kIdent, ident, true},    {'O', 4, 'I', 0, K::kOption, option, true},
-    {'P', 5, 'G', 0, K::kPrange, prange, false},
+    {"COMMNT", 3, 'C', 3, 'M', 0, K::kCommnt, commnt, false}, {"DGPDAT", 2, 'D', 4, 'D', 0, K::kDgpdat, dgpdat, false},
+    {"GPSDAT", 2, 'G', 3, 'S', 0, K::kGpsdat, gpsdat, false}, {"GPZDA", 6, 'G', 3, 'Z', 0, K::kZda, zda, true},
+    {"IDENT", 4, 'I', 2, 'D', 0, K::kIdent, ident, true},    {"OPTION", 3, 'O', 4, 'I', 0, K::kOption, option, true},
+    {"PRANGE", 2, 'P', 5, 'G', 0, K::kPrange, prange, false},
 };
 
 struct Outcome {
@@ -138,7 +138,7 @@ Outcome startup(Receiver& rx) {
 
 struct Case {
     const char* what;
-    FailSpec fail;
+    FailRule fail;
     void (*tweak)(SimConfig&);
     Outcome expected;
 };

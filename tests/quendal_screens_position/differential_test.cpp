@@ -242,7 +242,7 @@ TEST(StationPositionScreen, ProjectionShowsGridValues) {
         auto& g = a.receiver->state().current_geodesy;
         g.projection_type = 3;
         quendal::copy_text(g.projection_name, "LAMBERT");
-        a.receiver->state().ty_value = 5;   // angular coordinates: the position screen would show angles
+        a.receiver->state().coordinate_type = 5;   // angular coordinates: the position screen would show angles
     };
     run.keys = {"do:projection", "2", "2", "@1500", "Esc", "Esc"};
     run.run();

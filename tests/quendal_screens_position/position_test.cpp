@@ -92,7 +92,7 @@ void use_projection(quendal::App& a, int coordinate_type) {
     auto& g = a.receiver->state().current_geodesy;
     g.projection_type = 3;
     quendal::copy_text(g.projection_name, "LAMBERT");
-    a.receiver->state().ty_value = static_cast<std::int16_t>(coordinate_type);
+    a.receiver->state().coordinate_type = static_cast<std::int16_t>(coordinate_type);
 }
 
 TEST(PositionScreen, GridValuesLeaveMessageEightAlone) {

@@ -19,9 +19,10 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/ui/font.h"
 #include "peers/receiver/sim_receiver.h"
+#include "tests/support/glyphs.h"
 
 namespace timesat_test {
 
@@ -33,24 +34,9 @@ struct Wait {
     pc::Surface surface;
 };
 
-// Whether the 8 x 8 glyph of `c` is drawn at (x, y), at any pixel position.
-inline bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
-    static const pc::FontRows font = quendal::program_font();
-    const auto& rows = font[c];
-    for (int r = 0; r < 8; ++r)
-        for (int b = 0; b < 8; ++b)
-            if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
-    return true;
-}
-inline bool text_on(const pc::Surface& s, int x, int y, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!glyph_on(s, x + 8 * static_cast<int>(i), y, static_cast<unsigned char>(text[i]))) return false;
-    return true;
-}
-// Whether `text` is drawn centred pixel-exact (x = 120 - 4n) at y.
-inline bool centred_on(const pc::Surface& s, int y, std::string_view text) {
-    return text_on(s, 120 - 4 * static_cast<int>(text.size()), y, text);
-}
+using quendal_test::centred_on;
+using quendal_test::glyph_on;
+using quendal_test::text_on;
 
 class Rig {
 public:
@@ -65,7 +51,7 @@ public:
         EXPECT_TRUE(app.messages.allocate(machine.dos()));
         EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
         app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
-        app.receiver->set_hooks(&app.receiver_hooks);
+        app.receiver->set_listener(app.receiver_listener);
     }
 
     // Runs `body` as the program with the tick handler in place; 0 when the body returned,
@@ -114,7 +100,7 @@ public:
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
         peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *sim));
         machine.install_uart(1, &cable.a());
-        app.hooks.send = {};
+        app.send_override = {};
         return *sim;
     }
     // Bodies of the sentences the simulator received that begin with `prefix`.

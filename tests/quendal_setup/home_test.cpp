@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/screens/home.h"
 #include "tests/quendal_setup/setup_rig.h"
 

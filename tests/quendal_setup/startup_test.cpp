@@ -1,7 +1,7 @@
 // Whole start-ups against the simulated receiver.
 #include <gtest/gtest.h>
 
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/setup/logo.h"
 #include "quendal/setup/startup.h"
 #include "tests/quendal_setup/setup_rig.h"
@@ -100,7 +100,7 @@ TEST(Startup, SleepingReceiverIsPulsedAndGivenFifteenSeconds) {
 namespace {
 
 using peers::receiver::FailMode;
-using peers::receiver::FailSpec;
+using peers::receiver::FailRule;
 
 // The box that ended the run: the last wait, with its lines.
 std::string box_lines(const Wait& w) {
@@ -112,7 +112,7 @@ std::string box_lines(const Wait& w) {
 TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
     struct Case {
         const char* what;
-        FailSpec fail;
+        FailRule fail;
         std::vector<const char*> lines;
         bool no_option_8 = false;
         bool no_uc = false;

@@ -36,8 +36,8 @@
 #include "pc/run.h"
 #include "pc/speaker.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
 

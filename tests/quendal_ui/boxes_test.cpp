@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quendal/core/dispatcher.h"
+#include "quendal/app/dispatcher.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
@@ -175,18 +175,6 @@ TEST(MessageBoxes, QuestionIgnoresEscAndNoticeIgnoresEnter) {
     }
 }
 
-TEST(MessageBoxes, ErrorCodeZeroOpensNothingOtherCodesAWarning) {
-    UiRig rig;
-    rig.keys = {"Esc"};
-    rig.run([&] {
-        show_error_code(rig.app, 0);
-        EXPECT_TRUE(rig.waits.empty());
-        show_error_code(rig.app, 105);
-    });
-    ASSERT_EQ(rig.waits.size(), 1u);
-    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, "Error 105"));
-}
-
 TEST(MessageBoxes, NoticeFormsCarryTheirLinesAndLongTextsAreCut) {
     UiRig rig;
     rig.keys = {"Esc"};
@@ -203,13 +191,12 @@ TEST(WaitNotice, OpensCentredWithoutKeysAndClosesToWhatWasThere) {
     rig.app.screens.push(Screen::Differential);
     const pc::Surface before = rig.surface();
     rig.run([&] {
-        open_wait_notice2(rig.app, "Please", "wait");
+        open_wait_notice(rig.app, "Please wait");
         EXPECT_EQ(rig.app.screens.top(), Screen::MessageBoxShown);
-        // Two lines: y = 32 - 8 + 8i; the box from y 22 to 42.
-        EXPECT_TRUE(UiRig::centred_on(rig.surface(), 24, "Please"));
-        EXPECT_TRUE(UiRig::centred_on(rig.surface(), 32, "wait"));
-        EXPECT_TRUE(rig.surface().pixel(120, 22));
-        EXPECT_TRUE(rig.surface().pixel(120, 42));
+        // One line at y 28; the box from y 26 to 38.
+        EXPECT_TRUE(UiRig::centred_on(rig.surface(), 28, "Please wait"));
+        EXPECT_TRUE(rig.surface().pixel(120, 26));
+        EXPECT_TRUE(rig.surface().pixel(120, 38));
         close_wait_notice(rig.app);
         close_wait_notice(rig.app);   // none open: nothing
     });

@@ -1,4 +1,5 @@
-// The sentence handlers: what each writes into the receiver state and which updaters it calls.
+// The sentence handlers (what each writes into the receiver state and what it reports), and
+// how the program passes a decoded sentence on to the status column and the screen in front.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/receiver/receiver.h"
 #include "ui_rig.h"
 
@@ -15,66 +17,51 @@ namespace {
 using namespace quendal;
 using quendal_ui_test::UiRig;
 
-// Hooks that note every call as text.
-struct RecordingHooks final : ReceiverHooks {
-    int top = 1;
-    std::vector<std::string> calls;
-    void note(const std::string& s) { calls.push_back(s); }
-    int top_screen() override { return top; }
-    void show_channel_row(const ChannelRecord& r) override { note("row " + std::to_string(r.channel) + " " + std::to_string(r.level)); }
-    void show_channel_bar(const ChannelRecord& r) override { note("bar " + std::to_string(r.channel)); }
-    void show_zone_date_time() override { note("zone"); }
-    void show_station_position() override { note("station"); }
-    void update_position_status() override { note("position status"); }
-    void show_radio_status() override { note("radio status"); }
-    void show_position_fix(std::span<const double, 6> v) override { note("fix " + std::to_string(static_cast<int>(v[3]))); }
-    void draw_glyph(int, int, char) override { note("glyph"); }
-    void show_satellites_and_supply(int n, int s) override { note("sats " + std::to_string(n) + " " + std::to_string(s)); }
-    void show_mode_letter(int a, int b, int c) override {
-        note("letter " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
-    }
-    void show_radio_level(int ok, int level) override { note("level " + std::to_string(ok) + " " + std::to_string(level)); }
-    void show_info(int m) override { note("info " + std::to_string(m)); }
-    void show_info2(int m1, int m2) override { note("info " + std::to_string(m1) + " " + std::to_string(m2)); }
+// A listener that notes every report.
+struct RecordingListener final : ReceiverListener {
+    std::vector<SentenceKind> kinds;
+    std::vector<LinkNotice> notices;
+    void decoded(SentenceKind kind) override { kinds.push_back(kind); }
+    void notice(LinkNotice what) override { notices.push_back(what); }
 };
 
 class Handlers : public ::testing::Test {
 protected:
-    Handlers() { rx.set_hooks(&hooks); }
+    Handlers() { rx.set_listener(&listener); }
     std::int16_t send(const std::string& line) {
-        hooks.calls.clear();
+        listener.kinds.clear();
+        listener.notices.clear();
         return rx.dispatch_sentence(line);
     }
     ReceiverState& st() { return rx.state(); }
     pc::Machine machine;
     Receiver rx{machine, 1};
-    RecordingHooks hooks;
+    RecordingListener listener;
 };
 
-using Calls = std::vector<std::string>;
+using Kinds = std::vector<SentenceKind>;
 
-TEST_F(Handlers, StatusChoosesTheSatelliteCountAndFeedsTheColumn) {
+TEST_F(Handlers, StatusChoosesTheSatelliteCount) {
     struct Case {
         const char* line;
-        int radio_type, top;
-        int choice;
-        Calls calls;
+        int choice, supply_tenths, differential;
     };
     const std::vector<Case> cases = {
-        {"$PKVR,UBS,12.4,1,1,7,5", 0, 1, 5, {"sats 5 124"}},
-        {"$PKVR,UBS,12.4,1,0,7,5", 0, 1, 7, {"sats 7 124"}},
-        {"$PKVR,UBS,12.4,1,1,7,0", 0, 1, 7, {"sats 7 124"}},   // f2 = 1, f4 = 0: f3
-        {"$PKVR,UBS,9.05,1,1,7,6", 1, 1, 6, {"sats 6 90", "letter 1 1 6"}},
-        {"$PKVR,UBS,12.0,0,4,3,2", 2, 18, 2, {"sats 2 120", "letter 0 4 2", "position status"}},
-        {"$PKVR,UBS,1e300,0,0,3,2", 0, 1, 3, {"sats 3 32767"}},   // an absurd voltage is held in range
+        {"$PKVR,UBS,12.4,1,1,7,5", 5, 124, 5},
+        {"$PKVR,UBS,12.4,1,0,7,5", 7, 124, 5},
+        {"$PKVR,UBS,12.4,1,1,7,0", 7, 124, 0},   // f2 = 1, f4 = 0: f3
+        {"$PKVR,UBS,9.05,1,1,7,6", 6, 90, 6},
+        {"$PKVR,UBS,12.0,0,4,3,2", 2, 120, 2},
+        {"$PKVR,UBS,1e300,0,0,3,2", 3, 32767, 2},   // an absurd voltage is held in range
+        {"$PKVR,UBS,12.0,1,1", 0, 120, 0},          // no counts: none
     };
     for (const Case& c : cases) {
-        st().radio_type = static_cast<std::int16_t>(c.radio_type);
         st().status_alarm = 1;
-        hooks.top = c.top;
         EXPECT_EQ(send(c.line), 0);
         EXPECT_EQ(st().status_choice, c.choice) << c.line;
-        EXPECT_EQ(hooks.calls, c.calls) << c.line;
+        EXPECT_EQ(st().supply_tenths, c.supply_tenths) << c.line;
+        EXPECT_EQ(st().status_differential_satellites, c.differential) << c.line;
+        EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kStatus}) << c.line;
         EXPECT_EQ(st().status_alarm, 0);
         EXPECT_EQ(st().last_status_ms, machine.elapsed_ms());
     }
@@ -95,17 +82,13 @@ TEST_F(Handlers, RadioUsableOnlyWhenYoungAndStrong) {
         {"$PKVR,UHF", 0, -119, 0.0, 10},               // nothing given: age 10
     };
     for (const Case& c : cases) {
-        hooks.top = 6;
         send(c.line);
         EXPECT_EQ(st().radio_ok, c.ok) << c.line;
         EXPECT_EQ(st().radio_level, c.level) << c.line;
         EXPECT_DOUBLE_EQ(st().radio_real, c.real) << c.line;
         EXPECT_EQ(st().radio_age, c.age) << c.line;
-        EXPECT_EQ(hooks.calls, (Calls{"radio status", "level " + std::to_string(c.ok) + " " + std::to_string(c.level)}));
+        EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kRadio}) << c.line;
     }
-    hooks.top = 1;
-    send("$PKVR,UHF,-95,12.1,2");
-    EXPECT_EQ(hooks.calls, (Calls{"level 1 -95"}));
 }
 
 TEST_F(Handlers, OptionsAssembleFromOptionZero) {
@@ -198,12 +181,12 @@ TEST_F(Handlers, ConfigurationReplies) {
     EXPECT_EQ(st().dgps_mode.mode, 'D');
     EXPECT_EQ(st().dgps_mode.source, 'E');
     EXPECT_EQ(st().dgps_mode.station_a, 17);
-    EXPECT_EQ(st().dgps_mode.value_1, 3);
-    EXPECT_EQ(st().dgps_mode.value_2, 4);
+    EXPECT_EQ(st().dgps_mode.emitter_extra_a, 3);
+    EXPECT_EQ(st().dgps_mode.emitter_extra_b, 4);
     send("$PKVR,DGPS,MODE,1,D,R,21,,,33");
     EXPECT_EQ(st().dgps_mode.station_a, 21);
     EXPECT_EQ(st().dgps_mode.station_b, 33);
-    EXPECT_EQ(st().dgps_mode.value_1, 1);
+    EXPECT_EQ(st().dgps_mode.emitter_extra_a, 1);
     send("$PKVR,DGPS,MODE,1");
     EXPECT_EQ(st().dgps_mode.mode, 'N');
     EXPECT_EQ(st().dgps_mode.source, ' ');
@@ -211,8 +194,8 @@ TEST_F(Handlers, ConfigurationReplies) {
     send("$PKVR,OUTMES,3,A,1,10,22,23");
     EXPECT_EQ(st().outmes_reply.number, 3);
     EXPECT_EQ(st().outmes_reply.port, 'A');
-    EXPECT_EQ(st().outmes_reply.value2, 1);
-    EXPECT_EQ(st().outmes_reply.value3, 10);
+    EXPECT_EQ(st().outmes_reply.output_on, 1);
+    EXPECT_EQ(st().outmes_reply.period_tenths, 10);
     EXPECT_EQ(st().outmes_reply.codes[0], 22);
     EXPECT_EQ(st().outmes_reply.codes[1], 23);
     EXPECT_EQ(st().outmes_reply.codes[2], -1);
@@ -223,37 +206,43 @@ TEST_F(Handlers, ConfigurationReplies) {
     send("$PKVR,SVDSEL,0,5,,12");
     EXPECT_EQ(st().svdsel_list, (std::array<std::int16_t, 8>{5, 0, 12, 0, 0, 0, 0, 0}));
     send("$PKVR,TYP,0,1");
-    EXPECT_EQ(st().ty_value, 1);
+    EXPECT_EQ(st().coordinate_type, 1);
 }
 
-TEST_F(Handlers, ScreenUpdatersRunOnlyWithTheirScreenOnTop) {
-    struct Case {
-        const char* line;
-        int top;
-        Calls calls;
-    };
-    const std::vector<Case> cases = {
-        {"$PKVR,CHN,3,12,40.0,120.0,1,4,44", 12, {"row 3 44"}},
-        {"$PKVR,CHN,3,12,40.0,120.0,1,4,44", 41, {"bar 3"}},
-        {"$PKVR,CHN,3,12,40.0,120.0,1,4,44", 301, {}},
-        {"$PKVR,CHN,17,12,40.0,120.0,1,4,44", 12, {}},   // channels 1 to 16 only
-        {"$PKVR,CHN,0,12,40.0,120.0,1,4,44", 41, {}},
-        {"$PKVR,SPA,1.5,2.5,3.5,4.5,7", 37, {"station"}},
-        {"$PKVR,SPA,1.5,2.5,3.5,4.5,7", 18, {}},
-        {"$PKVR,LGP,0.1,0.2,100,4,3,5", 18, {"fix 3"}},   // f4 is value 3
-        {"$PKVR,LGP,0.1,0.2,100,4,3,5", 6, {}},
-        {"$GPZDA,120000.00,09,10,2000,0,0", 19, {"zone"}},
-        {"$GPZDA,120000.00,09,10,2000,0,0", 302, {}},
-        {"$GPGGA,120000.00,4716.0,N", 1, {}},
-    };
-    for (const Case& c : cases) {
-        hooks.top = c.top;
-        send(c.line);
-        EXPECT_EQ(hooks.calls, c.calls) << c.line << " on " << c.top;
-    }
-    EXPECT_EQ(st().sa_count, 7);
-    EXPECT_DOUBLE_EQ(st().sa_values[3], 4.5);
-    EXPECT_EQ(st().lg_values, (std::array<double, 6>{0.1, 0.2, 100, 3, 4, 5}));
+TEST_F(Handlers, LiveSentencesKeepTheirValues) {
+    send("$PKVR,CHN,3,12,40.0,120.0,1,4,44");
+    EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kChannel});
+    EXPECT_EQ(st().channel.channel, 3);
+    EXPECT_EQ(st().channel.satellite, 12);
+    EXPECT_FLOAT_EQ(st().channel.azimuth, 120.0f);
+    EXPECT_EQ(st().channel.level, 44);
+    send("$PKVR,CHN,17");   // kept whole; the screens skip channels outside 1 to 16
+    EXPECT_EQ(st().channel.channel, 17);
+    EXPECT_EQ(st().channel.level, 0);
+
+    send("$PKVR,SPA,1.5,2.5,3.5,4.5,7");
+    EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kStationPosition});
+    EXPECT_EQ(st().station_position.count, 7);
+    EXPECT_DOUBLE_EQ(st().station_position.north, 1.5);
+    EXPECT_DOUBLE_EQ(st().station_position.distance, 4.5);
+
+    send("$PKVR,LGP,0.1,0.2,100,4,3,5");   // the north deviation comes before the east one
+    EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kPosition});
+    const PositionFix& fix = st().position_fix;
+    EXPECT_DOUBLE_EQ(fix.north, 0.1);
+    EXPECT_DOUBLE_EQ(fix.east, 0.2);
+    EXPECT_DOUBLE_EQ(fix.height, 100);
+    EXPECT_DOUBLE_EQ(fix.north_deviation, 4);
+    EXPECT_DOUBLE_EQ(fix.east_deviation, 3);
+    EXPECT_DOUBLE_EQ(fix.vertical_deviation, 5);
+
+    send("$GPGGA,120000.00,4716.0,N");
+    EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kGga});
+    EXPECT_STREQ(st().gga_text[0].data(), "$GPGGA,120000.00,");
+    EXPECT_STREQ(st().gga_text[1].data(), "     4716.0,N,");
+
+    send("$PKVR,GEO,1");   // no handler: nothing reported
+    EXPECT_TRUE(listener.kinds.empty());
 }
 
 struct ZdaCase {
@@ -262,7 +251,7 @@ struct ZdaCase {
     std::int16_t code;
     pc::DosDate date;
     pc::DosTime time;
-    Calls calls;
+    std::vector<LinkNotice> notices;
 };
 
 TEST_F(Handlers, ZdaSetsTheDosClockOnlyOnTheHandheld) {
@@ -274,14 +263,14 @@ TEST_F(Handlers, ZdaSetsTheDosClockOnlyOnTheHandheld) {
         {"$GPZDA,235930.00,09,10,2000,1,0", 0, 0, start_date, start_time, {}},
         {"$GPZDA,001500.00,01,01,2001,-1,-30", 1, 0, {2000, 12, 31, 0}, {22, 45, 0, 0}, {}},
         {"$GPZDA,120000.00,31,12,1969,0,0", 1, kReplyOutOfRange, start_date, start_time, {}},
-        {"$GPZDA,120000.00,01,01,2150,0,0", 1, 0, start_date, {12, 0, 0, 0}, {"info 80 81"}},
+        {"$GPZDA,120000.00,01,01,2150,0,0", 1, 0, start_date, {12, 0, 0, 0}, {LinkNotice::kDateNotSet}},
     };
     for (const ZdaCase& c : cases) {
         pc::Machine m;
         m.dos().set_start_time(1700000000);
         Receiver r{m, 1};
-        RecordingHooks h;
-        r.set_hooks(&h);
+        RecordingListener h;
+        r.set_listener(&h);
         r.on_handheld = static_cast<std::int16_t>(c.on_handheld);
         EXPECT_EQ(r.dispatch_sentence(c.line), c.code) << c.line;
         const pc::DosDate d = m.dos().get_date();
@@ -292,13 +281,15 @@ TEST_F(Handlers, ZdaSetsTheDosClockOnlyOnTheHandheld) {
         EXPECT_EQ(t.hour, c.time.hour) << c.line;
         EXPECT_EQ(t.minute, c.time.minute) << c.line;
         EXPECT_EQ(t.second, c.time.second) << c.line;
-        EXPECT_EQ(h.calls, c.calls) << c.line;
+        EXPECT_EQ(h.notices, c.notices) << c.line;
+        // A ZDA that could not be put into the clock is not passed on.
+        EXPECT_EQ(h.kinds, c.code == 0 ? Kinds{SentenceKind::kZda} : Kinds{}) << c.line;
         EXPECT_EQ(r.state().status_alarm, c.on_handheld == 1 && c.code == 0 ? 1 : 0) << c.line;
         EXPECT_EQ(r.state().zda_year, std::atoi(c.line + 23)) << c.line;
     }
 }
 
-// The GGA view through the program's own hooks, on the display.
+// The GGA view through the program's own listener, on the display.
 class GgaView : public ::testing::Test {
 protected:
     void send(const std::string& line) {
@@ -313,7 +304,7 @@ TEST_F(GgaView, DrawsOnlyWithItsScreenOnTopAndRedrawsOnlyChangedCells) {
     const pc::Surface blank = rig.surface();
     send(gga);
     EXPECT_TRUE(rig.surface() == blank);
-    EXPECT_STREQ(rig.state().gga_lines[0].data(), "");
+    EXPECT_STREQ(rig.app.gga_view.lines[0].data(), "");
 
     rig.app.screens.push(Screen::GgaView);
     send(gga);
@@ -331,11 +322,11 @@ TEST_F(GgaView, DrawsOnlyWithItsScreenOnTopAndRedrawsOnlyChangedCells) {
     EXPECT_EQ(rig.text()[2].substr(5, 15), "PGGA,120001.00,");
     EXPECT_EQ(rig.text()[5].substr(3, 15), "2,09,1.1,512.3,");
 
-    // gga_redraw makes the next sentence repaint every character.
-    rig.state().gga_redraw = 1;
+    // A redraw makes the next sentence repaint every character.
+    rig.app.gga_view.redraw = true;
     send("$GPGGA,120001.00,4716.0000,N,12900.0000,W,2,09,1.1,512.3,M,-20.1,M,3,0017");
     EXPECT_FALSE(rig.surface().pixel(24 + 8 * 1 + 7, 16 + 7));
-    EXPECT_EQ(rig.state().gga_redraw, 0);
+    EXPECT_FALSE(rig.app.gga_view.redraw);
 }
 
 TEST_F(GgaView, LongFieldsAreCutAndNeverReachTheStatusColumn) {
@@ -344,12 +335,12 @@ TEST_F(GgaView, LongFieldsAreCutAndNeverReachTheStatusColumn) {
     const pc::Surface before = rig.surface();
     const std::string huge(60, '9');
     send("$GPGGA," + huge + "," + huge);
-    EXPECT_EQ(std::strlen(rig.state().gga_lines[0].data()), 29u);
+    EXPECT_EQ(std::strlen(rig.app.gga_view.lines[0].data()), 29u);
     for (int y = 9; y < 64; ++y)
         for (int x = 225; x < 240; ++x) EXPECT_EQ(rig.surface().pixel(x, y), before.pixel(x, y)) << x << "," << y;
 }
 
-TEST(ClockFailure, ShowsMessages80And81OnceWhileItsBoxIsOpen) {
+TEST(ClockFailure, ShowsItsMessagesOnceWhileItsBoxIsOpen) {
     UiRig rig;
     rig.app.receiver->on_handheld = 1;
     rig.app.screens.push(Screen::Home);
@@ -364,10 +355,78 @@ TEST(ClockFailure, ShowsMessages80And81OnceWhileItsBoxIsOpen) {
     };
     rig.run([&] { rig.app.receiver->dispatch_sentence(bad); });
     ASSERT_FALSE(rig.waits.empty());
-    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, msg(rig.app, 80)));
-    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 16, msg(rig.app, 81)));
+    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, msg(rig.app, message::kDateNotSet1)));
+    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 16, msg(rig.app, message::kDateNotSet2)));
     EXPECT_EQ(depth_seen, 1);
     EXPECT_EQ(rig.app.screens.top(), Screen::Home);
+}
+
+// What the program does with a decoded sentence: the status column first hears of status
+// sentences, and only the screen in front with an updater for the kind is told.
+class DecodedSentences : public ::testing::Test {
+protected:
+    static std::vector<std::string>* calls;
+    template <int Screen, SentenceKind Kind> static void note(ScreenContext&) {
+        calls->push_back(std::to_string(Screen) + " " + std::to_string(static_cast<int>(Kind)));
+    }
+    static constexpr SentenceUpdater kSixUpdaters[] = {{SentenceKind::kRadio, note<6, SentenceKind::kRadio>}};
+    static constexpr SentenceUpdater kEighteenUpdaters[] = {{SentenceKind::kStatus, note<18, SentenceKind::kStatus>},
+                                                            {SentenceKind::kPosition, note<18, SentenceKind::kPosition>}};
+    DecodedSentences() {
+        calls = &noted;
+        rig.app.hooks.screens = {{Screen::Differential, nullptr, kSixUpdaters}, {Screen::Position, nullptr, kEighteenUpdaters}};
+    }
+    void send(const std::string& line) {
+        noted.clear();
+        rig.run([&] { rig.app.receiver->dispatch_sentence(line); });
+    }
+    std::vector<std::string> noted;
+    UiRig rig;
+};
+std::vector<std::string>* DecodedSentences::calls = nullptr;
+
+TEST_F(DecodedSentences, OnlyTheScreenInFrontWithAnUpdaterForTheKindIsTold) {
+    const std::string status = std::to_string(static_cast<int>(SentenceKind::kStatus));
+    const std::string position = std::to_string(static_cast<int>(SentenceKind::kPosition));
+    const std::string radio = std::to_string(static_cast<int>(SentenceKind::kRadio));
+    struct Case {
+        ScreenId top;
+        const char* line;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {Screen::Position, "$PKVR,UBS,12.4,1,0,7,5", {"18 " + status}},
+        {Screen::Position, "$PKVR,LGP,0.1,0.2,100,4,3,5", {"18 " + position}},
+        {Screen::Position, "$PKVR,UHF,-95,12.1,2", {}},
+        {Screen::Differential, "$PKVR,UHF,-95,12.1,2", {"6 " + radio}},
+        {Screen::Differential, "$PKVR,UBS,12.4,1,0,7,5", {}},
+        {Screen::MessageBoxShown, "$PKVR,UBS,12.4,1,0,7,5", {}},   // a box over the screen
+        {Screen::Home, "$PKVR,LGP,0.1,0.2,100,4,3,5", {}},
+    };
+    for (const Case& c : cases) {
+        rig.app.screens.clear();
+        rig.app.screens.push(Screen::Home);
+        if (c.top != Screen::Home) rig.app.screens.push(c.top);
+        send(c.line);
+        EXPECT_EQ(noted, c.calls) << c.line << " on " << c.top;
+    }
+}
+
+TEST_F(DecodedSentences, StatusFeedsTheColumnAndRoversGetTheModeLetter) {
+    rig.app.screens.push(Screen::Home);
+    for (const int radio_type : {0, 1, 2}) {
+        rig.state().radio_type = static_cast<std::int16_t>(radio_type);
+        rig.state().fix_letter_state = -1;
+        rig.state().status_alarm = 1;
+        send("$PKVR,UBS,12.4,1,0,7,5");
+        EXPECT_EQ(rig.app.ui.status_column.shown_satellites, 7);
+        EXPECT_EQ(rig.app.ui.status_column.shown_supply, 124);
+        // The letter G (fix, no differential) sets the fix state; no letter leaves it.
+        EXPECT_EQ(rig.state().fix_letter_state, radio_type == 0 ? -1 : 1) << radio_type;
+    }
+    send("$PKVR,UHF,-95,12.1,2");
+    EXPECT_EQ(rig.app.ui.status_column.shown_radio_ok, 1);
+    EXPECT_EQ(rig.app.ui.status_column.shown_radio_level, -95);
 }
 
 }  // namespace

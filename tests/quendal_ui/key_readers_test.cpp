@@ -1,7 +1,7 @@
 // The key readers, the common keys, the key-help box and the receiver-silence watchdog.
 #include <gtest/gtest.h>
 
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/status_column.h"
 #include "quendal/ui/key_help.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"

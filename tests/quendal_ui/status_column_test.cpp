@@ -1,8 +1,8 @@
 // The status column's pictures, numbers, blinking and alarms, and the tone player.
 #include <gtest/gtest.h>
 
-#include "quendal/screens/melody.h"
-#include "quendal/screens/status_column.h"
+#include "quendal/ui/melody.h"
+#include "quendal/ui/status_column.h"
 #include "ui_rig.h"
 
 namespace {
@@ -209,10 +209,7 @@ TEST(Tones, NotesProgramTheTimerAndRestoreTheGate) {
     EXPECT_LT(took, 75 + 60);
 }
 
-TEST(Tones, MelodyTableAndMelodyFive) {
-    const auto& table = melody_table();
-    EXPECT_EQ(table[4][0].frequency_hz, 1200);
-    EXPECT_EQ(table[4][2].length, 600);
+TEST(Tones, AMelodySoundsItsNotesAndSkipsItsRests) {
     UiRig rig;
     rig.run([&] { play_melody(rig.app, 5); });
     ASSERT_EQ(rig.speaker->notes().size(), 2u);

@@ -15,8 +15,9 @@
 #include "pc/run.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
-#include "quendal/core/app.h"
+#include "quendal/app/app.h"
 #include "quendal/ui/font.h"
+#include "tests/support/glyphs.h"
 
 namespace quendal_ui_test {
 
@@ -47,7 +48,7 @@ public:
         EXPECT_TRUE(app.messages.allocate(machine.dos()));
         EXPECT_EQ(quendal::load_messages(machine.dos(), app.messages, 1), quendal::kLanguageLoaded);
         app.receiver = std::make_unique<quendal::Receiver>(machine, 1);
-        app.receiver->set_hooks(&app.receiver_hooks);
+        app.receiver->set_listener(app.receiver_listener);
     }
 
     // Runs `body` as the program; keys are taken from `keys` as it waits. The exit status
@@ -87,23 +88,9 @@ public:
     }
     // Whether the 8 x 8 glyph of `c` is drawn at (x, y).
     bool glyph_at(int x, int y, unsigned char c) { return glyph_on(surface(), x, y, c); }
-    static bool glyph_on(const pc::Surface& s, int x, int y, unsigned char c) {
-        const auto rows = quendal::program_font()[c];
-        for (int r = 0; r < 8; ++r)
-            for (int b = 0; b < 8; ++b)
-                if (s.pixel(x + b, y + r) != (((rows[static_cast<std::size_t>(r)] >> (7 - b)) & 1) != 0)) return false;
-        return true;
-    }
-    // Whether `text` is drawn from (x, y), in cells at any pixel position.
-    static bool text_on(const pc::Surface& s, int x, int y, std::string_view text) {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!glyph_on(s, x + 8 * static_cast<int>(i), y, static_cast<unsigned char>(text[i]))) return false;
-        return true;
-    }
-    // Whether `text` is drawn centred pixel-exact (x = 120 - 4n) at y.
-    static bool centred_on(const pc::Surface& s, int y, std::string_view text) {
-        return text_on(s, 120 - 4 * static_cast<int>(text.size()), y, text);
-    }
+    static constexpr auto glyph_on = quendal_test::glyph_on;
+    static constexpr auto text_on = quendal_test::text_on;
+    static constexpr auto centred_on = quendal_test::centred_on;
 
 private:
     // A keyboard nobody types on.

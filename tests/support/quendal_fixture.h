@@ -24,7 +24,7 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
-#include "quendal/core/program.h"
+#include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 
 #if __has_include("peers/receiver/sim_receiver.h")

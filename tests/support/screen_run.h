@@ -1,10 +1,10 @@
-// A whole quendal run against the simulated receiver on a null-modem cable, for tests of the
-// operating screens. Keys are given only when a screen or box waits for one (not while
-// start-up runs):
+// A whole quendal run against the simulated receiver on a null-modem cable, on the virtual
+// clock. Keys are given only when a screen or box waits for one (not while start-up runs):
 //   "Esc", "Enter", "3" ...   a key
 //   "@1500"                   let 1.5 s of program time pass at this wait
 //   "do:NAME"                 run the action NAME (on the App) at this wait, before the screen
 //                             is looked at and the next key is given
+//   "!Esc"                    a key given even while start-up runs (at its next look)
 // When the keys have run out at a wait, the run ends with status 3.
 #pragma once
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@
 #include "pc/peer.h"
 #include "pc/run.h"
 #include "peers/receiver/sim_receiver.h"
-#include "quendal/core/app.h"
-#include "quendal/core/program.h"
+#include "quendal/app/app.h"
+#include "quendal/app/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
 
@@ -54,23 +54,25 @@ inline bool shows(const Wait& w, std::string_view line) {
 
 class ScreenRun : public quendal_test::SimBench {
 public:
-    explicit ScreenRun(peers::receiver::SimConfig config = {}) : SimBench(std::move(config), "screens") {}
+    explicit ScreenRun(peers::receiver::SimConfig config = {}, const std::string& tag = "screens")
+        : SimBench(std::move(config), tag) {}
 
     // Once start-up is over, sentences the screens send whose text begins with a prefix in
     // `failing` are not sent: the send reports 105.
     std::vector<std::string> failing;
 
     int run(quendal::RunHooks hooks = {}) {
+        if (sample_screens) start_sampling();
         std::deque<std::string> pending(keys.begin(), keys.end());
         std::optional<std::int64_t> let_pass_until;
         auto user_after = hooks.after_startup;
         hooks.after_startup = [this, user_after](quendal::App& a) {
             app = &a;
-            if (!a.hooks.send) {
+            if (!a.send_override) {
                 // From here on the screens' sends pass through `failing`.
-                a.hooks.send = [this, &a](std::string_view s) -> int {
+                a.send_override = [this, &a](std::string_view s) -> int {
                     for (const auto& f : failing)
-                        if (s.starts_with(f)) return quendal::kNoReply;
+                        if (s.starts_with(f)) return quendal::kNotSent;
                     return a.receiver->send_sentence(s);
                 };
             }
@@ -79,7 +81,17 @@ public:
         machine.keyboard().on_waiting_for_key = [this, &pending, &let_pass_until] {
             if (!app) return;
             const quendal::ScreenId top = quendal::top_screen(*app);
-            if (top == quendal::Screen::Startup || top == quendal::Screen::ProgressShown) return;
+            if (top == quendal::Screen::Startup || top == quendal::Screen::ProgressShown) {
+                if (top == quendal::Screen::Startup && machine.video().surface().version() != startup_version) {
+                    startup_version = machine.video().surface().version();
+                    startup_screen = screen_text();
+                }
+                if (!pending.empty() && pending.front().starts_with("!")) {
+                    machine.keyboard().push(*pc::key_from_name(pending.front().substr(1)));
+                    pending.pop_front();
+                }
+                return;
+            }
             while (!pending.empty() && (pending.front().starts_with("@") || pending.front().starts_with("do:"))) {
                 if (pending.front().starts_with("do:")) {
                     const std::string name = pending.front().substr(3);
@@ -97,8 +109,9 @@ public:
             waits.push_back({screen_text(), quendal::top_screen(*app), machine.elapsed_ms(), sim->received().size(),
                              half_cell_text(), machine.video().surface()});
             if (pending.empty()) pc::terminate_process(kKeysRanOut);
-            const std::string name = pending.front();
+            std::string name = pending.front();
             pending.pop_front();
+            if (name.starts_with("!")) name = name.substr(1);
             const auto key = pc::key_from_name(name);
             ASSERT_TRUE(key) << name;
             machine.keyboard().push(*key);
@@ -107,9 +120,22 @@ public:
             return quendal::program_main(m, a, hooks);
         };
         status = pc::run(machine, main, {});
+        stop_sampling = true;
         machine.keyboard().on_waiting_for_key = nullptr;
         app = nullptr;
         return status;
+    }
+
+    // Looks at the line and the screen every 50 ms of program time.
+    void start_sampling() {
+        machine.scheduler().schedule_at(machine.now() + 50 * pc::kMicrosPerMs, [this] {
+            if (pc::Uart* u = machine.uart(1); u && (u->mcr() & 0x01)) dtr_seen = true;
+            if (machine.video().surface().version() != sampled_version && frames.size() < 5000) {
+                sampled_version = machine.video().surface().version();
+                frames.push_back(machine.video().surface());
+            }
+            if (!stop_sampling) start_sampling();
+        });
     }
 
     std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
@@ -155,10 +181,17 @@ public:
         return out;
     }
 
-    quendal::App* app = nullptr;   // while the program runs
+    quendal::App* app = nullptr;   // while the program runs (after its start-up steps)
     std::vector<std::string> keys;
     std::map<std::string, std::function<void(quendal::App&)>> actions;
     std::vector<Wait> waits;
+    std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps
+    std::uint64_t startup_version = 0;
+    bool sample_screens = false;               // sample the line and the screen while it runs:
+    bool dtr_seen = false;                     //   DTR was ever raised
+    std::vector<pc::Surface> frames;           //   the screen each time it had changed
+    std::uint64_t sampled_version = 0;
+    bool stop_sampling = false;
     int status = -1;
 };
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix, then the installed programs run from elsewhere:
+# quendal from / reaches the home screen on the sample drive, ostrxfr lists the sample
+# handheld, all five print the suite's version, and the man pages and completion are there.
+# Usage: check_installed_tree.sh BUILD_DIR SOURCE_DIR VERSION
+set -uo pipefail
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd) version=$3
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+tmp=$(mktemp -d "$build/install-check.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
+
+for prog in quendal ostrxfr receiver-sim olnk-emu line-sim; do
+  [[ -x $prefix/bin/$prog ]] || fail "bin/$prog not installed"
+  [[ -f $prefix/share/man/man1/$prog.1 ]] || fail "share/man/man1/$prog.1 not installed"
+  got=$("$prefix/bin/$prog" --version 2>&1)
+  [[ $got == "$prog $version" ]] || fail "$prog --version says '$got', not '$prog $version'"
+done
+for prog in quendal ostrxfr; do
+  [[ -f $prefix/share/bash-completion/completions/$prog ]] || fail "no bash completion for $prog"
+done
+for f in share/quendal/drive_c/vidav.lan share/quendal/drive_c/QUENDAL2.cfg share/quendal/handheld/C/README.TXT \
+         share/doc/quendal-suite/README.md; do
+  [[ -f $prefix/$f ]] || fail "$f not installed"
+done
+
+# quendal from /: the sample drive is found beside bin/, and start-up ends on the home screen.
+printf 'wait 4\n' >"$tmp/home.keys"
+(cd / && "$prefix/bin/quendal" --com2=sim --display=none --keys="$tmp/home.keys" --dump-text="$tmp/home.txt") \
+  >"$tmp/quendal.out" 2>&1
+status=$?
+[[ $status -eq 3 ]] || { fail "quendal from / ended with $status, not 3 (key script ran out)"; cat "$tmp/quendal.out"; }
+grep -q 'GPS terminal' "$tmp/home.txt" 2>/dev/null || { fail "quendal from / did not reach the home screen"; cat "$tmp/home.txt"; }
+
+# ostrxfr from a folder with no data in it: the sample handheld is found beside bin/.
+mkdir -p "$tmp/elsewhere"
+listing=$(cd "$tmp/elsewhere" && "$prefix/bin/ostrxfr" --com1=sim /DIR 2>&1)
+status=$?
+[[ $status -eq 0 ]] || fail "ostrxfr --com1=sim /DIR ended with $status"
+for name in README.TXT SETUP.CFG SURVEY; do
+  grep -q "$name" <<<"$listing" || fail "ostrxfr /DIR does not list $name: $listing"
+done
+exit $failed
