@@ -9,6 +9,7 @@
 #include "ostrxfr/frontend/listing_line.h"
 #include "ostrxfr/link/link_commands.h"
 #include "ostrxfr/frontend/handheld_models.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
 #include "ostrxfr/frontend/transfer_config.h"
 #include "pc/console.h"
