@@ -30,17 +30,19 @@ pc::host::ProgramInfo program_info() {
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
+    info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
+    info.has_display = false;
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           pc::host::shared_data_path("handheld")});
     info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
     info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
     info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", ""});
     info.help_epilogue =
-        "On a terminal a transfer shows its progress; through a pipe or with --quiet only the\n"
-        "messages are written. --verify receives a sent file back from the handheld and a\n"
-        "received one a second time before it replaces the local file; a copy that differs is\n"
-        "moved again up to 3 times, then the run ends with exit code 12 (communications\n"
-        "failure) and the local file is left as it was.\n"
+        "On a terminal a transfer shows its progress; through a pipe or with --quiet\n"
+        "only the messages are written. --verify receives a sent file back from the\n"
+        "handheld and a received one a second time before it replaces the local file; a\n"
+        "copy that differs is moved again up to 3 times, then the run ends with exit\n"
+        "code 12 (communications failure) and the local file is left as it was.\n"
         "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
         "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
         "Examples:\n"

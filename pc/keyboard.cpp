@@ -31,6 +31,16 @@ constexpr std::array<NamedKey, 24> kNamedKeys{{
     {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}}, {"F10", {0, 0x44}},
 }};
 
+// Other names scripts may use for the same keys.
+struct KeyAlias {
+    const char* alias;
+    const char* name;
+};
+constexpr std::array<KeyAlias, 7> kAliases{{
+    {"Escape", "Esc"}, {"Return", "Enter"}, {"Delete", "Del"}, {"PageUp", "PgUp"}, {"PageDown", "PgDn"},
+    {"PgDown", "PgDn"}, {"BS", "Backspace"},
+}};
+
 // Scan code of the key that types a printable character on a US keyboard.
 std::uint8_t scan_of(char c) {
     static constexpr const char* kRows[] = {
@@ -105,9 +115,19 @@ std::optional<KeyPress> key_from_name(std::string_view name) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return std::nullopt;
         return KeyPress{static_cast<std::uint8_t>(c), scan_of(c)};
     }
+    for (const KeyAlias& a : kAliases)
+        if (iequals(name, a.alias)) name = a.name;
     for (const NamedKey& k : kNamedKeys)
         if (equal_ignoring_case(name, k.name)) return k.key;
     return std::nullopt;
+}
+
+std::string key_names() {
+    std::string out;
+    for (const NamedKey& k : kNamedKeys) out += std::string(out.empty() ? "" : ", ") + k.name;
+    out += " (also";
+    for (std::size_t i = 0; i < kAliases.size(); ++i) out += std::string(i ? ", " : " ") + kAliases[i].alias;
+    return out + "), or one printable character";
 }
 
 std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text, std::string& error) {
@@ -175,7 +195,8 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
         } else {
             auto key = key_from_name(word);
             if (!key) {
-                error = at_line(line_no, "unknown key \"" + std::string(word) + "\"");
+                error = at_line(line_no, "unknown key \"" + std::string(word) + "\"; the keys are " + key_names() +
+                                             "; the commands type, wait, idle, snap");
                 return std::nullopt;
             }
             if (!rest.empty()) {
@@ -203,6 +224,7 @@ bool Keyboard::key_waiting() {
 }
 
 KeyPress Keyboard::read_key() {
+    const KeyWait waiting(*this);
     while (!key_waiting()) machine_.idle();
     const KeyPress key = typed_.front();
     typed_.pop_front();
@@ -253,6 +275,7 @@ void Keyboard::advance_script() {
 void Keyboard::on_idle() {
     if (!polled_empty_ || !typed_.empty()) return;   // not waiting for a key
     if (on_waiting_for_key) on_waiting_for_key();
+    if (key_waits_ == 0) return;   // a look between steps, not a wait for the operator
     if (next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::Idle) {
         ++next_;
         advance_script();

@@ -1,6 +1,7 @@
 // Reading the surface back as text: the 30 x 8 character cells matched against a font.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "pc/video.h"
 
@@ -57,13 +58,13 @@ std::array<std::uint8_t, 8> cell_rows(const Surface& surface, int column, int ro
 }
 
 // The code a cell shows: printable ASCII before other codes, a plain glyph before an
-// inverted one, then the lowest code; '?' when nothing matches.
-char read_cell(const std::array<std::uint8_t, 8>& cell, const FontRows& font) {
+// inverted one, then the lowest code; nothing when nothing matches.
+std::optional<TextCell> match_cell(const std::array<std::uint8_t, 8>& cell, const FontRows& font) {
     std::array<std::uint8_t, 8> inverted{};
     for (std::size_t i = 0; i < 8; ++i) inverted[i] = static_cast<std::uint8_t>(~cell[i]);
     bool blank = true;
     for (std::uint8_t b : cell) blank = blank && b == 0;
-    if (blank) return ' ';
+    if (blank) return TextCell{' ', false};
     int best = -1, best_rank = 4;
     for (int code = 0; code < 256; ++code) {
         const auto& glyph = font[static_cast<std::size_t>(code)];
@@ -77,11 +78,21 @@ char read_cell(const std::array<std::uint8_t, 8>& cell, const FontRows& font) {
             best = code;
         }
     }
-    if (best < 0) return '?';
-    return static_cast<char>(best);
+    if (best < 0) return std::nullopt;
+    return TextCell{static_cast<std::uint8_t>(best), (best_rank & 1) != 0};
+}
+
+char read_cell(const std::array<std::uint8_t, 8>& cell, const FontRows& font) {
+    const std::optional<TextCell> match = match_cell(cell, font);
+    return match ? static_cast<char>(match->code) : '?';
 }
 
 }  // namespace
+
+std::optional<TextCell> read_text_cell(const Surface& surface, const FontRows& font, int column, int row) {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return std::nullopt;
+    return match_cell(cell_rows(surface, column, row), font);
+}
 
 std::vector<std::string> read_text_grid(const Surface& surface, const FontRows& font) {
     std::vector<std::string> grid;

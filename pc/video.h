@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -77,6 +78,13 @@ private:
 // row. A cell that matches a glyph gives its code (printable ASCII preferred, a blank cell is
 // ' '), an inverted glyph gives the same code, anything else '?'.
 std::vector<std::string> read_text_grid(const Surface& surface, const FontRows& font);
+// One of those cells (column 0..29, row 0..7): its code and whether the glyph is inverted;
+// nothing when it matches no glyph.
+struct TextCell {
+    std::uint8_t code;
+    bool inverted;
+};
+std::optional<TextCell> read_text_cell(const Surface& surface, const FontRows& font, int column, int row);
 // Same as UTF-8 text, code page 437 characters mapped to Unicode, lines ended by '\n'.
 std::string text_grid_utf8(const Surface& surface, const FontRows& font);
 std::string cp437_to_utf8(std::uint8_t code);

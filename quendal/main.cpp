@@ -1,6 +1,8 @@
 // quendal on this host: host options, the machine, the simulated receiver for --com2=sim.
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc/host/data_paths.h"
 #include "pc/host/host_main.h"
@@ -15,16 +17,31 @@ int main(int argc, char** argv) {
     info.name = "quendal";
     info.version = SUITE_VERSION;
     info.summary = "handheld terminal for a GPS receiver on a serial cable";
-    info.usage = "[1]   (1: the receiver is on COM1; otherwise on COM2)";
+    info.usage = "[1]   (1: the receiver is on COM1; else on COM2)";
     info.default_com = {"", "/dev/ttyS1", "", ""};
     // The sample drive beside the executable: share/quendal/drive_c of the build or install tree.
     info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
     info.default_display = "auto";   // the window on a desktop, else this terminal
     info.help_epilogue =
-        "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept, Del no/delete,\n"
-        "      arrows and PgUp/PgDn move, 1-6 open the home screen's groups.\n"
-        "      The same keys in the window; closing it, or Ctrl-C, quits (status 130).\n"
+        "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept,\n"
+        "      Del no/delete, arrows and PgUp/PgDn move, 1-6 open the home screen's\n"
+        "      groups. The same keys in the window; closing it, or Ctrl-C, quits\n"
+        "      (status 130).\n"
         "Example: quendal --com2=sim   (a window on a desktop, else this terminal)\n";
+    // The receiver's port is the program's choice: COM1 with the argument 1, else COM2.
+    info.check_arguments = [](const pc::host::HostOptions& o) -> std::string {
+        const std::vector<std::string>& args = o.dos_args;
+        if (args.size() > 1) return "one argument at most: 1 (the receiver on COM1), not '" + args[1] + "'";
+        if (args.size() == 1 && args[0] != "1") return "unknown argument '" + args[0] + "' (1 puts the receiver on COM1)";
+        const bool on_com1 = args.size() == 1;
+        const auto wired = [&](int i) { return !o.com[static_cast<std::size_t>(i)].empty() && o.com[static_cast<std::size_t>(i)] != "none"; };
+        if (!on_com1 && wired(0) && !wired(1))
+            return "--com1=" + o.com[0] + " wires COM1, but the receiver is on COM2 unless the argument 1 chooses COM1: quendal --com1=" +
+                   o.com[0] + " 1";
+        if (on_com1 && !wired(0))
+            return "the argument 1 puts the receiver on COM1, which is not wired: add --com1=DEV (a device, pty or sim)";
+        return "";
+    };
 
     const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
         // On the host the simulated receiver keeps the real time, as a receiver with a fix does,

@@ -1,5 +1,7 @@
 #include "pc/host/cell_art.h"
 
+#include <array>
+
 namespace pc::host {
 namespace {
 
@@ -28,27 +30,113 @@ constexpr char kAscii[17] = " `'\",[/P.\\]7_LJ#";
 // Braille dot bits for pixel i of a 2 x 4 cell in reading order.
 constexpr std::uint8_t kBrailleDot[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
 
+struct NamedMode {
+    std::string_view name;
+    CellMode mode;
+};
+constexpr std::array<NamedMode, 6> kModes{{
+    {"quadrants", CellMode::Quadrants}, {"halfblocks", CellMode::HalfBlocks}, {"braille", CellMode::Braille},
+    {"ascii", CellMode::Ascii}, {"text", CellMode::Text}, {"text-small", CellMode::TextSmall},
+}};
+
+// ASCII stand-ins for the code page 437 characters the screens use beyond ASCII.
+struct AsciiStandIn {
+    std::uint8_t code;
+    char ascii;
+};
+constexpr std::array<AsciiStandIn, 12> kStandIns{{
+    {0xF8, 'o'}, {0xA7, 'o'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'},
+    {0x1E, '^'}, {0x1F, 'v'}, {0x10, '>'}, {0x11, '<'}, {0xFA, '.'}, {0xF9, '.'},
+}};
+
+bool is_text_mode(CellMode mode) { return mode == CellMode::Text || mode == CellMode::TextSmall; }
+
+// True when any pixel of the rectangle is ink.
+bool any_ink(const Surface& surface, int x, int y, int w, int h) {
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx)
+            if (surface.pixel(x + dx, y + dy)) return true;
+    return false;
+}
+
+// A picture of the w x h pixels at (x, y) in one terminal cell.
+std::string picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
+    switch (charset) {
+    case Charset::Unicode: {
+        std::uint8_t dots = 0;   // 2 x 4 dots, each w/2 x h/4 pixels
+        for (int i = 0; i < 8; ++i)
+            if (any_ink(surface, x + (i % 2) * w / 2, y + (i / 2) * h / 4, w / 2, h / 4)) dots |= kBrailleDot[i];
+        return dots ? utf8(char32_t(0x2800 + dots)) : std::string(" ");
+    }
+    case Charset::LinuxConsole: {
+        const int halves = (any_ink(surface, x, y, w, h / 2) ? 1 : 0) | (any_ink(surface, x, y + h / 2, w, h / 2) ? 2 : 0);
+        return utf8(kHalves[halves]);
+    }
+    case Charset::Ascii: break;
+    }
+    int quads = 0;
+    for (int i = 0; i < 4; ++i)
+        if (any_ink(surface, x + (i % 2) * w / 2, y + (i / 2) * h / 2, w / 2, h / 2)) quads |= 1 << i;
+    return std::string(1, kAscii[quads]);
+}
+
+// How a character reads in the charset; nothing when it has no form there.
+std::optional<std::string> character(std::uint8_t code, Charset charset) {
+    if (charset != Charset::Ascii) return cp437_to_utf8(code);
+    if (code == 0) return std::string(" ");
+    if (code >= 0x20 && code < 0x7F) return std::string(1, static_cast<char>(code));
+    for (const AsciiStandIn& s : kStandIns)
+        if (s.code == code) return std::string(1, s.ascii);
+    return std::nullopt;
+}
+
 }  // namespace
 
 CellGeometry geometry(CellMode mode) {
     switch (mode) {
     case CellMode::HalfBlocks: return {1, 2, Surface::kWidth, Surface::kHeight / 2};
     case CellMode::Braille: return {2, 4, Surface::kWidth / 2, Surface::kHeight / 4};
+    case CellMode::Text: return {4, 4, Surface::kWidth / 4, Surface::kHeight / 4};
+    case CellMode::TextSmall: return {4, 8, Surface::kWidth / 4, Surface::kHeight / 8};
     case CellMode::Quadrants:
     case CellMode::Ascii: break;
     }
     return {2, 2, Surface::kWidth / 2, Surface::kHeight / 2};
 }
 
-CellMode choose_mode(int columns, int rows, bool utf8, bool linux_console) {
-    auto fits = [&](CellMode m) {
-        CellGeometry g = geometry(m);
-        return columns >= g.columns && rows >= g.rows;
-    };
-    if (!utf8) return CellMode::Ascii;
-    if (linux_console) return fits(CellMode::HalfBlocks) ? CellMode::HalfBlocks : CellMode::Ascii;
-    if (fits(CellMode::Quadrants)) return CellMode::Quadrants;
-    return CellMode::Braille;
+std::optional<CellMode> choose_mode(int columns, int rows, Charset charset) {
+    std::vector<CellMode> order;
+    switch (charset) {
+    case Charset::Unicode: order = {CellMode::Quadrants, CellMode::Braille}; break;
+    case Charset::LinuxConsole: order = {CellMode::HalfBlocks, CellMode::Ascii}; break;
+    case Charset::Ascii: order = {CellMode::Ascii}; break;
+    }
+    order.push_back(CellMode::Text);
+    order.push_back(CellMode::TextSmall);
+    for (int status_rows : {1, 0})
+        for (CellMode m : order) {
+            const CellGeometry g = geometry(m);
+            if (columns >= g.columns && rows >= g.rows + status_rows) return m;
+        }
+    return std::nullopt;
+}
+
+std::optional<CellMode> mode_from_name(std::string_view name) {
+    for (const NamedMode& m : kModes)
+        if (m.name == name) return m.mode;
+    return std::nullopt;
+}
+
+std::string_view mode_name(CellMode mode) {
+    for (const NamedMode& m : kModes)
+        if (m.mode == mode) return m.name;
+    return "?";
+}
+
+std::string mode_names() {
+    std::string out;
+    for (const NamedMode& m : kModes) out += (out.empty() ? "" : "|") + std::string(m.name);
+    return out;
 }
 
 std::uint8_t cell_pattern(const Surface& surface, CellMode mode, int column, int row) {
@@ -73,8 +161,39 @@ std::string cell_text(CellMode mode, std::uint8_t pattern) {
             if (pattern & (1u << i)) dots |= kBrailleDot[i];
         return dots ? utf8(char32_t(0x2800 + dots)) : std::string(" ");
     }
+    case CellMode::Text:
+    case CellMode::TextSmall: break;
     }
     return " ";
+}
+
+std::vector<DrawnCell> render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font) {
+    const CellGeometry g = geometry(mode);
+    std::vector<DrawnCell> out(static_cast<std::size_t>(g.columns * g.rows));
+    if (!is_text_mode(mode)) {
+        for (int row = 0; row < g.rows; ++row)
+            for (int col = 0; col < g.columns; ++col)
+                out[static_cast<std::size_t>(row * g.columns + col)].text = cell_text(mode, cell_pattern(surface, mode, col, row));
+        return out;
+    }
+    const int across = 8 / g.pixels_wide, down = 8 / g.pixels_high;   // terminal cells per character cell
+    for (int row = 0; row < Surface::kHeight / 8; ++row)
+        for (int col = 0; col < Surface::kWidth / 8; ++col) {
+            const std::optional<TextCell> read = font ? read_text_cell(surface, *font, col, row) : std::nullopt;
+            const std::optional<std::string> shown = read ? character(read->code, charset) : std::nullopt;
+            for (int sub_row = 0; sub_row < down; ++sub_row)
+                for (int sub_col = 0; sub_col < across; ++sub_col) {
+                    DrawnCell& cell = out[static_cast<std::size_t>((row * down + sub_row) * g.columns + col * across + sub_col)];
+                    if (shown) {
+                        cell.text = sub_row == 0 && sub_col == 0 ? *shown : " ";
+                        cell.reverse = read->inverted;
+                    } else {
+                        cell.text = picture(surface, charset, col * 8 + sub_col * g.pixels_wide, row * 8 + sub_row * g.pixels_high,
+                                            g.pixels_wide, g.pixels_high);
+                    }
+                }
+        }
+    return out;
 }
 
 }  // namespace pc::host

@@ -1,33 +1,59 @@
-// The 240 x 64 surface as terminal character cells: Unicode quadrant blocks (2 x 2 pixels a
-// cell), half blocks (1 x 2), braille (2 x 4) or plain ASCII (2 x 2).
+// The 240 x 64 surface as terminal character cells. Pixel modes: Unicode quadrant blocks
+// (2 x 2 pixels a cell), half blocks (1 x 2), braille (2 x 4) or plain ASCII (2 x 2). Text
+// modes, for small terminals: each 8 x 8 character cell of the surface takes 2 columns and 2
+// rows (text) or 1 row (text-small); a cell the font reads as a character is shown as that
+// character, any other as the nearest braille, half block or ASCII picture.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/video.h"
 
 namespace pc::host {
 
-enum class CellMode { Quadrants, HalfBlocks, Braille, Ascii };
+enum class CellMode { Quadrants, HalfBlocks, Braille, Ascii, Text, TextSmall };
+
+// What the terminal can draw: any Unicode; the Linux console's font (code page 437 and half
+// blocks, no quadrants or braille); or ASCII only (no UTF-8).
+enum class Charset { Unicode, LinuxConsole, Ascii };
 
 struct CellGeometry {
-    int pixels_wide;   // pixels per cell
+    int pixels_wide;   // pixels per terminal cell
     int pixels_high;
-    int columns;       // cells for the whole surface
+    int columns;       // terminal cells for the whole surface
     int rows;
 };
 CellGeometry geometry(CellMode mode);
 
-// The mode for a terminal of `columns` x `rows`: quadrants when the whole surface fits, else
-// braille (half the rows); on the Linux console, whose font has half blocks but lacks the
-// others, half blocks when they fit, else ASCII; ASCII when the terminal does not speak
-// UTF-8. What does not fit is cut off at the right and bottom.
-CellMode choose_mode(int columns, int rows, bool utf8, bool linux_console);
+// The largest mode for a terminal of `columns` x `rows` that leaves a row for the status line
+// (else the largest that fits at all): quadrants, braille, then the text modes; on the Linux
+// console half blocks, ASCII, then the text modes; without UTF-8 ASCII, then the text modes.
+// Nothing when even text-small does not fit.
+std::optional<CellMode> choose_mode(int columns, int rows, Charset charset);
 
-// The pixel pattern of one cell (bit i = pixel i in reading order within the cell).
+// "quadrants", "halfblocks", "braille", "ascii", "text", "text-small".
+std::optional<CellMode> mode_from_name(std::string_view name);
+std::string_view mode_name(CellMode mode);
+// The names, for messages: "quadrants|halfblocks|...".
+std::string mode_names();
+
+// Pixel modes: the pixel pattern of one cell (bit i = pixel i in reading order within the
+// cell) and the UTF-8 text that draws a pattern.
 std::uint8_t cell_pattern(const Surface& surface, CellMode mode, int column, int row);
-// The UTF-8 text that draws a pattern.
 std::string cell_text(CellMode mode, std::uint8_t pattern);
+
+// One terminal cell as drawn.
+struct DrawnCell {
+    std::string text;      // one character, UTF-8 unless the charset is ASCII
+    bool reverse = false;  // drawn in reverse video (an inverted character)
+    friend bool operator==(const DrawnCell&, const DrawnCell&) = default;
+};
+
+// The whole surface in `mode`, row by row (geometry(mode).columns x rows). Text modes read
+// characters with `font`; without one every cell is a picture.
+std::vector<DrawnCell> render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font);
 
 }  // namespace pc::host

@@ -17,7 +17,7 @@ int device_exit_status(int err);
 constexpr const char* kHostExitCodesHelp =
     "Host failures exit with 64 (bad host option or key script), 66 (no such device,\n"
     "folder or file), 69 (port locked, not a serial device, or no permission),\n"
-    "70 (internal error), 71 (the host refused a pty) or 74 (an output file cannot be\n"
-    "written); a signal ends the run with 128 + its number (130 for Ctrl-C).\n";
+    "70 (internal error), 71 (the host refused a pty) or 74 (an output file cannot\n"
+    "be written); a signal ends the run with 128 + its number (130 for Ctrl-C).\n";
 
 }  // namespace pc::host

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "pc/host/cell_art.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/poll_wait.h"
@@ -141,6 +142,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         std::fputs(format_port_list(list_ports(PortScanRoots{})).c_str(), stdout);
         return 0;
     }
+    if (info.check_arguments) {
+        if (const std::string wrong = info.check_arguments(o); !wrong.empty()) {
+            fail(wrong, kExitUsage);
+            std::fputs(usage_line(info).c_str(), stderr);
+            return kExitUsage;
+        }
+    }
 
     // Files first: nothing is taken over before every name is known to work.
     std::optional<std::vector<ScriptCommand>> script;
@@ -240,6 +248,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     keyboard.snap_handler = [&machine](const std::string& path) { write_snap(machine.video(), path); };
     std::optional<Surface> waited_screen;
     keyboard.on_waiting_for_key = [&] {
+        if (!keyboard.in_key_wait()) return;
         const Surface& now = machine.video().surface();
         if (!waited_screen || waited_screen->version() != now.version()) waited_screen = now;
     };
@@ -269,15 +278,19 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     if (window) {
         if (!script) keyboard.set_source(window.get());
     } else if (display == "terminal") {
-        terminal = Terminal::open(machine, true);
+        terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
+        if (!terminal && !error.empty()) return fail(error, kExitUnavailable);
     }
     if (terminal) {
         held_errors.emplace();
         terminal->set_status(status_line + "   Ctrl-C quits");
-        machine.console().set_sink([&held_output](std::string_view text) { held_output.append(text); });
+        machine.console().set_sink([&held_output, &terminal](std::string_view text) {
+            held_output.append(text);
+            if (terminal) terminal->show_console(text);
+        });
         if (!script) keyboard.set_source(terminal.get());
     } else if (!script && !window) {
-        raw_keys = RawKeys::open(machine);
+        raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
         if (raw_keys) keyboard.set_source(raw_keys.get());
     }
 

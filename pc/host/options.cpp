@@ -1,10 +1,12 @@
 #include "pc/host/options.h"
 #include "pc/dos_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
 
+#include "pc/host/cell_art.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/window.h"
 
@@ -31,11 +33,44 @@ const ExtraOption* find_extra(const ProgramInfo& info, std::string_view name) {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+constexpr std::size_t kHelpWidth = 79;   // fits an 80-column terminal
+constexpr std::size_t kTextColumn = 24;
+
+// `text` broken at blanks into lines of at most kHelpWidth, the first after `first` (which
+// must be shorter than `indent`), the rest after `indent` blanks.
+std::string wrap(const std::string& first, std::size_t indent, std::string_view text) {
+    std::string out = first, line(indent > first.size() ? indent - first.size() : 0, ' ');
+    std::size_t used = first.size() + line.size();
+    bool empty = true;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (word.empty()) continue;
+        if (!empty && used + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(indent, ' ');
+            used = indent;
+            empty = true;
+        }
+        if (!empty) {
+            line += ' ';
+            ++used;
+        }
+        line += word;
+        used += word.size();
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
 void add_line(std::string& out, const std::string& left, const std::string& text) {
-    std::string line = "  " + left;
-    if (line.size() < 24) line.resize(24, ' ');
-    else line += "\n" + std::string(24, ' ');
-    out += line + text + "\n";
+    std::string head = "  " + left;
+    if (head.size() >= kTextColumn) {
+        out += head + "\n";
+        head.clear();
+    }
+    out += wrap(head, kTextColumn, text);
 }
 
 }  // namespace
@@ -84,18 +119,28 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
                 return std::nullopt;
             }
             o.drives[pc::ascii_upper(v[0])] = std::string(v.substr(2));
+        } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text" ||
+                                         arg.name == "scale" || arg.name == "theme")) {
+            error = "option --" + std::string(arg.name) + " does not apply: " + info.name + " has no display";
+            return std::nullopt;
         } else if (arg.name == "display") {
             if (!need_value("auto|window|terminal|none")) return std::nullopt;
-            std::string_view v = *arg.value;
-            if (v != "auto" && v != "window" && v != "terminal" && v != "none") {
-                error = "bad value for --display: " + quoted(v) + " (expected auto, window, terminal or none)";
+            const std::string_view v = *arg.value;
+            const std::size_t colon = v.find(':');
+            const std::string_view kind = v.substr(0, colon);
+            const std::string_view mode = colon == std::string_view::npos ? std::string_view{} : v.substr(colon + 1);
+            if ((kind != "auto" && kind != "window" && kind != "terminal" && kind != "none") ||
+                (colon != std::string_view::npos && (kind != "terminal" || !mode_from_name(mode)))) {
+                error = "bad value for --display: " + quoted(v) +
+                        " (expected auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none)";
                 return std::nullopt;
             }
-            if (v == "window" && !window_built()) {
+            if (kind == "window" && !window_built()) {
                 error = "--display=window: this build of " + info.name + " has no window (built without SDL2)";
                 return std::nullopt;
             }
-            o.display = std::string(v);
+            o.display = std::string(kind);
+            o.display_mode = std::string(mode);
         } else if (arg.name == "scale") {
             if (!need_value("N")) return std::nullopt;
             std::string_view v = *arg.value;
@@ -161,16 +206,19 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     return o;
 }
 
+std::string usage_line(const ProgramInfo& info) {
+    const std::string head = "Usage: " + info.name + " ";
+    return wrap(head, head.size(), "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage));
+}
+
 std::string host_help(const ProgramInfo& info) {
-    std::string out = "Usage: " + info.name + " [HOST OPTIONS]";
-    if (!info.usage.empty()) out += " " + info.usage;
-    out += "\n";
-    if (!info.summary.empty()) out += info.summary + "\n";
+    std::string out = usage_line(info);
+    if (!info.summary.empty()) out += wrap("", 0, info.summary);
     out += "\nHost options (they begin with --; everything else goes to the program):\n";
     for (int i = 0; i < 4; ++i) {
         std::string n = std::to_string(i + 1);
-        std::string text = "serial line of COM" + n + ": a device (/dev/ttyUSB0, /dev/serial/by-id/...), "
-                           "'pty' (create one and print its name), 'sim' (the built-in peer) or 'none'";
+        std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
+                           "name), 'sim' (the built-in peer) or 'none'";
         const std::string& def = info.default_com[static_cast<std::size_t>(i)];
         text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
         add_line(out, "--com" + n + "=DEV", text);
@@ -180,24 +228,29 @@ std::string host_help(const ProgramInfo& info) {
         for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
         add_line(out, "--drive=C:DIR", text);
     }
-    {
-        std::string text = "where the display is shown: a desktop window, this terminal, nowhere, or auto (the "
+    if (info.has_display) {
+        std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
+                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (the "
                            "window when a display server is there and stdout is not a terminal, else the "
                            "terminal); default: " + info.default_display;
         if (!window_built()) text += " (this build has no window: built without SDL2)";
-        add_line(out, "--display=auto|window|terminal|none", text);
+        add_line(out, "--display=auto|window|terminal|terminal:MODE|none", text);
     }
-    if (window_built()) {
+    if (info.has_display && window_built()) {
         add_line(out, "--scale=N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) +
                                        "); default: 4");
         add_line(out, "--theme=lcd|mono", "window: colours of a reflective LCD, or black on white; default: lcd");
+    }
+    if (window_built())
         add_line(out, "--sound=on|off", "play the speaker through the host's audio; default: on in the window, "
                                         "off elsewhere (the terminal rings its bell when a tone starts)");
-    }
     add_line(out, "--speaker-log=FILE", "log every tone: start (s), frequency (Hz), duration (ms), one a line");
-    add_line(out, "--keys=FILE", "take the keys from a key script (one key or command a line)");
-    add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
-    add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
+    add_line(out, "--keys=FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
+                                 "(type TEXT, wait 2s, idle, snap NAME) a line");
+    if (info.has_display) {
+        add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
+        add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
+    }
     add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped");
     for (const ExtraOption& e : info.extra) {
         std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);
@@ -208,7 +261,22 @@ std::string host_help(const ProgramInfo& info) {
     add_line(out, "--list-ports", "list this host's serial ports: driver, USB id, whether they can be opened or are in use");
     add_line(out, "--help", "show this help");
     add_line(out, "--version", "show the version");
-    if (!info.help_epilogue.empty()) out += "\n" + info.help_epilogue + (info.help_epilogue.back() == '\n' ? "" : "\n");
+    if (!info.help_epilogue.empty()) {
+        // Laid out by the program; a line too long for the width is broken under its indent.
+        out += "\n";
+        std::string_view rest = info.help_epilogue;
+        while (!rest.empty()) {
+            const std::size_t nl = rest.find('\n');
+            const std::string_view line = rest.substr(0, nl);
+            rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+            if (line.size() <= kHelpWidth) {
+                out += std::string(line) + "\n";
+                continue;
+            }
+            const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+            out += wrap(std::string(indent, ' '), indent, line.substr(indent));
+        }
+    }
     out += std::string("\n") + kHostExitCodesHelp;
     return out;
 }

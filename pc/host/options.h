@@ -2,12 +2,15 @@
 // is formed.
 #pragma once
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pc::host {
+
+struct HostOptions;
 
 struct ExtraOption {
     std::string name;       // without "--", e.g. "sim-root"
@@ -25,14 +28,20 @@ struct ProgramInfo {
     std::map<char, std::string> default_drives;   // drive letter -> folder
     bool native_dos = false;                // DOS paths are host paths (the PC utility)
     std::string default_display = "terminal";
+    bool ctrl_c_is_a_key = false;           // without the display, Ctrl-C reaches the program as a key
+    bool has_display = true;                // --display, --scale, --theme, --screenshot and --dump-text apply
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
+    // Checks the program's own arguments against the host options before the run: an error
+    // (one line naming the fix) or "".
+    std::function<std::string(const HostOptions&)> check_arguments;
 };
 
 struct HostOptions {
     std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
     std::map<char, std::string> drives;
     std::string display;                     // "auto", "window", "terminal" or "none"
+    std::string display_mode;                // "terminal:MODE": a forced presentation, else ""
     int scale = 4;                           // window: pixels per display pixel
     std::string theme = "lcd";               // window: "lcd" or "mono"
     std::optional<bool> sound;               // speaker through the host's audio; unset: by display
@@ -52,6 +61,8 @@ struct HostOptions {
 std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
                                               std::string& error);
 std::string host_help(const ProgramInfo& info);
+// The help's first line(s): "Usage: NAME [HOST OPTIONS] ARGUMENTS".
+std::string usage_line(const ProgramInfo& info);
 
 // Largest --scale=N taken.
 constexpr int kMaxWindowScale = 16;

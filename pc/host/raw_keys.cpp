@@ -51,12 +51,13 @@ struct RawKeys::Impl {
     }
 };
 
-std::unique_ptr<RawKeys> RawKeys::open(Machine& machine) {
+std::unique_ptr<RawKeys> RawKeys::open(Machine& machine, bool ctrl_c_quits) {
     termios saved{};
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return nullptr;
     termios t = saved;
-    // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys; output still ends lines with CR LF.
-    t.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys (or signals); output still ends lines with CR LF.
+    t.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    if (!ctrl_c_quits) t.c_lflag &= ~ISIG;
     t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;

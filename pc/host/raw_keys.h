@@ -12,10 +12,11 @@ class Machine;
 namespace pc::host {
 
 // Raw single-key mode for a line-oriented program (the PC utility): keys are delivered one at
-// a time, nothing is echoed, Ctrl-C arrives as a key; restored on every way out.
+// a time, nothing is echoed, Ctrl-C arrives as a key unless `ctrl_c_quits` keeps it the
+// signal that ends the run; restored on every way out.
 class RawKeys final : public KeySource {
 public:
-    static std::unique_ptr<RawKeys> open(Machine& machine);
+    static std::unique_ptr<RawKeys> open(Machine& machine, bool ctrl_c_quits);
     ~RawKeys() override;
     std::optional<KeyPress> poll_key() override;
 private:

@@ -16,6 +16,7 @@
 #include "pc/host/cell_art.h"
 #include "pc/host/key_decode.h"
 #include "pc/host/signals.h"
+#include "pc/host/term_entry.h"
 #include "pc/machine.h"
 
 namespace pc::host {
@@ -30,22 +31,30 @@ void append_capability(std::string& out, const char* name) {
     if (s && s != reinterpret_cast<char*>(-1)) out += s;
 }
 
+bool has_capability(const char* name) {
+    char* s = tigetstr(name);
+    return s && s != reinterpret_cast<char*>(-1);
+}
+
+const char* const kDisplayFix = "run with --display=none, or with TERM=xterm-256color";
+
 }  // namespace
 
 struct Terminal::Impl {
     Machine& machine;
     bool draw;
+    std::optional<CellMode> forced;
     SCREEN* screen = nullptr;
     termios saved_tty{};
     int restore_slot = -1;
     std::string saved_ctype;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unique_ptr<SignalPipe> winch;
-    bool utf8 = false;
-    bool linux_console = false;
-    CellMode mode = CellMode::Quadrants;
+    Charset charset = Charset::Unicode;
+    std::optional<CellMode> mode;   // nothing: the terminal is too small for any
+    int laid_out_columns = -1, laid_out_rows = -1;
     int origin_x = 0;
-    std::vector<int> shown;   // pattern drawn per cell, -1 = unknown
+    std::vector<DrawnCell> shown;   // what each cell shows now; empty text = unknown
     bool dirty = true;
     std::uint64_t drawn_version = 0;
     std::optional<Micros> last_frame;
@@ -53,14 +62,19 @@ struct Terminal::Impl {
     std::deque<KeyPress> keys;
     bool reading = false;
     std::string status;
+    std::string note;           // ours, under the status line
+    std::string console_line;   // the program's latest console output, one line
+    bool console_line_ended = false;
 
-    Impl(Machine& m, bool d) : machine(m), draw(d) {}
+    Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
 
     void layout() {
-        mode = choose_mode(COLS, LINES, utf8, linux_console);
-        CellGeometry g = geometry(mode);
-        origin_x = COLS > g.columns ? (COLS - g.columns) / 2 : 0;
-        shown.assign(static_cast<std::size_t>(g.columns * g.rows), -1);
+        laid_out_columns = COLS;
+        laid_out_rows = LINES;
+        mode = forced ? forced : choose_mode(COLS, LINES, charset);
+        const int width = mode ? geometry(*mode).columns : 0;
+        origin_x = mode && COLS > width ? (COLS - width) / 2 : 0;
+        shown.assign(mode ? static_cast<std::size_t>(width * geometry(*mode).rows) : 0, DrawnCell{});
         erase();
         dirty = true;
     }
@@ -80,19 +94,24 @@ struct Terminal::Impl {
 
     void take(int ch) {
         if (ch == KEY_RESIZE) {
-            on_resize();
+            // Our own SIGWINCH pipe tells of every resize; the library's report is the same one.
+            if (!winch || !winch->ok()) on_resize();
             return;
         }
         // The keypad decodes the sequences, those define_escape_keys() taught it too.
         if (auto key = key_from_curses(ch)) push(*key);
     }
 
+    // One resize, one redraw: the new size is read once, and the picture is drawn at once in
+    // the same update that clears the old one.
     void on_resize() {
         if (winch) winch->take();
         winsize ws{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) resizeterm(ws.ws_row, ws.ws_col);
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col) return;
+        if (ws.ws_row == laid_out_rows && ws.ws_col == laid_out_columns) return;
+        resizeterm(ws.ws_row, ws.ws_col);
         layout();
-        present();
+        draw_now();
     }
 
     void present() {
@@ -112,47 +131,99 @@ struct Terminal::Impl {
             }
             return;
         }
-        CellGeometry g = geometry(mode);
-        for (int row = 0; row < g.rows && row < LINES; ++row) {
-            for (int col = 0; col < g.columns && origin_x + col < COLS; ++col) {
-                int pattern = cell_pattern(surface, mode, col, row);
-                int& was = shown[static_cast<std::size_t>(row * g.columns + col)];
-                if (pattern == was) continue;
-                was = pattern;
-                mvaddstr(row, origin_x + col, cell_text(mode, static_cast<std::uint8_t>(pattern)).c_str());
-            }
+        draw_now();
+    }
+
+    void draw_now() {
+        if (!draw) return;
+        const Surface& surface = machine.video().surface();
+        int status_row = 1;
+        if (mode) {
+            const CellGeometry g = geometry(*mode);
+            const std::vector<DrawnCell> cells = render_cells(surface, *mode, charset, machine.video().text_font());
+            for (int row = 0; row < g.rows && row < LINES; ++row)
+                for (int col = 0; col < g.columns && origin_x + col < COLS; ++col) {
+                    const std::size_t i = static_cast<std::size_t>(row * g.columns + col);
+                    if (cells[i] == shown[i]) continue;
+                    shown[i] = cells[i];
+                    if (cells[i].reverse) attron(A_REVERSE);
+                    mvaddstr(row, origin_x + col, cells[i].text.c_str());
+                    if (cells[i].reverse) attroff(A_REVERSE);
+                }
+            status_row = g.rows;
+        } else if (dirty) {
+            const CellGeometry g = geometry(CellMode::TextSmall);
+            const std::string too_small =
+                "Too small for the display: " + std::to_string(g.columns) + " x " + std::to_string(g.rows + 1) + " needed";
+            mvaddnstr(0, 0, too_small.c_str(), COLS);
         }
-        if (LINES > g.rows) {
-            move(g.rows, 0);
-            clrtoeol();
-            mvaddnstr(g.rows, origin_x, status.c_str(), std::max(0, COLS - origin_x));
+        if (dirty && LINES > status_row) {
+            // Under the picture: the status line, our note, the program's console line; where
+            // rows are short the console line stays longest, then the status line.
+            std::vector<const std::string*> lines{&status};
+            if (!note.empty()) lines.push_back(&note);
+            if (!console_line.empty()) lines.push_back(&console_line);
+            const std::size_t room = static_cast<std::size_t>(LINES - status_row);
+            if (lines.size() > room && !note.empty()) lines.erase(lines.begin() + 1);
+            if (lines.size() > room) lines.erase(lines.begin());
+            for (int row = status_row; row < LINES && row < status_row + 3; ++row) {
+                move(row, 0);
+                clrtoeol();
+                const std::size_t i = static_cast<std::size_t>(row - status_row);
+                if (i >= lines.size()) continue;
+                const std::string& text = *lines[i];
+                // Under the picture's left edge, or further left when that cuts the line short.
+                const int x = std::max(0, std::min(origin_x, COLS - static_cast<int>(text.size())));
+                mvaddnstr(row, x, text.c_str(), COLS - x);
+            }
         }
         refresh();
         dirty = false;
         drawn_version = surface.version();
-        last_frame = now;
+        last_frame = machine.now();
     }
 };
 
-std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface) {
+std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface, std::optional<CellMode> mode,
+                                         std::string& error) {
+    error.clear();
     if (!isatty(STDOUT_FILENO)) return nullptr;
-    std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface));
+    std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface, mode, error));
     if (!t->impl_->screen) return nullptr;
     return t;
 }
 
-Terminal::Terminal(Machine& machine, bool draw_surface) : impl_(std::make_unique<Impl>(machine, draw_surface)) {
+Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> mode, std::string& error)
+    : impl_(std::make_unique<Impl>(machine, draw_surface, mode)) {
     Impl& m = *impl_;
     tcgetattr(STDOUT_FILENO, &m.saved_tty);
     // Only the character type: numbers keep printing with a decimal point.
     if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) m.saved_ctype = ctype;
     std::setlocale(LC_CTYPE, "");
-    m.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* term = std::getenv("TERM");
-    m.linux_console = term && std::strcmp(term, "linux") == 0;
+    const bool linux_console = term && std::strcmp(term, "linux") == 0;
+    m.charset = !utf8 ? Charset::Ascii : linux_console ? Charset::LinuxConsole : Charset::Unicode;
     // Our own handler first, so the library does not install its own.
     m.winch = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGWINCH});
+    const std::string term_name = term ? term : "";
     m.screen = newterm(nullptr, stdout, stdin);
+    if (!m.screen && !term_name.empty() && !has_terminal_description(term_name.c_str())) {
+        // Over ssh from a terminal this host has no description of: every terminal in use
+        // speaks at least the VT100's sequences.
+        m.screen = newterm("vt100", stdout, stdin);
+        if (m.screen) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
+        else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
+    } else if (!m.screen) {
+        error = term_name.empty() ? std::string("cannot draw the display: TERM is not set; ") + kDisplayFix
+                                  : "cannot draw the display on the terminal type TERM=" + term_name + "; " + kDisplayFix;
+    } else if (!has_capability("cup")) {
+        endwin();
+        delscreen(m.screen);
+        m.screen = nullptr;
+        tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
+        error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
+    }
     if (!m.screen) {
         std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
         return;
@@ -218,6 +289,25 @@ void Terminal::present() { impl_->present(); }
 void Terminal::set_status(std::string text) {
     impl_->status = std::move(text);
     impl_->dirty = true;
+}
+
+std::optional<CellMode> Terminal::mode() const { return impl_->mode; }
+
+void Terminal::show_console(std::string_view text) {
+    Impl& m = *impl_;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!m.console_line.empty()) m.console_line_ended = true;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) continue;   // bells, spinners' art
+        if (m.console_line_ended) {
+            m.console_line.clear();
+            m.console_line_ended = false;
+        }
+        if (m.console_line.size() < 200) m.console_line += c;
+    }
+    m.dirty = true;
 }
 
 }  // namespace pc::host

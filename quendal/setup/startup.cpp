@@ -323,6 +323,8 @@ void startup_screen(ScreenContext& app) {
     fill_home_icons(app);
     if (outcome == StartupOutcome::kHome) return;
     screen_dissolve(app);
+    if (outcome == StartupOutcome::kUploaded)
+        app.machine.console().write("\nThe receiver script was sent. Start quendal again.\n");
     exit_program(app, outcome == StartupOutcome::kUploaded ? kExitNormal : kExitFailure);
 }
 

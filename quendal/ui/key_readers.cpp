@@ -31,6 +31,7 @@ KeyCode read_key(UiContext& app, ReaderKind kind) {
         app.ui.pending_key = 0;
         return key;
     }
+    const pc::Keyboard::KeyWait waiting(app.machine.keyboard());
     const std::int64_t start = app.machine.elapsed_ms();
     for (;;) {
         service_receiver_link(app);

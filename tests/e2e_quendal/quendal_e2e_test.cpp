@@ -67,8 +67,8 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
     const std::string pty = sim.output().substr(0, sim.output().find('\n'));
     ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << pty;
 
-    // Start-up takes about a second on a pty; the first key waits well past it.
-    std::ofstream(dir_ / "keys.txt") << "wait 5\nsnap " << (dir_ / "home").string() << "\nF4\nEnter\nDel\n";
+    // `idle` waits for the home screen however long start-up takes; then 5 s of status.
+    std::ofstream(dir_ / "keys.txt") << "idle\nwait 5\nsnap " << (dir_ / "home").string() << "\nF4\nEnter\nDel\n";
     Child quendal({kQuendal.string(), "--com2=" + pty, "--display=none", "--drive=C:" + (dir_ / "c").string(),
                    "--keys=" + (dir_ / "keys.txt").string(), "--screenshot=" + (dir_ / "last.png").string()},
                   dir_);

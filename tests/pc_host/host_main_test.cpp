@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
 #include "pty_helpers.h"
@@ -107,6 +108,21 @@ TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
         for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.args[0] << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
+}
+
+TEST_F(HostMainTest, TheProgramsOwnArgumentCheckRefusesWithTheUsageLine) {
+    ProgramInfo i = info();
+    i.usage = "[1]";
+    i.check_arguments = [](const HostOptions& o) -> std::string {
+        return o.dos_args.size() > 1 ? "one argument at most" : "";
+    };
+    Result refused = run_host({"1", "2"}, i, returns(0));
+    EXPECT_EQ(refused.status, kExitUsage);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(refused.err, "prog: one argument at most\nUsage: prog [HOST OPTIONS] [1]\n");
+    Result taken = run_host({"1"}, i, returns(5));
+    EXPECT_EQ(taken.status, 5);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(HostMainTest, APeerThatCannotBeMadeRefusesTheRunWithItsReason) {

@@ -61,6 +61,11 @@ TEST(HostOptions, DefaultsAndProgramArguments) {
     EXPECT_EQ(o->extra.count("fast"), 0u);
     EXPECT_EQ(o->display, "terminal");
 
+    auto forced = parse({"--display=terminal:text-small"}, error);
+    ASSERT_TRUE(forced) << error;
+    EXPECT_EQ(forced->display, "terminal");
+    EXPECT_EQ(forced->display_mode, "text-small");
+
     auto h = parse({"--help", "--version"}, error);
     ASSERT_TRUE(h);
     EXPECT_TRUE(h->help);
@@ -79,6 +84,9 @@ TEST(HostOptions, ErrorsSayWhatIsWrong) {
         {{"--drive=1:x"}, "bad value for --drive"},
         {{"--drive=C:"}, "bad value for --drive"},
         {{"--display=x11"}, "bad value for --display"},
+        {{"--display=terminal:big"}, "quadrants|halfblocks|braille|ascii|text|text-small"},
+        {{"--display=none:text"}, "bad value for --display"},
+        {{"--display=terminal:"}, "bad value for --display"},
         {{"--scale=0"}, "bad value for --scale"},
         {{"--scale=17"}, "bad value for --scale"},
         {{"--scale=4x"}, "bad value for --scale"},
@@ -132,11 +140,46 @@ TEST(HostOptions, WindowAndSpeakerOptions) {
 TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
     std::string help = host_help(info());
     for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]", "a test program", "--com1=DEV", "--com4=DEV",
-                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=auto|window|terminal|none",
+                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=auto|window|terminal|terminal:MODE|none",
                           "--speaker-log=FILE",
                           "--keys=FILE", "--screenshot=FILE.png", "--trace=FILE", "--sim-root=DIR",
                           "data/handheld", "--fast", "--help", "--version", "Keys: F1 help."})
         EXPECT_NE(help.find(s), std::string::npos) << s;
+}
+
+TEST(HostOptions, HelpFitsEightyColumns) {
+    ProgramInfo i = info();
+    i.usage = "[1]   (a long explanation of the one argument, long enough to need a second line)";
+    i.extra.push_back({"with-a-very-long-option-name", "VALUE", std::string(300, 'x') + " " + std::string(30, 'y'), "z"});
+    i.help_epilogue = "Notes:\n  " + std::string(40, 'n') + " " + std::string(40, 'm') + "\n  short\n";
+    const std::string help = host_help(i);
+    std::size_t start = 0;
+    for (std::size_t nl = help.find('\n'); nl != std::string::npos; start = nl + 1, nl = help.find('\n', start)) {
+        const std::string line = help.substr(start, nl - start);
+        // A word longer than a line is the only thing that may stand out.
+        if (line.find("xxxxxxxxxx") == std::string::npos) {
+            EXPECT_LE(line.size(), 79u) << line;
+        }
+    }
+    EXPECT_NE(help.find("\n" + std::string(24, ' ') + std::string(30, 'y') + "; default: z\n"), std::string::npos)
+        << "continuation lines line up under the text";
+    EXPECT_NE(help.find("Usage: prog [HOST OPTIONS] [1] (a long explanation"), std::string::npos);
+    EXPECT_NE(help.find("\n  " + std::string(40, 'n') + "\n  " + std::string(40, 'm') + "\n  short\n"), std::string::npos)
+        << "a long epilogue line breaks under its own indent";
+}
+
+TEST(HostOptions, AProgramWithoutADisplayNeitherListsNorTakesItsOptions) {
+    ProgramInfo i = info();
+    i.has_display = false;
+    const std::string help = host_help(i);
+    for (const char* gone : {"--display", "--screenshot", "--dump-text"}) {
+        EXPECT_EQ(help.find(gone), std::string::npos) << gone;
+        std::string error;
+        const std::string arg = std::string(gone) + "=x";
+        EXPECT_FALSE(parse({arg.c_str()}, error, i)) << gone;
+        EXPECT_NE(error.find("does not apply"), std::string::npos) << error;
+    }
+    EXPECT_NE(help.find("--keys=FILE"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The terminal as a user has it: host_main in a child process on a pty (forkpty). The child's
 // terminal is taken over while it runs and put back when it ends, by a signal too.
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
 #include "pty_helpers.h"
@@ -79,12 +81,30 @@ int hang_after_x(Machine& m, const std::vector<std::string>&) {
     return 0;
 }
 
-Child start(std::vector<std::string> args, const ProgramMain& program = wait_for_up) {
+// A program that shows the word "WW" in its font inside wait_for_up's frame, then waits.
+int show_word(Machine& m, const std::vector<std::string>& args) {
+    FontRows font{};
+    font['W'] = {0xC6, 0xC6, 0xC6, 0xD6, 0xFE, 0xEE, 0xC6, 0x00};
+    m.video().set_text_font(font);
+    for (int column : {2, 3})
+        m.video().put_image(8 * column, 16, Image::from_rows(8, 8, font['W']), PutAction::Overwrite);
+    return wait_for_up(m, args);
+}
+
+struct Start {
+    const char* term = "xterm";   // nullptr: TERM unset
+    bool ctrl_c_is_a_key = false;
+    unsigned short rows = 40, columns = 130;
+    ProgramMain program = wait_for_up;
+};
+
+Child start(std::vector<std::string> args, Start how = {}) {
     Child c;
-    winsize ws{40, 130, 0, 0};
+    winsize ws{how.rows, how.columns, 0, 0};
     c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
     if (c.pid == 0) {
-        setenv("TERM", "xterm", 1);
+        if (how.term) setenv("TERM", how.term, 1);
+        else unsetenv("TERM");
         setenv("LANG", "C.UTF-8", 1);
         args.insert(args.begin(), "prog");
         std::vector<char*> argv;
@@ -92,7 +112,8 @@ Child start(std::vector<std::string> args, const ProgramMain& program = wait_for
         ProgramInfo info;
         info.name = "prog";
         info.version = "1";
-        _exit(host_main(static_cast<int>(argv.size()), argv.data(), info, program));
+        info.ctrl_c_is_a_key = how.ctrl_c_is_a_key;
+        _exit(host_main(static_cast<int>(argv.size()), argv.data(), info, how.program));
     }
     return c;
 }
@@ -102,7 +123,9 @@ TEST(TerminalRestore, DisplayModeIsPutBackAfterASignal) {
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(c.wait_for("\x1b[?1049h")) << "the display takes over the terminal";
     ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+    EXPECT_TRUE(c.wait_for("ready")) << "console output is shown under the display while it is up";
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
+    c.seen.clear();
     kill(c.pid, SIGTERM);
     EXPECT_EQ(c.finish(), 128 + SIGTERM);
     EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << "the screen is given back";
@@ -133,7 +156,9 @@ TEST(TerminalRestore, AProgramThatNoLongerWaitsIsEndedAndTheTerminalPutBack) {
     // A second signal ends it at once; one signal alone, when the alarm it set goes off.
     for (int signals : {2, 1}) {
         SCOPED_TRACE(signals);
-        Child c = start({"--display=terminal"}, hang_after_x);
+        Start how;
+        how.program = hang_after_x;
+        Child c = start({"--display=terminal"}, how);
         ASSERT_GT(c.pid, 0);
         ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
         test::write_all(c.master, "x");
@@ -149,7 +174,7 @@ TEST(TerminalRestore, AProgramThatNoLongerWaitsIsEndedAndTheTerminalPutBack) {
 }
 
 TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
-    Child c = start({"--display=none"});
+    Child c = start({"--display=none"}, {.ctrl_c_is_a_key = true});
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(c.wait_for("ready"));
     termios during = c.tty();
@@ -159,6 +184,103 @@ TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
     termios after = c.tty();
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ISIG, 0u);
+    close(c.master);
+}
+
+TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
+    Child c = start({"--display=none"});
+    ASSERT_TRUE(c.wait_for("ready"));
+    EXPECT_EQ(c.tty().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(c.tty().c_lflag & ISIG, 0u);
+    test::write_all(c.master, "\x03");
+    EXPECT_EQ(c.finish(), 128 + SIGINT);
+    EXPECT_NE(c.tty().c_lflag & ICANON, 0u);
+    close(c.master);
+}
+
+TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
+    Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
+    ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
+    EXPECT_NE(c.seen.find("drawn as a VT100"), std::string::npos);
+    EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
+    test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
+    EXPECT_EQ(c.finish(), 42);
+    EXPECT_NE(c.tty().c_lflag & ECHO, 0u);
+    close(c.master);
+}
+
+TEST(TerminalRestore, ATerminalThatCannotShowTheDisplayIsRefusedInOneLine) {
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+        const std::string name = term ? term : "(unset)";
+        Child c = start({"--display=terminal"}, {.term = term});
+        EXPECT_EQ(c.finish(), kExitUnavailable) << name;
+        EXPECT_EQ(c.seen.find("ready"), std::string::npos) << name << ": the program did not run";
+        EXPECT_NE(c.seen.find("prog: cannot draw the display"), std::string::npos) << name << ": " << c.seen;
+        EXPECT_NE(c.seen.find("--display=none"), std::string::npos) << name;
+        EXPECT_NE(c.seen.find("TERM=xterm-256color"), std::string::npos) << name;
+        const termios t = c.tty();
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG)) << name;
+        close(c.master);
+    }
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Resizes the child's terminal and returns what it wrote until it has been quiet for 300 ms
+// (or a generous limit: a child that never stops writing).
+std::string resize(Child& c, unsigned short rows, unsigned short columns) {
+    const winsize ws{rows, columns, 0, 0};
+    ioctl(c.master, TIOCSWINSZ, &ws);   // the child gets SIGWINCH
+    c.seen.clear();
+    for (int quiet = 0, turns = 0; quiet < 6 && turns < 200; ++turns) {
+        const std::size_t before = c.seen.size();
+        c.read_some(50);
+        quiet = c.seen.size() == before ? quiet + 1 : 0;
+    }
+    return c.seen;
+}
+
+TEST(TerminalResize, EachResizeIsOneRedrawAndThenQuiet) {
+    Child c = start({"--display=terminal"}, {.program = show_word});
+    ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+    const std::size_t frame = c.seen.size();   // the first picture
+    const char* const kClear = "\x1b[H\x1b[2J";
+    for (unsigned short columns : {131, 130, 131}) {
+        const std::string out = resize(c, 40, columns);
+        EXPECT_EQ(count(out, kClear), 1u) << columns << " columns";
+        EXPECT_EQ(count(out, "Ctrl-C quits"), 1u) << columns << " columns";
+        EXPECT_LT(out.size(), 2 * frame + 4096) << "one redraw, then quiet";
+        EXPECT_TRUE(resize(c, 40, columns).empty()) << "the same size again: nothing to draw";
+    }
+    test::write_all(c.master, "\x1b[A");
+    EXPECT_EQ(c.finish(), 42);
+    close(c.master);
+}
+
+TEST(TerminalResize, SmallTerminalsGetTheTextPresentationOrOneLine) {
+    Child c = start({"--display=terminal"}, {.rows = 24, .columns = 80, .program = show_word});
+    ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+    EXPECT_NE(c.seen.find("W W"), std::string::npos) << "80 x 24: characters drawn as themselves";
+    std::string out = resize(c, 40, 130);
+    EXPECT_EQ(out.find("W W"), std::string::npos) << "130 x 40: pixels";
+    out = resize(c, 8, 50);
+    EXPECT_NE(out.find("Too small for the display: 60 x 9 needed"), std::string::npos) << out;
+    out = resize(c, 9, 60);
+    EXPECT_NE(out.find("W W"), std::string::npos) << "60 x 9: the smallest text presentation";
+    test::write_all(c.master, "\x1b[A");
+    EXPECT_EQ(c.finish(), 42);
+    close(c.master);
+
+    // A forced presentation holds whatever the size.
+    c = start({"--display=terminal:text-small"}, {.program = show_word});
+    ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+    EXPECT_NE(c.seen.find("W W"), std::string::npos);
+    test::write_all(c.master, "\x1b[A");
+    EXPECT_EQ(c.finish(), 42);
     close(c.master);
 }
 

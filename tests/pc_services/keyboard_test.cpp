@@ -27,7 +27,8 @@ TEST(KeyNames, EveryNameHasItsBiosCode) {
         {"Del", {0, 0x53}}, {"F1", {0, 0x3B}}, {"F2", {0, 0x3C}}, {"F3", {0, 0x3D}}, {"F4", {0, 0x3E}},
         {"F5", {0, 0x3F}}, {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}},
         {"F10", {0, 0x44}}, {"a", {'a', 0x1E}}, {"A", {'A', 0x1E}}, {"1", {'1', 0x02}}, {"#", {'#', 0x04}},
-        {"esc", {27, 0x01}},
+        {"esc", {27, 0x01}}, {"Escape", {27, 0x01}}, {"return", {13, 0x1C}}, {"Delete", {0, 0x53}},
+        {"PageUp", {0, 0x49}}, {"PageDown", {0, 0x51}}, {"PGDOWN", {0, 0x51}}, {"Space", {' ', 0x39}},
     };
     for (const Case& c : cases) {
         const auto key = pc::key_from_name(c.name);
@@ -95,6 +96,8 @@ TEST(KeyScript, ErrorsNameTheLine) {
     const Case cases[] = {
         {"Enter\nEsc\nFoo\n", "line 3"},
         {"Enter\nFoo\n", "Foo"},
+        {"Foo\n", "PgDn"},        // an unknown key lists the valid ones
+        {"Foo\n", "PageDown"},
         {"wait\n", "line 1"},
         {"Enter\nwait soon\n", "line 2"},
         {"wait -1\n", "line 1"},
@@ -131,6 +134,7 @@ struct Arrival {
 // A key reader of the usual shape: check, idle, read.
 int read_until_end(pc::Machine& m, std::vector<Arrival>& got, int max_keys = 100) {
     for (int i = 0; i < max_keys; ++i) {
+        const pc::Keyboard::KeyWait waiting(m.keyboard());
         while (!m.keyboard().key_waiting()) m.idle();
         got.push_back({m.keyboard().read_key(), m.now()});
     }
@@ -173,19 +177,49 @@ TEST(KeyDelivery, OneKeyAtATimeAndPushedKeysFirst) {
     EXPECT_TRUE(m.keyboard().script_done());
 }
 
-TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKey) {
+TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKeyInAKeyWait) {
     pc::Machine m;
     m.keyboard().set_script(script_of("idle\nq\n"));
     int waits = 0;
     m.keyboard().on_waiting_for_key = [&] { ++waits; };
     EXPECT_FALSE(m.keyboard().key_waiting());
     EXPECT_FALSE(m.keyboard().key_waiting());   // polling alone does not pass an idle
-    const pc::Micros before = m.now();
+    // A look for a key between steps of other work, then an idle: no wait for the operator.
     m.idle();
     EXPECT_EQ(waits, 1);
-    EXPECT_EQ(m.now(), before);                  // the key is ready at once
-    EXPECT_TRUE(m.keyboard().key_waiting());
+    EXPECT_FALSE(m.keyboard().key_waiting());
+    {
+        const pc::Keyboard::KeyWait waiting(m.keyboard());
+        EXPECT_FALSE(m.keyboard().key_waiting());
+        const pc::Micros before = m.now();
+        m.idle();
+        EXPECT_EQ(waits, 2);
+        EXPECT_EQ(m.now(), before);              // the key is ready at once
+        EXPECT_TRUE(m.keyboard().key_waiting());
+    }
     EXPECT_EQ(m.keyboard().read_key().ascii, 'q');
+}
+
+TEST(KeyDelivery, TheScriptsEndIsMetOnlyInAKeyWait) {
+    pc::Machine m;
+    m.set_time_limit(60 * pc::kMicrosPerSecond);
+    m.keyboard().set_script(script_of("a\n"));
+    int looks = 0;
+    testing::internal::CaptureStderr();
+    const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) {
+        EXPECT_EQ(mm.keyboard().read_key().ascii, 'a');
+        // Work that looks for a key between its steps runs to its end...
+        for (; looks < 50; ++looks) {
+            if (mm.keyboard().key_waiting()) mm.keyboard().read_key();
+            mm.idle();
+        }
+        // ...and the next real wait for a key ends the run.
+        mm.keyboard().read_key();
+        return 0;
+    }, {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "key script ended\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(looks, 50);
 }
 
 class FakeSource : public pc::KeySource {
@@ -212,6 +246,7 @@ TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
     EXPECT_EQ(m.keyboard().read_key().ascii, 's');
     EXPECT_EQ(m.keyboard().read_key(), (KeyPress{0, 0x3B}));
     // With the source empty the run goes on: idle does not end it.
+    const pc::Keyboard::KeyWait waiting(m.keyboard());
     EXPECT_FALSE(m.keyboard().key_waiting());
     m.idle();
     EXPECT_FALSE(m.keyboard().key_waiting());
@@ -222,9 +257,12 @@ TEST(KeyDelivery, SnapsGoToTheHandlerAsSoonAsTheIdlePasses) {
     std::vector<std::string> snaps;
     m.keyboard().snap_handler = [&](const std::string& p) { snaps.push_back(p); };
     m.keyboard().set_script(script_of("idle\nsnap shot\nsnap shot2\nEsc\n"));
-    EXPECT_FALSE(m.keyboard().key_waiting());
-    EXPECT_TRUE(snaps.empty());
-    m.idle();
+    {
+        const pc::Keyboard::KeyWait waiting(m.keyboard());
+        EXPECT_FALSE(m.keyboard().key_waiting());
+        EXPECT_TRUE(snaps.empty());
+        m.idle();
+    }
     // Both snaps ran when the idle passed, before the key.
     EXPECT_EQ(snaps, (std::vector<std::string>{"shot", "shot2"}));
     EXPECT_EQ(m.keyboard().read_key().ascii, 27);

@@ -38,6 +38,8 @@ TEST(Upload, EnterSendsTheScriptAndTheNextStartPassesTheCommentCheck) {
     for (const auto& r : run.sim->received())
         if (r.text == "$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2") comment_line = !r.has_checksum;
     EXPECT_TRUE(comment_line);
+    EXPECT_NE(run.machine.console().output().find("The receiver script was sent. Start quendal again."), std::string::npos)
+        << "one console line says what to do next";
 
     // Started again on the same receiver: no question, the home screen.
     run.waits.clear();
@@ -55,6 +57,7 @@ TEST(Upload, DelDeclinesAndEndsWithFailure) {
     ASSERT_EQ(run.waits.size(), 2u);
     expect_question(run.waits[1]);
     EXPECT_TRUE(run.sim->settings().comment.empty());
+    EXPECT_EQ(run.machine.console().output().find("script was sent"), std::string::npos);
 }
 
 TEST(Upload, AMissingScriptIsNamed) {
