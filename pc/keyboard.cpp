@@ -116,7 +116,7 @@ std::optional<KeyPress> key_from_name(std::string_view name) {
         return KeyPress{static_cast<std::uint8_t>(c), scan_of(c)};
     }
     for (const KeyAlias& a : kAliases)
-        if (iequals(name, a.alias)) name = a.name;
+        if (equal_ignoring_case(name, a.alias)) name = a.name;
     for (const NamedKey& k : kNamedKeys)
         if (equal_ignoring_case(name, k.name)) return k.key;
     return std::nullopt;
