@@ -113,8 +113,57 @@ std::int32_t Machine::elapsed_ms() {
 }
 
 void Machine::interrupt_point() {
-    activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now()));
+    // Device events wait while a handler is in service, as a real handler's few microseconds
+    // never see a device change under them: a byte cannot arrive between the handler's look
+    // at the UART and its read, and a line that catches up gives the program a turn between
+    // bytes. A handler that waits (idle()) lets them run.
+    if (!in_service_) run_events();
     deliver_interrupts();
+}
+
+void Machine::run_events() { activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now())); }
+
+bool Machine::drain_transmitter(std::uint16_t base) {
+    Uart* port = nullptr;
+    for (auto& u : uarts_)
+        if (u && u->base() == base) port = u.get();
+    if (!port) return false;
+    // Two characters (holding and shift register) and a margin for a host that wakes late.
+    constexpr Micros kMargin = 100 * kMicrosPerMs;
+    const Micros deadline = clock_->now() + 2 * port->format().char_time() + kMargin;
+    interrupt_point();
+    while (!port->transmitter_empty() && clock_->now() < deadline) idle();
+    return port->transmitter_empty();
+}
+
+void Machine::discard_input(std::uint16_t base) {
+    Uart* port = nullptr;
+    for (auto& u : uarts_)
+        if (u && u->base() == base) port = u.get();
+    if (!port) return;
+    constexpr Micros kMinQuiet = 20 * kMicrosPerMs;
+    constexpr Micros kMaxWait = 3 * kMicrosPerSecond;
+    const Micros quiet = std::max<Micros>(kMinQuiet, 4 * port->format().char_time());
+    const Micros deadline = clock_->now() + kMaxWait;
+    interrupt_point();
+    port->discard_input();
+    while (port->last_received() && clock_->now() - *port->last_received() < quiet && clock_->now() < deadline) {
+        idle();
+        port->discard_input();
+    }
+}
+
+void Machine::finish_serial_lines() {
+    for (auto& u : uarts_)
+        if (u) u->drain_to_line();
+    // What the cables now carry arrives; no handler runs, as the program has ended.
+    try {
+        scheduler_.run_due(clock_->now());
+    } catch (const ProcessExit&) {
+        // The program has already ended; an event asking to end it again changes nothing.
+    }
+    for (auto& u : uarts_)
+        if (u && u->line()) u->line()->finish();
 }
 
 void Machine::deliver_interrupts() {
@@ -137,6 +186,7 @@ void Machine::deliver_interrupts() {
 
 void Machine::idle() {
     std::uint64_t before = activity_;
+    run_events();
     interrupt_point();
     // Something happened since the program last looked: let it look again before waiting.
     if (activity_ != before) return;
@@ -155,6 +205,7 @@ void Machine::idle() {
             sleep_until(next);
         }
     }
+    run_events();
     interrupt_point();
 }
 

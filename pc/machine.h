@@ -80,8 +80,22 @@ public:
     // The HLT of a wait loop: delivers what is due; when nothing is, sleeps until the next
     // event or host input (host clock) or moves time on to the next event (virtual clock).
     void idle();
-    // Runs due events and delivers pending interrupts (every platform call does this).
+    // Runs due events (not while a handler is in service) and delivers pending interrupts
+    // (every platform call does this).
     void interrupt_point();
+
+    // Waits (as idle() does) until the UART at `base` has sent everything written to it, so
+    // a new divisor does not change the speed of a character still going out. Bounded by the
+    // line time of what it holds plus a margin; false if it did not empty (or no UART there).
+    bool drain_transmitter(std::uint16_t base);
+    // Throws away what has been received at the UART at `base` and not read yet, including
+    // what its line still holds (bytes left over from an earlier session). While bytes are
+    // still coming in, waits (as idle() does, a few seconds at most) until the line has been
+    // quiet for a few character times, throwing them away too.
+    void discard_input(std::uint16_t base);
+    // The end of a run: every UART hands what it still holds to its line, the cable carries
+    // it, and host lines wait (bounded) until it has left. run() calls this on every way out.
+    void finish_serial_lines();
 
     // Host side.
     void add_waitable(HostWaitable w);
@@ -97,6 +111,7 @@ public:
 
 private:
     void deliver_interrupts();
+    void run_events();
     void schedule_tick();
     void install_default_vectors();
     void check_time_limit(Micros next_event);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
+#include <utility>
 
 namespace pc {
 
@@ -57,6 +59,8 @@ struct NullModem::Impl {
         bool dtr = false, rts = false;
         Micros last_arrival = 0;           // keeps a delayed byte ahead of later ones
         std::deque<EventId> in_flight;     // deliveries to this end not yet made
+        std::deque<std::pair<std::uint8_t, bool>> arrived;   // held until the sink has read
+        std::optional<EventId> release_event;
 
         void attach(SerialSink* s) override { sink = s; }
         void set_format(const LineFormat& f) override { format = f; }
@@ -68,6 +72,26 @@ struct NullModem::Impl {
             End& far = cable->ends[1 - index];
             if (far.sink) far.sink->modem_inputs_changed(far.modem_inputs());
         }
+        void discard_input() override { arrived.clear(); }
+        void receiver_emptied() override {
+            if (arrived.empty() || release_event) return;
+            release_event = cable->scheduler.schedule_at(cable->clock.now(), [this] {
+                release_event.reset();
+                release();
+            });
+        }
+        // Hands arrived bytes to the sink: on a host clock one at a time, each once the one
+        // before has been read (a late host must not overrun the UART); on the virtual clock
+        // as they come, so a program that reads too slowly sees its overrun.
+        void release() {
+            while (!arrived.empty()) {
+                if (cable->hold_for_reader && sink && sink->holds_unread()) return;
+                auto [byte, framing_error] = arrived.front();
+                arrived.pop_front();
+                if (sink) sink->receive_byte(byte, framing_error);
+                if (cable->hold_for_reader) return;
+            }
+        }
         ModemInputs modem_inputs() const override {
             const End& far = cable->ends[1 - index];
             ModemInputs in;
@@ -78,7 +102,7 @@ struct NullModem::Impl {
         }
     };
 
-    Impl(Scheduler& s, const Clock& c, const FaultSettings& f) : scheduler(s), clock(c) {
+    Impl(Scheduler& s, const Clock& c, const FaultSettings& f) : scheduler(s), clock(c), hold_for_reader(!c.is_virtual()) {
         ends[0].cable = ends[1].cable = this;
         ends[0].index = 0;
         ends[1].index = 1;
@@ -86,8 +110,10 @@ struct NullModem::Impl {
     }
 
     ~Impl() {
-        for (End& e : ends)
+        for (End& e : ends) {
             for (EventId id : e.in_flight) scheduler.cancel(id);
+            if (e.release_event) scheduler.cancel(*e.release_event);
+        }
     }
 
     void set_faults(const FaultSettings& f) {
@@ -132,13 +158,15 @@ struct NullModem::Impl {
         EventId id = scheduler.schedule_at(when, [this, to, byte, framing_error] {
             End& e = ends[to];
             e.in_flight.erase(e.in_flight.begin());
-            if (e.sink) e.sink->receive_byte(byte, framing_error);
+            e.arrived.emplace_back(byte, framing_error);
+            e.release();
         });
         rx.in_flight.push_back(id);
     }
 
     Scheduler& scheduler;
     const Clock& clock;
+    const bool hold_for_reader;
     FaultSettings faults;
     std::mt19937_64 rng;
     Counters counters;

@@ -1,6 +1,8 @@
 // An in-process null-modem cable: DTR -> DSR and DCD, RTS -> CTS, crossed. Bytes arrive at the
 // other end when their sender finishes them; when the two ends' formats differ they arrive
 // garbled, as a real receiver would sample them. Faults can be injected at set rates.
+// On the virtual clock a byte overwrites one its receiver has not read (an overrun); on the
+// host clock, where lateness is the host's and not the line's, it waits for the read.
 #pragma once
 #include <cstdint>
 #include <memory>

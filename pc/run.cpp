@@ -13,7 +13,13 @@ int run(Machine& machine, const ProgramMain& main, const std::vector<std::string
         status = main(machine, args);
     } catch (const ProcessExit& exit) {
         status = exit.status;
+    } catch (...) {
+        // A fatal error: what the program wrote to its ports still reaches the line.
+        machine.finish_serial_lines();
+        machine.cpu().set_interrupt_flag(true);
+        throw;
     }
+    machine.finish_serial_lines();
     // A program that ended inside cli() leaves the next run a CPU with interrupts on.
     machine.cpu().set_interrupt_flag(true);
     return status;

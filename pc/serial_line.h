@@ -31,6 +31,11 @@ public:
     // One character has fully arrived.
     virtual void receive_byte(std::uint8_t byte, bool framing_error) = 0;
     virtual void modem_inputs_changed(ModemInputs inputs) = 0;
+    // True while the last byte received has not been read (a line that can hold bytes back
+    // waits for the read rather than overwrite it).
+    virtual bool holds_unread() const { return false; }
+    // The line had to throw `count` received bytes away (its queue was full).
+    virtual void line_dropped(std::uint64_t /*count*/) {}
 };
 
 // One end of a serial line.
@@ -43,6 +48,13 @@ public:
     virtual void transmit(std::uint8_t byte) = 0;
     virtual void set_modem_outputs(bool dtr, bool rts) = 0;
     virtual ModemInputs modem_inputs() const = 0;
+    // The sink's received byte has just been read: a byte held back may follow.
+    virtual void receiver_emptied() {}
+    // Throws away received bytes the line still holds for its sink (stale input).
+    virtual void discard_input() {}
+    // The program has ended: everything transmitted so far goes out, and where the line is a
+    // real port this waits (bounded) until it has left.
+    virtual void finish() {}
 };
 
 }  // namespace pc

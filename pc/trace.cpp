@@ -42,4 +42,26 @@ void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
     if (sink_) sink_->modem_inputs_changed(inputs);
 }
 
+bool TracingEndpoint::holds_unread() const { return sink_ && sink_->holds_unread(); }
+
+void TracingEndpoint::line_dropped(std::uint64_t count) {
+    if (out_) {
+        const Micros now = clock_.now();
+        std::fprintf(out_, "%lld.%06lld DROP %llu received bytes the line could not hold\n",
+                     static_cast<long long>(now / kMicrosPerSecond), static_cast<long long>(now % kMicrosPerSecond),
+                     static_cast<unsigned long long>(count));
+        std::fflush(out_);
+    }
+    if (sink_) sink_->line_dropped(count);
+}
+
+void TracingEndpoint::receiver_emptied() { inner_.receiver_emptied(); }
+
+void TracingEndpoint::discard_input() { inner_.discard_input(); }
+
+void TracingEndpoint::finish() {
+    inner_.finish();
+    if (out_) std::fflush(out_);
+}
+
 }  // namespace pc

@@ -11,7 +11,8 @@
 namespace pc {
 
 // Sits between a UART and its line, passing everything through.
-// Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>".
+// Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>", and
+// "<seconds.micros> DROP <count> ..." where the line had to throw received bytes away.
 class TracingEndpoint final : public SerialEndpoint, public SerialSink {
 public:
     TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out);
@@ -22,6 +23,11 @@ public:
     ModemInputs modem_inputs() const override;
     void receive_byte(std::uint8_t byte, bool framing_error) override;
     void modem_inputs_changed(ModemInputs inputs) override;
+    bool holds_unread() const override;
+    void line_dropped(std::uint64_t count) override;
+    void receiver_emptied() override;
+    void discard_input() override;
+    void finish() override;
 private:
     SerialEndpoint& inner_;
     const Clock& clock_;

@@ -79,7 +79,12 @@ std::uint8_t Uart::read(std::uint16_t port) {
     case kRbrThrDll:
         if (lcr_ & kLcrDlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
         value = rbr_;
-        lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrDataReady);
+        if (lsr_ & kLsrDataReady) {
+            lsr_ = static_cast<std::uint8_t>(lsr_ & ~kLsrDataReady);
+            update_irq();
+            if (line_) line_->receiver_emptied();
+            return value;
+        }
         break;
     case kIerDlm:
         return (lcr_ & kLcrDlab) ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
@@ -204,12 +209,34 @@ void Uart::transmit_done() {
     if (more) start_transmit(true);
 }
 
+void Uart::drain_to_line() {
+    while (tsr_) {
+        if (tx_event_) scheduler_.cancel(*tx_event_);
+        transmit_done();
+    }
+}
+
+void Uart::discard_input() {
+    if (line_) line_->discard_input();
+    lsr_ = static_cast<std::uint8_t>(lsr_ & ~(kLsrDataReady | kLsrErrors));
+    update_irq();
+}
+
+bool Uart::holds_unread() const { return (lsr_ & kLsrDataReady) != 0 && !(mcr_ & kMcrLoop); }
+
+void Uart::line_dropped(std::uint64_t count) {
+    if (count == 0) return;
+    lsr_ |= kLsrOverrun;
+    update_irq();
+}
+
 void Uart::receive_byte(std::uint8_t byte, bool framing_error) {
     if (mcr_ & kMcrLoop) return;  // the receiver listens to the transmitter only
     receive_from_wire(byte, framing_error);
 }
 
 void Uart::receive_from_wire(std::uint8_t byte, bool framing_error) {
+    last_received_ = clock_.now();
     if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
     rbr_ = static_cast<std::uint8_t>(byte & ((1u << (5 + (lcr_ & 0x03))) - 1));
     lsr_ |= kLsrDataReady;

@@ -31,6 +31,18 @@ public:
 
     void receive_byte(std::uint8_t byte, bool framing_error) override;
     void modem_inputs_changed(ModemInputs inputs) override;
+    bool holds_unread() const override;
+    void line_dropped(std::uint64_t count) override;
+
+    // Holding and shift register are empty: everything written has been handed to the line.
+    bool transmitter_empty() const { return !tsr_; }
+    // Hands what the holding and shift registers still hold to the line at once, as the chip
+    // goes on shifting it out after the program has stopped.
+    void drain_to_line();
+    // Empties the receive register and has the line drop what it still holds for it.
+    void discard_input();
+    // When the last character came in from the line (none yet: nothing).
+    std::optional<Micros> last_received() const { return last_received_; }
 
     void plug(SerialEndpoint* line);   // rewire (nullptr unplugs)
     SerialEndpoint* line() const { return line_; }
@@ -69,6 +81,7 @@ private:
     bool thre_pending_ = false;
     std::optional<EventId> tx_event_;
     Micros tx_due_ = 0;   // when the character in the shift register is due to be out
+    std::optional<Micros> last_received_;
     LineFormat pushed_format_{};   // what the line was last told
 };
 

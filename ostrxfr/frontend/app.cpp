@@ -124,15 +124,6 @@ ResultCode App::dispatch(const Operation& op) {
     return kResultGeneralFailure;
 }
 
-void App::drain_transmitter() {
-    constexpr std::uint8_t kTransmitterEmpty = 0x40;
-    constexpr std::uint32_t kMaxTicks = 18;
-    if (!link.port.open) return;
-    const std::uint32_t start = machine_.bios_ticks();
-    while ((machine_.inb(link.port.reg_lsr) & kTransmitterEmpty) == 0 && machine_.bios_ticks() - start < kMaxTicks)
-        machine_.idle();
-}
-
 ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
@@ -190,7 +181,6 @@ int App::run(const std::vector<std::string>& args) {
             if (tally.any_transfer) write_summary(*this, now_ms() - started_ms);
             if (result == kResultOk && tally.skipped > 0) result = kResultSkipped;
         }
-        drain_transmitter();   // the last ACK of a transfer, say
         for (int i = 0; i < kKeyPolls; ++i)
             if (machine_.keyboard().key_waiting()) break;
         olink_close(link);

@@ -70,9 +70,6 @@ public:
     // Ends the whole run (out of memory while building a listing): closes the port, removes
     // the critical-error handler and terminates with `code`.
     [[noreturn]] void abort_run(int code);
-    // Waits (at most about a second) until the UART has sent its last byte, so that a speed
-    // change or the closing of the port cannot cut it off.
-    void drain_transmitter();
     // Milliseconds on the machine's clock.
     std::int64_t now_ms();
     // The feedback in effect now (the progress line needs screen output on).

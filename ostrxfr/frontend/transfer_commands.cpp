@@ -207,7 +207,6 @@ ResultCode download_software(App& app, int model) {
     app.dos().close(h);
     olink_set_speed(app.link, 1, 0);
     const int r = olink_download(app.link, image);
-    app.drain_transmitter();   // the image's last bytes are still in the UART
     olink_set_speed(app.link, static_cast<std::uint16_t>(app.config.speed_index), 0);
     if (r != kDownloadOk) {
         const Failure f = download_failure(r);

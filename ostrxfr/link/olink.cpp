@@ -230,6 +230,8 @@ std::int16_t olink_close(Olink& link) {
     pc::Machine& m = link.machine;
     LinkPortState& p = link.port;
     if (!p.open) return kOlinkNotOpen;
+    // The last byte sent (an ACK, say) leaves at the link's speed before the old one is back.
+    m.drain_transmitter(p.reg_data);
     m.outb(p.reg_ier, 0);
     m.outb(kPicMaskPort, static_cast<std::uint8_t>(m.inb(kPicMaskPort) | p.irq_mask_bit));
     m.outb(p.reg_lcr, kLcrDlab);
@@ -256,6 +258,8 @@ std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tel
     }
     const std::uint16_t divisor = kLinkSpeeds[index].divisor;
     p.baud = kLinkSpeeds[index].baud;
+    // What is still going out (the end of a download image) leaves at the speed it began at.
+    m.drain_transmitter(p.reg_data);
     m.cli();
     std::uint8_t lcr = m.inb(p.reg_lcr);
     m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr | kLcrDlab));
@@ -277,6 +281,8 @@ std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tel
 }
 
 std::int16_t olink_probe(Olink& link) {
+    // Bytes still arriving from an earlier session would hide the answer.
+    link.machine.discard_input(link.port.reg_data);
     clear_ring(link);
     if (!send_byte(link, kEnq, kTicksByte)) return kOlinkNoAnswer;
     for (int i = 0; i < 3; ++i) {

@@ -251,7 +251,7 @@ std::string host_help(const ProgramInfo& info) {
         add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
         add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
     }
-    add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped");
+    add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped (DROP: bytes a flooded port threw away)");
     for (const ExtraOption& e : info.extra) {
         std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);
         std::string text = e.help;

@@ -5,7 +5,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "pc/host/serial_device.h"
 #include "pc/machine.h"
@@ -13,11 +18,30 @@
 namespace pc::host {
 namespace {
 
-constexpr std::size_t kInboxLimit = 1 << 20;    // stop reading the kernel beyond this
+// Received bytes are queued for at most this much line time (bursts of a few KB are always
+// taken whole); what arrives beyond it is dropped, as a UART overrun would lose it.
+constexpr Micros kInboxLineTime = 3 * kMicrosPerSecond;
+constexpr std::size_t kInboxFloor = 4096;
+// A chunk read from the kernel counts as having arrived on the line's timeline for up to this
+// many characters: the kernel (or a USB adapter) hands over bytes that came in a while ago.
+constexpr std::size_t kCatchUpChars = 16;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
 constexpr Micros kHangupRetry = 500 * kMicrosPerMs;
-constexpr int kCloseFlushMs = 1000;
+// Beyond the line time of what is left, how long the end of a run waits for it to leave.
+constexpr Micros kDrainMargin = 500 * kMicrosPerMs;
+
+Micros host_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Micros>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+void sleep_micros(Micros us) {
+    timespec ts{static_cast<time_t>(us / kMicrosPerSecond), static_cast<long>((us % kMicrosPerSecond) * 1000)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
 
 }  // namespace
 
@@ -27,6 +51,8 @@ std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::stri
     if (!device) return nullptr;
     // A UART starts with DTR and RTS low; the program raises them.
     device->set_modem_outputs(false, false);
+    // What came in before the program opened the port (an earlier session's tail) is stale.
+    tcflush(device->fd(), TCIFLUSH);
     return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device)));
 }
 
@@ -55,12 +81,7 @@ PosixSerial::~PosixSerial() {
         if (*ev) machine_.scheduler().cancel(**ev);
     if (reading_) machine_.remove_waitable(device_->fd());
     // What the program wrote still goes out (bounded); output is never flushed away.
-    for (int waited = 0; !outbox_.empty() && waited < kCloseFlushMs; waited += 10) {
-        flush_output();
-        if (outbox_.empty()) break;
-        pollfd p{device_->fd(), POLLOUT, 0};
-        poll(&p, 1, 10);
-    }
+    write_out(kDrainMargin);
 }
 
 int PosixSerial::fd() const { return device_->fd(); }
@@ -70,7 +91,8 @@ void PosixSerial::attach(SerialSink* sink) { sink_ = sink; }
 
 void PosixSerial::set_format(const LineFormat& format) {
     if (format == format_) return;
-    flush_output();
+    // Bytes written at the old speed leave at it (the device drains before it changes).
+    write_out(kDrainMargin);
     format_ = format;
     device_->apply(format);
 }
@@ -78,6 +100,42 @@ void PosixSerial::set_format(const LineFormat& format) {
 void PosixSerial::transmit(std::uint8_t byte) {
     if (outbox_.size() < kOutboxLimit) outbox_.push_back(byte);
     flush_output();
+}
+
+Micros PosixSerial::char_time() const { return std::max<Micros>(format_.char_time(), 1); }
+
+// Writes the outbox, waiting for the device as needed: at most its line time plus `bound`,
+// and never longer than `bound` without progress (a pty whose reader has stopped reading).
+void PosixSerial::write_out(Micros bound) {
+    const Micros deadline = host_now() + static_cast<Micros>(outbox_.size()) * char_time() + bound;
+    Micros stalled_at = host_now() + bound;
+    for (;;) {
+        const std::size_t before = outbox_.size();
+        flush_output();
+        const Micros now = host_now();
+        if (outbox_.size() < before) stalled_at = now + bound;
+        const Micros left = std::min(deadline, stalled_at) - now;
+        if (outbox_.empty() || left <= 0) return;
+        pollfd p{device_->fd(), POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(std::min<Micros>(left / kMicrosPerMs + 1, 10)));
+    }
+}
+
+// On a tty, waits until the kernel has sent what it holds (tcdrain, bounded by the line time
+// of what is left plus a margin). A pty reports nothing held: its reader has it.
+void PosixSerial::wait_sent() {
+    int queued = 0;
+    if (ioctl(device_->fd(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const Micros deadline = host_now() + static_cast<Micros>(queued) * char_time() + kDrainMargin;
+    while (host_now() < deadline) {
+        if (ioctl(device_->fd(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+        sleep_micros(std::clamp<Micros>(queued * char_time(), 1000, 20 * kMicrosPerMs));
+    }
+}
+
+void PosixSerial::finish() {
+    write_out(kDrainMargin);
+    wait_sent();
 }
 
 void PosixSerial::set_modem_outputs(bool dtr, bool rts) { device_->set_modem_outputs(dtr, rts); }
@@ -130,11 +188,12 @@ void PosixSerial::set_reading(bool on) {
 void PosixSerial::on_ready(short revents) {
     bool hung_up = false;
     if (revents & (POLLIN | POLLHUP | POLLERR)) {
-        while (inbox_.size() < kInboxLimit) {
+        // Always read what the kernel has, so a flood never leaves stale bytes there.
+        for (;;) {
             std::uint8_t buf[4096];
             ssize_t n = ::read(device_->fd(), buf, sizeof buf);
             if (n > 0) {
-                inbox_.insert(inbox_.end(), buf, buf + n);
+                take_input(buf, static_cast<std::size_t>(n));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -142,43 +201,75 @@ void PosixSerial::on_ready(short revents) {
             break;
         }
     }
-    if (!inbox_.empty()) start_delivery();
-    // No reader on the far side, or our inbox is full: stop polling for a while rather than
-    // spin on a descriptor that stays ready.
-    if ((hung_up || inbox_.size() >= kInboxLimit) && !reading_event_) {
-        Micros resume_at = machine_.now() + (hung_up ? kHangupRetry : 0);
-        reading_event_ = machine_.scheduler().schedule_at(machine_.now(), [this, resume_at, hung_up] {
+    start_delivery();
+    // No program on the far side: stop polling for a while rather than spin on a descriptor
+    // that stays ready.
+    if (hung_up && !reading_event_) {
+        Micros resume_at = machine_.now() + kHangupRetry;
+        reading_event_ = machine_.scheduler().schedule_at(machine_.now(), [this, resume_at] {
             set_reading(false);
-            reading_event_ = machine_.scheduler().schedule_at(resume_at, [this, hung_up] {
+            reading_event_ = machine_.scheduler().schedule_at(resume_at, [this] {
                 reading_event_.reset();
-                if (hung_up || inbox_.size() < kInboxLimit / 2) set_reading(true);
+                set_reading(true);
             });
         });
     }
 }
 
+std::size_t PosixSerial::inbox_limit() const {
+    return std::max<std::size_t>(kInboxFloor, static_cast<std::size_t>(kInboxLineTime / char_time()));
+}
+
+void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    const Micros ct = char_time();
+    if (inbox_.empty()) {
+        // A new run of bytes: the first few came in on the line before the read found them.
+        Micros start = machine_.now() - static_cast<Micros>(std::min(count, kCatchUpChars) - 1) * ct;
+        if (last_due_) start = std::max(start, *last_due_ + ct);
+        next_due_ = start;
+    }
+    const std::size_t limit = inbox_limit();
+    const std::size_t room = inbox_.size() < limit ? limit - inbox_.size() : 0;
+    const std::size_t kept = std::min(count, room);
+    inbox_.insert(inbox_.end(), bytes, bytes + kept);
+    if (kept < count) {
+        dropped_ += count - kept;
+        if (sink_) sink_->line_dropped(count - kept);
+    }
+}
+
+void PosixSerial::receiver_emptied() { start_delivery(); }
+
+void PosixSerial::discard_input() {
+    tcflush(device_->fd(), TCIFLUSH);
+    inbox_.clear();
+    if (deliver_event_) machine_.scheduler().cancel(*deliver_event_);
+    deliver_event_.reset();
+}
+
+// Bytes reach the sink on the line's timeline, one character time apart. One that is due
+// while the sink still holds an unread byte waits for the read, so a host that wakes late
+// never overruns the UART; bytes that are overdue follow each read at once and catch up.
 void PosixSerial::start_delivery() {
     if (deliver_event_ || inbox_.empty()) return;
-    Micros at = std::max(machine_.now(), next_delivery_);
-    delivery_due_ = at;
+    if (sink_ && sink_->holds_unread()) return;   // receiver_emptied() comes back here
+    const Micros at = std::max(machine_.now(), next_due_);
     deliver_event_ = machine_.scheduler().schedule_at(at, [this] {
         deliver_event_.reset();
         deliver_next();
     });
 }
 
-// One character per character time at the programmed speed, so a burst read from the kernel
-// reaches the UART as a line would deliver it.
 void PosixSerial::deliver_next() {
     if (inbox_.empty()) return;
-    std::uint8_t b = inbox_.front();
+    if (sink_ && sink_->holds_unread()) return;
+    if (delivery_stall_ > 0) sleep_micros(delivery_stall_);
+    const std::uint8_t b = inbox_.front();
     inbox_.pop_front();
-    // Keep to the line's own timeline when the host wakes late, but never deliver two
-    // characters closer than half a character time (the UART holds only one).
-    const Micros ct = std::max<Micros>(format_.char_time(), 1);
-    next_delivery_ = std::max(delivery_due_ + ct, machine_.now() + ct / 2);
+    last_due_ = next_due_;
+    next_due_ += char_time();
     if (sink_) sink_->receive_byte(b, false);
-    if (!reading_ && !reading_event_ && inbox_.size() < kInboxLimit / 2) set_reading(true);
     start_delivery();
 }
 

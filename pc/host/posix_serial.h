@@ -35,6 +35,14 @@ public:
     void transmit(std::uint8_t byte) override;
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
+    void receiver_emptied() override;
+    void discard_input() override;
+    void finish() override;
+
+    // Received bytes thrown away because more than the queue's worth of line time arrived.
+    std::uint64_t dropped() const { return dropped_; }
+    // Tests: the host stalls this long (a real sleep) before each delivery, as a busy machine.
+    void set_delivery_stall(Micros stall) { delivery_stall_ = stall; }
 
     int fd() const;
     const std::string& path() const;
@@ -42,9 +50,14 @@ public:
 private:
     PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device);
     void on_ready(short revents);
+    void take_input(const std::uint8_t* bytes, std::size_t count);
+    std::size_t inbox_limit() const;
+    Micros char_time() const;
     void start_delivery();
     void deliver_next();
     void flush_output();
+    void write_out(Micros bound);
+    void wait_sent();
     void set_reading(bool on);
     void check_modem_inputs() const;
     Machine& machine_;
@@ -55,8 +68,10 @@ private:
     std::deque<std::uint8_t> inbox_;
     std::deque<std::uint8_t> outbox_;
     bool reading_ = false;
-    Micros next_delivery_ = 0;
-    Micros delivery_due_ = 0;   // when the character being delivered was due
+    Micros next_due_ = 0;                  // when inbox_.front() is due on the line's timeline
+    std::optional<Micros> last_due_;       // when the last byte delivered was due
+    std::uint64_t dropped_ = 0;
+    Micros delivery_stall_ = 0;
     std::optional<EventId> deliver_event_, retry_event_, reading_event_;
     mutable ModemInputs last_inputs_{};
 };

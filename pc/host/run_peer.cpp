@@ -38,10 +38,10 @@ public:
     void deliver(std::uint8_t byte) {
         if (sink_) sink_->receive_byte(byte, false);
     }
-    // Writes what it can without blocking.
+    // Writes what it can without blocking, as few write()s as the kernel takes.
     void flush() {
         while (!out_.empty()) {
-            std::uint8_t chunk[512];
+            std::uint8_t chunk[8192];
             std::size_t n = 0;
             for (auto it = out_.begin(); it != out_.end() && n < sizeof chunk; ++it) chunk[n++] = *it;
             ssize_t w = ::write(dev_.fd(), chunk, n);
@@ -63,8 +63,8 @@ private:
 class PeerLoop final : public PeerOutput, public SerialSink {
 public:
     PeerLoop(SerialDevice& dev, SerialEndpoint& line, DeviceLine& raw, PeerCore& core, std::uint32_t baud,
-             PtyOpenWatch* opens)
-        : dev_(dev), line_(line), raw_(raw), core_(core), opens_(opens) {
+             PtyOpenWatch* opens, bool burst)
+        : dev_(dev), line_(line), raw_(raw), core_(core), opens_(opens), burst_(burst) {
         format_.baud = baud;
         line_.attach(this);
         line_.set_format(format_);
@@ -91,9 +91,10 @@ public:
         bool was_sending = false;
         for (;;) {
             Micros now = clock_.now();
-            // Output, paced at the line's speed.
+            // Output, paced at the line's speed; in burst mode all that is queued (a whole frame
+            // or sentence) goes in one write, and the line time is still counted.
             if (queue_.empty()) next_send = std::max(next_send, now);
-            while (!queue_.empty() && next_send <= now + kSendAhead) {
+            while (!queue_.empty() && (burst_ || next_send <= now + kSendAhead)) {
                 std::uint8_t b = queue_.front();
                 queue_.pop_front();
                 line_.transmit(b);
@@ -187,6 +188,7 @@ private:
     DeviceLine& raw_;
     PeerCore& core_;
     PtyOpenWatch* opens_;
+    const bool burst_;
     HostClock clock_;
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
@@ -195,7 +197,7 @@ private:
 
 }  // namespace
 
-int run_peer(PeerCore& core, const std::string& device, const std::string& trace_file, std::uint32_t baud) {
+int run_peer(PeerCore& core, const std::string& device, const std::string& trace_file, std::uint32_t baud, bool burst) {
     SignalPipe signals({SIGINT, SIGTERM, SIGHUP});
     std::string error;
     std::unique_ptr<SerialDevice> dev =
@@ -228,7 +230,7 @@ int run_peer(PeerCore& core, const std::string& device, const std::string& trace
     std::unique_ptr<PtyOpenWatch> opens = dev->is_pty_master() ? PtyOpenWatch::create(dev->name()) : nullptr;
     int status = 0;
     {
-        PeerLoop loop(*dev, *line, raw, core, baud, opens.get());
+        PeerLoop loop(*dev, *line, raw, core, baud, opens.get(), burst);
         status = loop.run(signals);
         // What is queued still goes out; output is never flushed away.
         for (int i = 0; i < 100 && raw.backlog(); ++i) {

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  --loader-image FILE where the image goes (DIR/LOADED.BIN)\n"
     "  --faults LIST       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
     "  --trace FILE        every byte on the line, both directions, time-stamped\n"
+    "  --burst             write each frame in one write() instead of paced per character\n"
     "  --help, --version   this text; the version\n"
     "It ends on the quit command or a signal.\n";
 
@@ -63,6 +64,7 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     peers::olnk::OlnkConfig config;
     std::string device, trace;
+    bool burst = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string& out) {
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
             std::optional<pc::FaultSettings> f = peers::olnk::parse_fault_list(v);
             if (!f) return fail("bad fault list '" + v + "'");
             config.faults = *f;
+        } else if (arg == "--burst") {
+            burst = true;
         } else if (arg == "--trace") {
             if (!value(trace)) return fail("--trace needs a file");
         } else {
@@ -112,5 +116,5 @@ int main(int argc, char** argv) {
 
     peers::olnk::OlnkPeer peer(config);
     LeaveOnQuit core(peer);
-    return pc::host::run_peer(core, device, trace, config.loader ? 2400 : config.baud);
+    return pc::host::run_peer(core, device, trace, config.loader ? 2400 : config.baud, burst);
 }

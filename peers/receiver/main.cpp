@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "                    (e.g. --fail '$PKVR,HARDRS=no-reply')\n"
     "  --trace           every sentence in and out on stderr\n"
     "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
+    "  --burst           write each sentence in one write() instead of paced per character\n"
     "  --help, --version this text; the version\n"
     "\n"
     "(*) needs modem lines: a real cable (--device /dev/ttyUSB0) or quendal's\n"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     std::string device, trace_bytes;
     peers::receiver::FailRule fail;
     bool trace = false;
+    bool burst = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--burst") {
+            burst = true;
         } else if (a == "--trace-bytes") {
             trace_bytes = value();
         } else {
@@ -184,5 +188,5 @@ int main(int argc, char** argv) {
     peers::receiver::SimReceiver sim(config);
     if (trace) sim.set_trace(stderr);
     if (fail.mode != peers::receiver::FailMode::kNone) sim.fail(fail);
-    return pc::host::run_peer(sim, device, trace_bytes, config.baud);
+    return pc::host::run_peer(sim, device, trace_bytes, config.baud, burst);
 }

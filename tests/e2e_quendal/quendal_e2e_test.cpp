@@ -122,4 +122,58 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
         }
 }
 
+// What a byte trace (--trace-bytes) shows the receiver was given, in order.
+std::string received_bytes(const std::string& trace) {
+    std::string out;
+    std::istringstream in(trace);
+    for (std::string time, dir, hex; in >> time >> dir >> hex;) {
+        std::string rest;
+        std::getline(in, rest);
+        if (dir == "RX") out.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+    }
+    return out;
+}
+
+// The receiver's side of the pty is read as a receiver that frames on LF would: the last
+// sentence before quendal ends must arrive with its line feed.
+TEST_F(QuendalEndToEnd, LastSentenceArrivesWithItsLineFeed) {
+    fs::copy_file(fs::path(SOURCE_ROOT) / "data/drive_c/QUENDAL2.cfg", dir_ / "c" / "QUENDAL2.cfg");
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim_options;
+        const char* keys;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"power-off, receiver left on", {}, "F4\nEnter\nEnter\n", "$PKVR,OUTMES,9,,-1*2F\r\n"},
+        {"power-off, receiver off", {}, "F4\nEnter\nDel\n", "$PKVR,PWOFF*7B\r\n"},
+        {"upload", {"--unconfigured"}, "Enter\n", "$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bytes = dir_ / "bytes.txt";
+        std::vector<std::string> sim_argv{kReceiverSim.string(), "--pty", "--trace-bytes", bytes.string()};
+        sim_argv.insert(sim_argv.end(), c.sim_options.begin(), c.sim_options.end());
+        Child sim(sim_argv, dir_);
+        ASSERT_TRUE(sim.read_until([](const std::string& o) { return o.find('\n') != std::string::npos; }, 10000))
+            << sim.output();
+        const std::string pty = sim.output().substr(0, sim.output().find('\n'));
+        std::ofstream(dir_ / "keys.txt") << "wait 5\n" << c.keys;
+        Child quendal({kQuendal.string(), "--com2=" + pty, "--display=none", "--drive=C:" + (dir_ / "c").string(),
+                       "--keys=" + (dir_ / "keys.txt").string()},
+                      dir_);
+        const std::optional<int> status = quendal.wait(60000);
+        ASSERT_TRUE(status) << "quendal did not end: " << quendal.output();
+        EXPECT_EQ(*status, 0) << quendal.output();
+        std::string heard;
+        for (int i = 0; i < 50 && !heard.ends_with(c.tail); ++i) {
+            ::usleep(100000);
+            heard = received_bytes(read_all(bytes));
+        }
+        EXPECT_TRUE(heard.ends_with(c.tail)) << heard.substr(heard.size() > 80 ? heard.size() - 80 : 0);
+        sim.terminate();
+        EXPECT_TRUE(sim.wait(5000));
+    }
+}
+
 }  // namespace

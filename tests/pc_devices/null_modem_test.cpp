@@ -308,3 +308,47 @@ TEST(Cable, CharacterInFlightGoesOutAtTheSpeedItStartedWith) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// Sends `stream` at its first wake-up, then `fresh` on its second.
+struct TwoBurstCore final : PeerCore {
+    void on_bytes(std::span<const std::uint8_t>, std::int64_t) override {}
+    void on_modem_lines(bool, bool, std::int64_t) override {}
+    std::optional<std::int64_t> next_wakeup() const override { return next; }
+    void on_wakeup(std::int64_t) override {
+        const std::string& s = sent++ == 0 ? stream : fresh;
+        out().write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+        next.reset();
+    }
+    std::string stream = std::string(100, 'x'), fresh = "A";
+    std::optional<std::int64_t> next = 10;
+    int sent = 0;
+};
+
+TEST(StaleInput, DiscardWaitsUntilTheLineFallsQuiet) {
+    Machine m;
+    NullModem& cable = m.adopt(std::make_unique<NullModem>(m.scheduler(), m.clock()));
+    TwoBurstCore core;
+    InProcessPeer& peer = m.adopt(std::make_unique<InProcessPeer>(m.scheduler(), m.clock(), cable.b(), core));
+    m.install_uart(0, &cable.a());
+    program(m, 12);   // 9600 baud, as the peer
+    run_until(m, 30 * kMicrosPerMs);   // the stream is under way: about 100 ms of it
+    m.discard_input(0x3F8);
+    EXPECT_GE(m.now(), 110 * kMicrosPerMs) << "waited for the stream's end";
+    EXPECT_LT(m.now(), 200 * kMicrosPerMs);
+    EXPECT_EQ(m.inb(0x3FD) & 0x01, 0) << "nothing of it is left";
+    core.next = m.now() / kMicrosPerMs + 1;
+    peer.reschedule();
+    while (!(m.inb(0x3FD) & 0x01) && m.now() < kMicrosPerSecond) m.idle();
+    EXPECT_EQ(m.inb(0x3F8), 'A');
+    // On a quiet line it returns at once.
+    run_until(m, m.now() + 50 * kMicrosPerMs);
+    const Micros before = m.now();
+    m.discard_input(0x3F8);
+    EXPECT_EQ(m.now(), before);
+}
+
+}  // namespace
+}  // namespace pc

@@ -250,13 +250,15 @@ TEST_F(HostMainTest, DevicePortCarriesTheProgramsBytesBothWays) {
     std::string error;
     auto pty = open_pty(error);
     ASSERT_TRUE(pty) << error;
-    test::write_all(pty->master_fd, "ok");
+    // What came before the port was opened is stale and thrown away.
+    test::write_all(pty->master_fd, "stale");
     std::string got;
     Result r = run_host({"--com1=" + pty->slave_name}, info(), [&](Machine& m, const std::vector<std::string>&) {
         const std::uint16_t base = 0x3F8;
         m.outb(base + 3, 0x83);
         m.outw(base, 1);   // 115200 baud
         m.outb(base + 3, 0x03);
+        test::write_all(pty->master_fd, "ok");
         std::int32_t start = m.elapsed_ms();
         while (got.size() < 2 && m.elapsed_ms() - start < 5000) {
             if (m.inb(base + 5) & 1) got += static_cast<char>(m.inb(base));

@@ -59,22 +59,106 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     format.baud = 19200;
     serial->set_format(format);
 
-    // The far end sends a burst; it reaches the sink in order, at the line's pace: a character
-    // time apart on average (a late wake-up is made up later, so the line is not stretched),
-    // and never closer than half a character time (the UART holds one character).
-    const std::string burst = "$PKVR,TEST*00\r\n";
+    // The far end sends a burst; it reaches the sink in order, at the line's pace: the first
+    // few characters of a read count as already on the line, the rest follow a character
+    // time apart on average (a late wake-up is made up, so the line is not stretched).
+    std::string burst;
+    for (int i = 0; i < 4; ++i) burst += "$PKVR,TEST," + std::to_string(i) + "*00\r\n";
     write_all(master, burst);
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
     EXPECT_EQ(sink.bytes, burst);
-    for (std::size_t i = 1; i < sink.times.size(); ++i)
-        EXPECT_GE(sink.times[i] - sink.times[i - 1], format.char_time() / 2) << "byte " << i;
     const auto n = static_cast<Micros>(sink.times.size());
-    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 2) * format.char_time());
+    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 16) * format.char_time());
 
     // Our side sends: the far end reads exactly that.
     const std::string reply = "hello\x00\xff";
     for (char c : reply) serial->transmit(static_cast<std::uint8_t>(c));
     EXPECT_EQ(read_bytes(master, reply.size()), reply);
+}
+
+// Stands for a UART: holds one received byte until the test reads it.
+class HoldingSink final : public SerialSink {
+public:
+    void receive_byte(std::uint8_t byte, bool) override {
+        if (unread) ++overwritten;
+        unread = true;
+        last = byte;
+    }
+    void modem_inputs_changed(ModemInputs) override {}
+    bool holds_unread() const override { return unread; }
+    void line_dropped(std::uint64_t count) override { dropped += count; }
+    // Takes the byte, as the program's read of the receive register does.
+    bool take(SerialEndpoint& line, std::string& into) {
+        if (!unread) return false;
+        unread = false;
+        into.push_back(static_cast<char>(last));
+        line.receiver_emptied();
+        return true;
+    }
+    bool unread = false;
+    std::uint8_t last = 0;
+    int overwritten = 0;
+    std::uint64_t dropped = 0;
+};
+
+TEST_F(PosixSerialTest, AByteWaitsForTheReadOfTheOneBefore) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    HoldingSink sink;
+    serial->attach(&sink);
+    serial->set_format(LineFormat{115200, 8, 'N', 1});
+    // A frame in one write, and a host that stalls on every byte and reads only now and then:
+    // nothing is overwritten, nothing lost, and the order holds.
+    std::string frame;
+    for (int i = 0; i < 1028; ++i) frame.push_back(static_cast<char>(i * 7));
+    serial->set_delivery_stall(20);
+    write_all(master, frame);
+    std::string got;
+    int turn = 0;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        if (++turn % 3 == 0) sink.take(*serial, got);
+        machine.scheduler().schedule_at(machine.now() + 100, [] {});   // the program's next look
+        return got.size() == frame.size();
+    })) << got.size();
+    EXPECT_EQ(got, frame);
+    EXPECT_EQ(sink.overwritten, 0);
+    EXPECT_EQ(serial->dropped(), 0u);
+}
+
+TEST_F(PosixSerialTest, AFloodKeepsAFewSecondsOfLineTimeAndFreshBytesFollow) {
+    auto serial = open_slave();
+    ASSERT_TRUE(serial);
+    HoldingSink sink;
+    serial->attach(&sink);
+    const LineFormat format{38400, 8, 'N', 1};
+    serial->set_format(format);
+    // The program is busy while far more than the queue's worth arrives: the excess is dropped
+    // and counted (the sink hears of it as an overrun); what was kept is a few seconds' worth.
+    const std::string flood(60000, 'x');
+    std::size_t written = 0;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        // The pty holds only a few KB: write what it takes, and let the line read it.
+        if (written < flood.size()) {
+            const ssize_t n = ::write(master, flood.data() + written, flood.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+        }
+        return written == flood.size();
+    }));
+    for (int i = 0; i < 5; ++i) machine.idle();
+    EXPECT_EQ(sink.dropped, serial->dropped());
+    const std::uint64_t dropped = serial->dropped();
+    const std::uint64_t kept = flood.size() - dropped;
+    EXPECT_GE(kept, 4096u);
+    EXPECT_LE(kept, static_cast<std::uint64_t>(4 * kMicrosPerSecond / format.char_time()));
+    // Fresh bytes after the flood arrive once what was kept has been read.
+    write_all(master, "$FRESH\r\n");
+    std::string got;
+    ASSERT_TRUE(idle_until(machine, [&] {
+        sink.take(*serial, got);
+        return got.ends_with("$FRESH\r\n");
+    })) << got.size();
+    EXPECT_EQ(got.size(), kept + 8);
+    EXPECT_EQ(sink.overwritten, 0);
 }
 
 TEST_F(PosixSerialTest, FormatIsVisibleOnTheMaster) {

@@ -4,7 +4,9 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 
 #include "pc/host/posix_files.h"
@@ -15,6 +17,28 @@
 #include "quendal/ui/font.h"
 
 namespace quendal_test {
+
+// Passes everything to the receiver and keeps every byte it was given, as it came off the
+// cable (the receiver itself frames on CR as well as LF, so a lost LF would not show there).
+class HeardTap final : public pc::PeerCore {
+public:
+    explicit HeardTap(pc::PeerCore& inner) : inner_(inner) {}
+    void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override {
+        heard.append(bytes.begin(), bytes.end());
+        inner_.on_bytes(bytes, now_ms);
+    }
+    void on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) override { inner_.on_modem_lines(dtr, rts, now_ms); }
+    std::optional<std::int64_t> next_wakeup() const override { return inner_.next_wakeup(); }
+    void on_wakeup(std::int64_t now_ms) override { inner_.on_wakeup(now_ms); }
+    void on_output_drained(std::int64_t now_ms) override { inner_.on_output_drained(now_ms); }
+    std::string heard;
+
+protected:
+    void on_attached() override { inner_.attach(out()); }
+
+private:
+    pc::PeerCore& inner_;
+};
 
 class SimBench {
 public:
@@ -32,7 +56,8 @@ public:
         std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
         cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
-        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
+        tap = &machine.adopt(std::make_unique<HeardTap>(*sim));
+        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *tap));
         machine.install_uart(1, &cable->a());
     }
     ~SimBench() {
@@ -46,6 +71,7 @@ public:
     std::filesystem::path drive_c;
     pc::NullModem* cable = nullptr;
     peers::receiver::SimReceiver* sim = nullptr;
+    HeardTap* tap = nullptr;
     pc::InProcessPeer* peer = nullptr;
 };
 
