@@ -201,7 +201,7 @@ TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
 TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
     Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
     ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
-    EXPECT_NE(c.seen.find("drawn as a VT100"), std::string::npos);
+    EXPECT_TRUE(c.wait_for("drawn as a VT100")) << c.seen;   // the note may come a frame later
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
     test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
     EXPECT_EQ(c.finish(), 42);
