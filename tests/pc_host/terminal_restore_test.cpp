@@ -168,8 +168,9 @@ TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
 
 TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
     Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
+    // The note comes in the line after the display's own status line.
     ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
-    EXPECT_NE(c.seen.find("drawn as a VT100"), std::string::npos);
+    ASSERT_TRUE(c.wait_for("drawn as a VT100")) << c.seen;
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
     test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
     EXPECT_EQ(c.finish(), 42);
