@@ -11,6 +11,8 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -50,6 +52,7 @@ public:
         for (char d : drives) std::filesystem::create_directories(handheld_dir() / std::string(1, d));
         config.root = handheld_dir().string();
         if (!config.start_local_seconds) config.start_local_seconds = kStart;
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().set_start_time(kStart);
         machine.dos().change_directory(pc_dir().string());

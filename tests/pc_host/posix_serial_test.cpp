@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "pc/host/poll_wait.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/serial_device.h"
 #include "pty_helpers.h"
@@ -44,7 +45,7 @@ protected:
         return t;
     }
 
-    Machine machine{std::make_unique<HostClock>()};
+    Machine machine{std::make_unique<HostClock>(), std::make_unique<pc::host::PollWait>()};
     int master = -1;
     std::string slave;
 };
@@ -240,7 +241,7 @@ TEST_F(PosixSerialTest, SettingsAreRestoredOnClose) {
 }
 
 TEST(PosixSerialPty, NewPtyCarriesBytesFromItsSlave) {
-    Machine machine{std::make_unique<HostClock>()};
+    Machine machine{std::make_unique<HostClock>(), std::make_unique<pc::host::PollWait>()};
     std::string error;
     auto serial = PosixSerial::open_new_pty(machine, error);
     ASSERT_TRUE(serial) << error;
