@@ -14,6 +14,7 @@
 
 #include "ostrxfr/link/link_commands.h"
 #include "ostrxfr/link/olink.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
 
     pc::Machine machine;
     machine.console().capture(true);
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().set_native(true);
     machine.dos().change_directory(pc_dir.string());
     auto& modem = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -25,6 +26,7 @@ struct Result {
 
 std::optional<Result> measure(std::int64_t reply_delay_ms, const char* drive_c) {
     pc::Machine machine;
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', drive_c);
     machine.console().capture(true);
     machine.video().set_text_font(quendal::program_font());

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/command_line.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::Machine machine;
     machine.set_time_limit(pc::Micros{600} * pc::kMicrosPerSecond);
     machine.console().capture(true);
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     machine.dos().set_current_drive(2);
     pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>& a) {

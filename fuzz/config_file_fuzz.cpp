@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ScratchDir scratch;
     if (!scratch.ok() || !scratch.write("OSTRXFR.CFG", std::span(data, size))) return 0;
     pc::Machine machine;
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     machine.dos().set_current_drive(2);
     const ostrxfr::ConfigLocations where{"C:\\", "C:\\", ""};

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "fuzz/fuzz_support.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "quendal/core/message_table.h"
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ScratchDir scratch;
     if (!scratch.ok() || !scratch.write("vidav.lan", std::span(data, size))) return 0;
     pc::Machine machine;
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     for (int language = 0; language < 2; ++language) {
         quendal::MessageTable table;

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ostrxfr/frontend/message_log.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (existing && !scratch.write("OSTRXFR.LOG", log)) return 0;
     pc::Machine machine;
     machine.console().capture(true);
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     machine.dos().set_current_drive(2);
     ostrxfr::MessageLog writer(machine.dos(), machine.console());

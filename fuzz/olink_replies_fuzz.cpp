@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/olink_ops.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/run.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::Machine machine;
     machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
     machine.console().capture(true);
+    machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     machine.dos().set_current_drive(2);
     auto& modem = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/format_text.h"
+
 namespace pc {
 
 void Console::write(std::string_view text) {
@@ -19,26 +21,11 @@ void Console::write(std::string_view text) {
 }
 
 void Console::printf(const char* format, ...) {
-    char small[512];
     va_list ap;
     va_start(ap, format);
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(small, sizeof small, format, ap);
+    const std::string text = vformat_text(format, ap);
     va_end(ap);
-    if (n < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<std::size_t>(n) < sizeof small) {
-        va_end(again);
-        write(std::string_view(small, static_cast<std::size_t>(n)));
-        return;
-    }
-    std::vector<char> big(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    va_end(again);
-    write(std::string_view(big.data(), static_cast<std::size_t>(n)));
+    if (!text.empty()) write(text);
 }
 
 // The character appears where the cursor is and the cursor stays: a backspace follows.

@@ -1,12 +1,6 @@
 // DOS services: files, directory search, drives and directories, memory, environment.
 #include "pc/dos.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,26 +11,37 @@
 #include <stdexcept>
 
 #include "pc/dos_impl.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
 namespace {
 
-int dos_error(int err) {
-    switch (err) {
-    case ENOENT: return kDosFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kDosPathNotFound;
-    case EMFILE: case ENFILE: return kDosTooManyFiles;
-    case EBADF: return kDosBadHandle;
-    case ENOMEM: return kDosNoMemory;
-    case ENOSPC: case EDQUOT: return kDosDiskFull;
-    case EEXIST: return kDosFileExists;
-    case EXDEV: return kDosNotSameDevice;
-    case EIO: return kDosWriteFault;
-    case EINVAL: return kDosInvalidFunction;
-    default: return kDosAccessDenied;   // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
+// Host files when none are given: nothing exists, nothing can be made.
+class NoHostFiles final : public HostFiles {
+public:
+    HostFileInfo status(const std::string&, bool) override { return {}; }
+    std::optional<std::string> real_path(const std::string&) override { return std::nullopt; }
+    int list(const std::string&, std::vector<std::string>& names) override {
+        names.clear();
+        return -kDosPathNotFound;
     }
-}
+    std::string current_directory() override { return "/"; }
+    std::optional<std::uint64_t> free_space(const std::string&) override { return std::nullopt; }
+    int open(const std::string&, OpenMode) override { return -kDosFileNotFound; }
+    int create(const std::string&) override { return -kDosPathNotFound; }
+    int create_new(const std::string&) override { return -kDosPathNotFound; }
+    int read(int, std::span<std::uint8_t>) override { return -kDosBadHandle; }
+    int write(int, std::span<const std::uint8_t>) override { return -kDosBadHandle; }
+    int truncate_at_position(int) override { return -kDosBadHandle; }
+    std::int64_t seek(int, std::int64_t, SeekFrom) override { return -kDosBadHandle; }
+    std::int64_t size(int) override { return -kDosBadHandle; }
+    int close(int) override { return -kDosBadHandle; }
+    int remove(const std::string&) override { return -kDosFileNotFound; }
+    int rename(const std::string&, const std::string&) override { return -kDosFileNotFound; }
+    int set_modified(int, std::int64_t) override { return -kDosBadHandle; }
+    int last_error() const override { return ENOENT; }
+};
 
 // Characters that no DOS file name holds.
 bool valid_new_name(std::string_view name) {
@@ -46,10 +51,10 @@ bool valid_new_name(std::string_view name) {
     return true;
 }
 
-std::uint8_t attributes_of(std::string_view name, const struct stat& st) {
+std::uint8_t attributes_of(std::string_view name, const HostFileInfo& info) {
     std::uint8_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
-    else if (!(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
+    if (info.kind == HostFileKind::Directory) a |= kAttrDirectory;
+    else if (!info.writable) a |= kAttrReadOnly;
     if (!name.empty() && name[0] == '.') a |= kAttrHidden;
     return a;
 }
@@ -69,12 +74,6 @@ void pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
     }
     date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
     time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 }  // namespace
@@ -108,32 +107,47 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& o) noexcept {
 
 // ---- Dos ----
 
-Dos::Impl::Impl(const Clock& c) : clock(c) {}
+Dos::Impl::Impl(const Clock& c) : clock(c), files(std::make_shared<NoHostFiles>()) {}
 
 Dos::Impl::~Impl() {
-    for (auto& [handle, file] : files) ::close(file.fd);
+    for (auto& [handle, file] : open_files) files->close(file.fd);
 }
 
 Dos::Dos(const Clock& clock) : impl_(std::make_shared<Impl>(clock)) {}
 
 void Dos::map_drive(char letter, std::string host_folder) {
     if (!std::isalpha(static_cast<unsigned char>(letter))) return;
-    const int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    const int drive = ascii_upper(letter) - 'A';
     impl_->drives[drive] = std::move(host_folder);
     impl_->cwd[drive].clear();
 }
 
 void Dos::set_native(bool native) {
     impl_->native = native;
-    if (native) {
-        char buf[PATH_MAX];
-        impl_->native_cwd = ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
-    }
+    if (native) impl_->native_cwd = impl_->files->current_directory();
+}
+
+void Dos::use_files(std::shared_ptr<HostFiles> files) {
+    for (auto& [handle, file] : impl_->open_files) impl_->files->close(file.fd);
+    impl_->open_files.clear();
+    impl_->files = files ? std::move(files) : std::make_shared<NoHostFiles>();
 }
 
 void Dos::set_memory_limit(std::optional<std::size_t> bytes) { impl_->memory_limit = bytes; }
 
 // ---- files ----
+
+int Dos::Impl::host_failed(int result) {
+    if (result < 0) last_errno = files->last_error();
+    return result;
+}
+
+int Dos::Impl::add_handle(int fd, OpenMode mode) {
+    int handle = kFirstHandle;
+    while (open_files.count(handle)) ++handle;
+    open_files[handle] = OpenFile{fd, mode};
+    return handle;
+}
 
 int Dos::open(std::string_view path, OpenMode mode) {
     DosTarget t;
@@ -145,17 +159,11 @@ int Dos::open(std::string_view path, OpenMode mode) {
         impl_->last_errno = ENOENT;
         return -kDosFileNotFound;
     }
-    if (!S_ISREG(t.st.st_mode)) return -kDosAccessDenied;   // directories, devices, pipes
-    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
-    const int flags = (mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR) |
-                      O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = ::open(t.host.c_str(), flags);
-    if (fd < 0) return -dos_error(impl_->last_errno = errno);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int handle = kFirstHandle;
-    while (impl_->files.count(handle)) ++handle;
-    impl_->files[handle] = OpenFile{fd, mode};
-    return handle;
+    if (t.info.kind != HostFileKind::Regular) return -kDosAccessDenied;   // directories, devices, pipes
+    if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = impl_->host_failed(impl_->files->open(t.host, mode));
+    if (fd < 0) return fd;
+    return impl_->add_handle(fd, mode);
 }
 
 int Dos::create(std::string_view path) {
@@ -165,7 +173,7 @@ int Dos::create(std::string_view path) {
         return r;
     }
     if (t.exists) {
-        if (!S_ISREG(t.st.st_mode) || !(t.st.st_mode & S_IWUSR)) {   // read-only, or not a file
+        if (t.info.kind != HostFileKind::Regular || !t.info.writable) {   // read-only, or not a file
             impl_->last_errno = EACCES;
             return -kDosAccessDenied;
         }
@@ -173,13 +181,10 @@ int Dos::create(std::string_view path) {
         const std::size_t slash = t.host.rfind('/');
         if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
     }
-    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
-    const int fd = ::open(t.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -dos_error(impl_->last_errno = errno);
-    int handle = kFirstHandle;
-    while (impl_->files.count(handle)) ++handle;
-    impl_->files[handle] = OpenFile{fd, OpenMode::ReadWrite};
-    return handle;
+    if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = impl_->host_failed(impl_->files->create(t.host));
+    if (fd < 0) return fd;
+    return impl_->add_handle(fd, OpenMode::ReadWrite);
 }
 
 int Dos::create_new(std::string_view path) {
@@ -188,83 +193,50 @@ int Dos::create_new(std::string_view path) {
         impl_->last_errno = ENOENT;   // a folder on the way is missing
         return r;
     }
-    struct stat lst {};
-    if (t.exists || ::lstat(t.host.c_str(), &lst) == 0) {
+    if (t.exists || impl_->files->status(t.host, false).exists()) {
         impl_->last_errno = EEXIST;
         return -kDosFileExists;
     }
     const std::size_t slash = t.host.rfind('/');
     if (!valid_new_name(std::string_view(t.host).substr(slash + 1))) return -kDosPathNotFound;
-    if (impl_->files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
-    const int fd = ::open(t.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -dos_error(impl_->last_errno = errno);
-    int handle = kFirstHandle;
-    while (impl_->files.count(handle)) ++handle;
-    impl_->files[handle] = OpenFile{fd, OpenMode::ReadWrite};
-    return handle;
+    if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
+    const int fd = impl_->host_failed(impl_->files->create_new(t.host));
+    if (fd < 0) return fd;
+    return impl_->add_handle(fd, OpenMode::ReadWrite);
 }
 
 int Dos::read(int handle, std::span<std::uint8_t> into) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
     if (it->second.mode == OpenMode::Write) return -kDosAccessDenied;
-    const std::size_t want = std::min<std::size_t>(into.size(), INT_MAX);
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(it->second.fd, into.data() + got, want - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return got ? static_cast<int>(got) : -dos_error(errno);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<int>(got);
+    return impl_->files->read(it->second.fd, into);
 }
 
 int Dos::write(int handle, std::span<const std::uint8_t> from) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
     if (it->second.mode == OpenMode::Read) return -kDosAccessDenied;
-    const int fd = it->second.fd;
-    if (from.empty()) {
-        const off_t pos = ::lseek(fd, 0, SEEK_CUR);
-        if (pos < 0 || ::ftruncate(fd, pos) != 0) return -dos_error(errno);
-        return 0;
-    }
-    const std::size_t want = std::min<std::size_t>(from.size(), INT_MAX);
-    std::size_t put = 0;
-    while (put < want) {
-        const ssize_t n = ::write(fd, from.data() + put, want - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            impl_->last_errno = errno;
-            if (put) break;   // DOS reports a short count when the disk fills
-            return -dos_error(errno);
-        }
-        put += static_cast<std::size_t>(n);
-    }
-    return static_cast<int>(put);
+    if (from.empty()) return impl_->files->truncate_at_position(it->second.fd);
+    const int put = impl_->files->write(it->second.fd, from);
+    if (put < static_cast<int>(std::min<std::size_t>(from.size(), INT_MAX))) impl_->last_errno = impl_->files->last_error();
+    return put;
 }
 
 std::int64_t Dos::seek(int handle, std::int64_t offset, SeekFrom from) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
-    const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-    const off_t pos = ::lseek(it->second.fd, static_cast<off_t>(offset), whence);
-    if (pos < 0) return -dos_error(errno);
-    return pos;
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
+    return impl_->files->seek(it->second.fd, offset, from);
 }
 
 std::int64_t Dos::file_size(int handle) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
-    struct stat st {};
-    if (::fstat(it->second.fd, &st) != 0) return -dos_error(errno);
-    return st.st_size;
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
+    return impl_->files->size(it->second.fd);
 }
 
 int Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
     std::tm tm{};
     tm.tm_year = 80 + (date >> 9);
     tm.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -277,28 +249,25 @@ int Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
         return -kDosInvalidFunction;
     const std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return -kDosInvalidFunction;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
-    return ::futimens(it->second.fd, times) == 0 ? 0 : -dos_error(errno);
+    return impl_->files->set_modified(it->second.fd, t);
 }
 
 int Dos::close(int handle) {
-    const auto it = impl_->files.find(handle);
-    if (it == impl_->files.end()) return -kDosBadHandle;
-    const int r = ::close(it->second.fd);
-    impl_->files.erase(it);
-    if (r == 0 || errno == EINTR) return 0;
-    return -dos_error(impl_->last_errno = errno);
+    const auto it = impl_->open_files.find(handle);
+    if (it == impl_->open_files.end()) return -kDosBadHandle;
+    const int r = impl_->host_failed(impl_->files->close(it->second.fd));
+    impl_->open_files.erase(it);
+    return r;
 }
 
 int Dos::remove(std::string_view path) {
     DosTarget t;
     if (int r = impl_->resolve(path, t); r < 0) return r;
-    struct stat lst {};
-    if (::lstat(t.host.c_str(), &lst) != 0) return -kDosFileNotFound;
-    if (S_ISDIR(lst.st_mode) || (t.exists && S_ISDIR(t.st.st_mode))) return -kDosAccessDenied;
-    if (t.exists && !(t.st.st_mode & S_IWUSR)) return -kDosAccessDenied;   // read-only
-    if (::unlink(t.host.c_str()) != 0) return -dos_error(errno);
-    return 0;
+    const HostFileInfo link = impl_->files->status(t.host, false);
+    if (!link.exists()) return -kDosFileNotFound;
+    if (link.kind == HostFileKind::Directory || (t.exists && t.info.kind == HostFileKind::Directory)) return -kDosAccessDenied;
+    if (t.exists && !t.info.writable) return -kDosAccessDenied;   // read-only
+    return impl_->files->remove(t.host);
 }
 
 int Dos::rename(std::string_view from, std::string_view to) {
@@ -310,7 +279,7 @@ int Dos::rename(std::string_view from, std::string_view to) {
     const std::size_t slash = b.host.rfind('/');
     const std::string_view new_name = std::string_view(b.host).substr(slash + 1);
     // The target may exist only as the source itself (a change of case).
-    const bool same = b.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
+    const bool same = b.exists && a.info.device == b.info.device && a.info.inode == b.info.inode;
     if (b.exists && !same) return -kDosAccessDenied;
     std::string target = b.host;
     if (same) {
@@ -324,30 +293,28 @@ int Dos::rename(std::string_view from, std::string_view to) {
     } else if (!valid_new_name(new_name)) {
         return -kDosPathNotFound;
     }
-    if (::rename(a.host.c_str(), target.c_str()) != 0) return -dos_error(errno);
-    return 0;
+    return impl_->files->rename(a.host, target);
 }
 
 int Dos::replace(std::string_view from, std::string_view to) {
     DosTarget a, b;
     if (int r = impl_->resolve(from, a); r < 0) return r;
-    if (!a.exists || !S_ISREG(a.st.st_mode)) return -kDosFileNotFound;
+    if (!a.exists || a.info.kind != HostFileKind::Regular) return -kDosFileNotFound;
     if (int r = impl_->resolve(to, b); r < 0) return r;
     if (a.drive != b.drive || a.native != b.native) return -kDosNotSameDevice;
-    struct stat lst {};
-    if (::lstat(b.host.c_str(), &lst) == 0) {
-        if (!S_ISREG(lst.st_mode) || !(lst.st_mode & S_IWUSR)) {
-            impl_->last_errno = S_ISLNK(lst.st_mode) ? ELOOP : EACCES;
+    const HostFileInfo there = impl_->files->status(b.host, false);
+    if (there.exists()) {
+        if (there.kind != HostFileKind::Regular || !there.writable) {
+            impl_->last_errno = there.symlink ? ELOOP : EACCES;
             return -kDosAccessDenied;
         }
     } else {
         const std::size_t slash = b.host.rfind('/');
         if (!valid_new_name(std::string_view(b.host).substr(slash + 1))) return -kDosPathNotFound;
     }
-    // rename() replaces the entry itself: a symlink put there since the check is replaced,
+    // A rename replaces the entry itself: a symlink put there since the check is replaced,
     // never followed.
-    if (::rename(a.host.c_str(), b.host.c_str()) != 0) return -dos_error(impl_->last_errno = errno);
-    return 0;
+    return impl_->host_failed(impl_->files->rename(a.host, b.host));
 }
 
 int Dos::last_host_error() const { return impl_->last_errno; }
@@ -375,39 +342,38 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attributes, FindState
 
     DosTarget t;
     if (int r = impl_->resolve(dir.empty() ? std::string_view(".") : std::string_view(dir), t); r < 0) return r;
-    if (!t.exists || !S_ISDIR(t.st.st_mode)) return -kDosPathNotFound;
+    if (!t.exists || t.info.kind != HostFileKind::Directory) return -kDosPathNotFound;
 
-    DIR* d = ::opendir(t.host.c_str());
-    if (!d) return -dos_error(errno);
+    HostFiles& files = *impl_->files;
+    std::vector<std::string> names;
+    if (int r = files.list(t.host, names); r < 0) return r;
     // An entry is found when its hidden, system and directory bits are all asked for.
     const std::uint8_t allowed = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
     const bool volume_only = attributes == kAttrVolume;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == ".." || volume_only) continue;
+    for (const std::string& name : names) {
+        if (volume_only) continue;
         if (!dos_wildcard_match(mask, name)) continue;
         const std::string host = t.host == "/" ? "/" + name : t.host + "/" + name;
-        struct stat lst {}, st {};
-        if (::lstat(host.c_str(), &lst) != 0) continue;
-        if (S_ISLNK(lst.st_mode)) {
-            char real[PATH_MAX];
-            if (!::realpath(host.c_str(), real)) continue;
-            const std::string r = real;
+        const HostFileInfo link = files.status(host, false);
+        if (!link.exists()) continue;
+        if (link.symlink) {
+            const std::optional<std::string> real = files.real_path(host);
+            if (!real) continue;
+            const std::string& r = *real;
             if (!t.native && !(r == t.root || (r.size() > t.root.size() && r.compare(0, t.root.size(), t.root) == 0 &&
                                                 (t.root == "/" || r[t.root.size()] == '/'))))
                 continue;   // leaves the drive
         }
-        if (::stat(host.c_str(), &st) != 0) continue;
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        const HostFileInfo st = files.status(host, true);
+        if (st.kind != HostFileKind::Directory && st.kind != HostFileKind::Regular) continue;
         FindData f;
         f.name = name;
         f.attributes = attributes_of(name, st);
         if ((f.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~allowed) != 0) continue;
-        pack_time(st.st_mtime, f.date, f.time);
-        f.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(st.st_size, 0xFFFFFFFF));
+        pack_time(static_cast<std::time_t>(st.modified), f.date, f.time);
+        f.size = st.kind == HostFileKind::Directory ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(st.size, 0xFFFFFFFF));
         state.matches.push_back(std::move(f));
     }
-    ::closedir(d);
     std::sort(state.matches.begin(), state.matches.end(),
               [](const FindData& x, const FindData& y) { return x.name < y.name; });
     return find_next(state, out);
@@ -449,11 +415,11 @@ std::string Dos::current_directory(int drive) const {
 int Dos::change_directory(std::string_view path) {
     DosTarget t;
     if (int r = impl_->resolve(path, t); r < 0) return r == -kDosAccessDenied ? r : -kDosPathNotFound;
-    if (!t.exists || !S_ISDIR(t.st.st_mode)) return -kDosPathNotFound;
+    if (!t.exists || t.info.kind != HostFileKind::Directory) return -kDosPathNotFound;
     if (t.native) {
-        char real[PATH_MAX];
-        if (!::realpath(t.host.c_str(), real)) return -kDosPathNotFound;
-        impl_->native_cwd = real;
+        const std::optional<std::string> real = impl_->files->real_path(t.host);
+        if (!real) return -kDosPathNotFound;
+        impl_->native_cwd = *real;
     } else {
         impl_->cwd[t.drive] = t.names;
     }
@@ -466,9 +432,7 @@ std::optional<std::uint64_t> Dos::free_space(int drive) const {
     if (auto it = impl_->drives.find(drive); it != impl_->drives.end()) folder = it->second;
     else if (impl_->native && drive == kNativeDrive) folder = impl_->native_cwd;
     else return std::nullopt;
-    struct statvfs vfs {};
-    if (::statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return impl_->files->free_space(folder);
 }
 
 // ---- memory ----
@@ -491,13 +455,13 @@ std::size_t Dos::memory_in_use() const { return *impl_->memory_in_use; }
 // ---- environment ----
 
 std::string Dos::getenv(std::string_view name) const {
-    const auto it = impl_->environment.find(upper(name));
+    const auto it = impl_->environment.find(ascii_upper(name));
     return it == impl_->environment.end() ? std::string() : it->second;
 }
 
 void Dos::setenv(std::string_view name, std::string_view value) {
-    if (value.empty()) impl_->environment.erase(upper(name));
-    else impl_->environment[upper(name)] = std::string(value);
+    if (value.empty()) impl_->environment.erase(ascii_upper(name));
+    else impl_->environment[ascii_upper(name)] = std::string(value);
 }
 
 }  // namespace pc

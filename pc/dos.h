@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/host_files.h"
 
 namespace pc {
 
@@ -32,8 +33,6 @@ enum DosAttribute : std::uint8_t {
     kAttrDirectory = 0x10, kAttrArchive = 0x20,
 };
 
-enum class OpenMode { Read, Write, ReadWrite };
-enum class SeekFrom { Start, Current, End };
 
 struct DosDate { int year = 1980, month = 1, day = 1, weekday = 0; };
 struct DosTime { int hour = 0, minute = 0, second = 0, hundredths = 0; };
@@ -75,7 +74,8 @@ class Dos {
 public:
     explicit Dos(const Clock& clock);
 
-    // Set-up by the host or a test.
+    // Set-up by the host or a test. Without host files every path is missing.
+    void use_files(std::shared_ptr<HostFiles> files);
     void map_drive(char letter, std::string host_folder);   // drive-map mode
     void set_native(bool native);                           // native mode
     void set_start_time(std::int64_t unix_seconds);         // wall time at clock zero (virtual clock)

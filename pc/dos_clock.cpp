@@ -1,5 +1,6 @@
 // DOS date and time: the host's local time, or a fixed start time advancing with the
 // machine's clock, plus a per-run offset. The host clock is never set.
+#include <chrono>
 #include <ctime>
 
 #include "pc/dos_impl.h"
@@ -8,37 +9,11 @@ namespace pc {
 
 namespace {
 
-constexpr Micros kMicrosPerDay = 86400 * kMicrosPerSecond;
+namespace chr = std::chrono;
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-std::int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = floor_div(y, 400);
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = floor_div(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-int days_in_month(int y, int m) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : kDays[m - 1];
-}
+// The day a local time falls on, and the time that day began.
+chr::sys_days day_of(Micros t) { return chr::floor<chr::days>(chr::sys_time<chr::microseconds>{chr::microseconds{t}}); }
+Micros micros_of(chr::sys_days day) { return chr::duration_cast<chr::microseconds>(day.time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -68,16 +43,19 @@ void Dos::use_host_time() {
 }
 
 DosDate Dos::get_date() const {
-    const std::int64_t days = floor_div(impl_->local_micros(), kMicrosPerDay);
+    const chr::sys_days days = day_of(impl_->local_micros());
+    const chr::year_month_day ymd{days};
     DosDate date;
-    civil_from_days(days, date.year, date.month, date.day);
-    date.weekday = static_cast<int>(((days % 7) + 11) % 7);   // 1970-01-01 was a Thursday (4)
+    date.year = static_cast<int>(ymd.year());
+    date.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    date.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    date.weekday = static_cast<int>(chr::weekday{days}.c_encoding());   // 0 = Sunday
     return date;
 }
 
 DosTime Dos::get_time() const {
     const Micros now = impl_->local_micros();
-    const Micros in_day = now - floor_div(now, kMicrosPerDay) * kMicrosPerDay;
+    const Micros in_day = now - micros_of(day_of(now));
     const std::int64_t secs = in_day / kMicrosPerSecond;
     DosTime time;
     time.hour = static_cast<int>(secs / 3600);
@@ -88,11 +66,13 @@ DosTime Dos::get_time() const {
 }
 
 int Dos::set_date(int year, int month, int day) {
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
-        return -1;
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return -1;
+    const chr::year_month_day wanted{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                                     chr::day{static_cast<unsigned>(day)}};
+    if (!wanted.ok()) return -1;
     const Micros now = impl_->local_micros();
-    const Micros in_day = now - floor_div(now, kMicrosPerDay) * kMicrosPerDay;
-    impl_->offset += days_from_civil(year, month, day) * kMicrosPerDay + in_day - now;
+    const Micros in_day = now - micros_of(day_of(now));
+    impl_->offset += micros_of(chr::sys_days{wanted}) + in_day - now;
     return 0;
 }
 
@@ -101,13 +81,15 @@ int Dos::set_time(int hour, int minute, int second, int hundredths) {
         hundredths > 99)
         return -1;
     const Micros now = impl_->local_micros();
-    const Micros day_start = floor_div(now, kMicrosPerDay) * kMicrosPerDay;
+    const Micros day_start = micros_of(day_of(now));
     const Micros want = day_start + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + hundredths * 10000;
     impl_->offset += want - now;
     return 0;
 }
 
-std::int64_t Dos::local_seconds() const { return floor_div(impl_->local_micros(), kMicrosPerSecond); }
+std::int64_t Dos::local_seconds() const {
+    return chr::floor<chr::seconds>(chr::microseconds{impl_->local_micros()}).count();
+}
 
 void Dos::set_local_seconds(std::int64_t seconds) {
     impl_->offset += seconds * kMicrosPerSecond - impl_->local_micros();

@@ -1,14 +1,14 @@
 // Private state of the DOS services, shared by their source files.
 #pragma once
-#include <sys/stat.h>
-
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/host_files.h"
 
 namespace pc {
 
@@ -20,7 +20,7 @@ struct DosTarget {
     std::vector<std::string> names;     // host names below the root (drive-map mode)
     std::string host;                   // the host path
     bool exists = false;
-    struct stat st {};                  // of the target (symlinks followed) when it exists
+    HostFileInfo info;                  // of the target (symlinks followed) when it exists
 };
 
 struct OpenFile {
@@ -43,6 +43,7 @@ struct Dos::Impl {
     int drive_or_current(int drive) const { return drive < 0 ? current_drive : drive; }
 
     const Clock& clock;
+    std::shared_ptr<HostFiles> files;                  // never null
     std::map<int, std::string> drives;                 // drive -> host folder
     std::map<int, std::vector<std::string>> cwd;       // drive -> host names below its root
     bool native = false;
@@ -56,8 +57,12 @@ struct Dos::Impl {
     std::optional<std::size_t> memory_limit = std::size_t{640} * 1024;
 
     std::map<std::string, std::string> environment;
-    std::map<int, OpenFile> files;
+    std::map<int, OpenFile> open_files;                // DOS handle -> host handle
     int last_errno = 0;                                // of the last failed file call
+
+    // Keeps the host's error of a failed call (result < 0) for last_host_error().
+    int host_failed(int result);
+    int add_handle(int fd, OpenMode mode);
 
     Micros local_micros() const;                       // local time, microseconds since 1970
 };

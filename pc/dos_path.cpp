@@ -1,26 +1,13 @@
 // DOS paths to host paths: drive folders, names matched without regard to case, and no way
 // out of a drive's folder (".." stops at the root, symlinks that leave it are refused).
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 
 #include "pc/dos_impl.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
 namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string join(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
@@ -28,25 +15,18 @@ std::string join(const std::string& dir, const std::string& name) {
 
 // The entry of `dir` called `name`: the exact name when it exists, else the first (in byte
 // order) that matches without regard to case; nothing when there is none.
-std::optional<std::string> match_entry(const std::string& dir, const std::string& name) {
-    struct stat st {};
-    if (::lstat(join(dir, name).c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return std::nullopt;
+std::optional<std::string> match_entry(HostFiles& files, const std::string& dir, const std::string& name) {
+    if (files.status(join(dir, name), false).exists()) return name;
+    std::vector<std::string> names;
+    if (files.list(dir, names) < 0) return std::nullopt;
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (iequal(n, name) && (!best || n < *best)) best = std::string(n);
-    }
-    ::closedir(d);
+    for (const std::string& n : names)
+        if (equal_ignoring_case(n, name) && (!best || n < *best)) best = n;
     return best;
 }
 
-std::optional<std::string> real_path(const std::string& path) {
-    char buf[PATH_MAX];
-    if (!::realpath(path.c_str(), buf)) return std::nullopt;
-    return std::string(buf);
+bool is_directory(HostFiles& files, const std::string& path) {
+    return files.status(path, true).kind == HostFileKind::Directory;
 }
 
 bool inside(const std::string& path, const std::string& root) {
@@ -76,7 +56,7 @@ bool starts_at_root(std::string_view path) { return !path.empty() && (path[0] ==
 
 int Dos::Impl::split_drive(std::string_view& path) {
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        const int drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        const int drive = ascii_upper(path[0]) - 'A';
         path.remove_prefix(2);
         return drive;
     }
@@ -107,24 +87,24 @@ int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
                 host = join(host, "..");
                 continue;
             }
-            auto name = match_entry(host, parts[i]);
+            auto name = match_entry(*files, host, parts[i]);
             if (!name) {
                 if (!last) return -kDosPathNotFound;
                 t.host = join(host, parts[i]);
                 return 0;
             }
             host = join(host, *name);
-            struct stat st {};
-            if (!last && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return -kDosPathNotFound;
+            if (!last && !is_directory(*files, host)) return -kDosPathNotFound;
         }
         t.host = host;
-        t.exists = ::stat(host.c_str(), &t.st) == 0;
+        t.info = files->status(host, true);
+        t.exists = t.info.exists();
         return 0;
     }
 
     const auto drive = drives.find(t.drive);
     if (drive == drives.end()) return -kDosPathNotFound;
-    const auto root = real_path(drive->second);
+    const auto root = files->real_path(drive->second);
     if (!root) return -kDosPathNotFound;
     t.root = *root;
 
@@ -145,7 +125,7 @@ int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
     std::string host = t.root;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
-        auto name = match_entry(host, wanted[i]);
+        auto name = match_entry(*files, host, wanted[i]);
         if (!name) {
             if (!last) return -kDosPathNotFound;
             t.names.push_back(wanted[i]);
@@ -154,17 +134,17 @@ int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
         }
         host = join(host, *name);
         t.names.push_back(*name);
-        struct stat lst {};
-        if (::lstat(host.c_str(), &lst) != 0) return -kDosPathNotFound;
-        if (S_ISLNK(lst.st_mode)) {
-            const auto real = real_path(host);
+        const HostFileInfo link = files->status(host, false);
+        if (!link.exists()) return -kDosPathNotFound;
+        if (link.symlink) {
+            const auto real = files->real_path(host);
             if (!real || !inside(*real, t.root)) return -kDosAccessDenied;   // leaves the drive
         }
-        struct stat st {};
-        if (!last && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return -kDosPathNotFound;
+        if (!last && !is_directory(*files, host)) return -kDosPathNotFound;
     }
     t.host = host;
-    t.exists = ::stat(host.c_str(), &t.st) == 0;
+    t.info = files->status(host, true);
+    t.exists = t.info.exists();
     return 0;
 }
 

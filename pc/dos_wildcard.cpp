@@ -2,12 +2,13 @@
 #include <cctype>
 
 #include "pc/dos.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
 namespace {
 
-char fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+constexpr char fold(char c) { return ascii_upper(c); }
 
 // One side of the dot: '*' matches the rest of the side (whatever follows it in the pattern
 // is ignored), '?' one character or the end of the side, any other character itself.

@@ -9,6 +9,7 @@
 
 #include "pc/machine.h"
 #include "pc/run.h"
+#include "pc/dos_names.h"
 
 namespace pc {
 
@@ -55,14 +56,6 @@ std::uint8_t scan_of(char c) {
     if (c == '\\' || c == '|') return 0x2B;
     if (c == ' ') return 0x39;
     return 0;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
@@ -123,9 +116,9 @@ std::optional<KeyPress> key_from_name(std::string_view name) {
         return KeyPress{static_cast<std::uint8_t>(c), scan_of(c)};
     }
     for (const KeyAlias& a : kAliases)
-        if (iequals(name, a.alias)) name = a.name;
+        if (equal_ignoring_case(name, a.alias)) name = a.name;
     for (const NamedKey& k : kNamedKeys)
-        if (iequals(name, k.name)) return k.key;
+        if (equal_ignoring_case(name, k.name)) return k.key;
     return std::nullopt;
 }
 
@@ -160,7 +153,7 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
 
         ScriptCommand cmd;
         cmd.line = line_no;
-        if (iequals(word, "type")) {
+        if (equal_ignoring_case(word, "type")) {
             if (verbatim.empty()) {
                 error = at_line(line_no, "type needs a text");
                 return std::nullopt;
@@ -175,7 +168,7 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
                 cmd.key = *key;
                 out.push_back(cmd);
             }
-        } else if (iequals(word, "wait")) {
+        } else if (equal_ignoring_case(word, "wait")) {
             auto d = parse_duration(rest);
             if (!d) {
                 error = at_line(line_no, "wait needs a duration such as 2, 0.5 or 300ms, not \"" + std::string(rest) + "\"");
@@ -184,14 +177,14 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
             cmd.kind = ScriptCommand::Kind::Wait;
             cmd.wait = *d;
             out.push_back(cmd);
-        } else if (iequals(word, "idle")) {
+        } else if (equal_ignoring_case(word, "idle")) {
             if (!rest.empty()) {
                 error = at_line(line_no, "idle takes nothing after it");
                 return std::nullopt;
             }
             cmd.kind = ScriptCommand::Kind::Idle;
             out.push_back(cmd);
-        } else if (iequals(word, "snap")) {
+        } else if (equal_ignoring_case(word, "snap")) {
             if (rest.empty()) {
                 error = at_line(line_no, "snap needs a path");
                 return std::nullopt;
@@ -296,30 +289,7 @@ void Keyboard::on_idle() {
 }
 
 void Keyboard::snap(const std::string& path) {
-    if (snap_handler) {
-        snap_handler(path);
-        return;
-    }
-    write_snap(machine_.video(), path);
-}
-
-bool write_snap(const Video& video, const std::string& path) {
-    bool ok = true;
-    if (!write_png(video.surface(), path + ".png", 1)) {
-        std::fprintf(stderr, "snap: cannot write %s.png: %s\n", path.c_str(), std::strerror(errno));
-        ok = false;
-    }
-    const FontRows blank{};
-    const std::string text = text_grid_utf8(video.surface(), video.text_font() ? *video.text_font() : blank);
-    const std::string txt = path + ".txt";
-    std::FILE* f = std::fopen(txt.c_str(), "wb");
-    bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) wrote = false;
-    if (!wrote) {
-        std::fprintf(stderr, "snap: cannot write %s: %s\n", txt.c_str(), std::strerror(errno));
-        ok = false;
-    }
-    return ok;
+    if (snap_handler) snap_handler(path);
 }
 
 }  // namespace pc

@@ -43,11 +43,6 @@ struct ScriptCommand {
 // characters. On an error, returns nothing and sets `error` to one line naming the line number.
 std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text, std::string& error);
 
-// The default snap: PATH.png (the surface at 1:1) and PATH.txt (the text grid read back with
-// the video's text font, UTF-8, one line a row). False, with a message on stderr, when a file
-// cannot be written.
-bool write_snap(const Video& video, const std::string& path);
-
 // A source of keys other than a script (the terminal). Returns a key if one is waiting.
 class KeySource {
 public:
@@ -91,7 +86,7 @@ public:
     // script's `idle` and ends the run when the script is over. When it makes a key ready it
     // schedules an event at now(), so that idle() returns without moving time on.
     void on_idle();
-    // Set by the host: where snaps go and what they record (default: write_snap).
+    // Set by the host: where snaps go and what they record (without one, a snap does nothing).
     std::function<void(const std::string& path)> snap_handler;
     // Called each time the program idles after finding no key, in a key wait or not
     // (in_key_wait() tells them apart; screenshots take only key waits).

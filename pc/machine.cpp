@@ -1,21 +1,17 @@
 // The virtual PC: devices, the tick, interrupt delivery and the idle wait.
 #include "pc/machine.h"
 
-#include <poll.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
 
+#include "pc/io_registers.h"
 #include "pc/run.h"
 
 namespace pc {
 
 namespace {
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint8_t kNonSpecificEoi = 0x20;
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // where the BIOS count wraps at midnight
 // Deliveries at one interrupt point before the program is let on: a device whose handler
 // never clears its condition slows the program but cannot stop it.
@@ -23,8 +19,8 @@ constexpr int kMaxDeliveriesPerPoint = 64;
 constexpr int kMaxHostSleepMs = 1000;
 }  // namespace
 
-Machine::Machine(std::unique_ptr<Clock> clock)
-    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()) {
+Machine::Machine(std::unique_ptr<Clock> clock, std::unique_ptr<HostWait> wait)
+    : clock_(clock ? std::move(clock) : std::make_unique<VirtualClock>()), host_wait_(std::move(wait)) {
     pic_ = std::make_unique<Pic>(io_);
     speaker_ = std::make_unique<Speaker>(io_, *clock_);
     // Tests read the notes back; a host run gets its backend from the host side.
@@ -48,11 +44,11 @@ void Machine::install_default_vectors() {
     cpu_.set_vector(kVectorTimer, InterruptVector([this] {
         if (++bios_ticks_ >= kTicksPerDay) bios_ticks_ = 0;
         int_call(kVectorUserTick);
-        io_.write(kPicCommand, kNonSpecificEoi);
+        io_.write(kPicCommandPort, kPicEoi);
     }));
     // Every other hardware interrupt: acknowledge and return.
     for (int irq = 1; irq < 8; ++irq)
-        cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommand, kNonSpecificEoi); }));
+        cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommandPort, kPicEoi); }));
 }
 
 void Machine::schedule_tick() {
@@ -232,8 +228,7 @@ void Machine::check_time_limit(Micros next_event) {
 }
 
 void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
-    // Sleep to the microsecond: a serial byte at 115200 baud is due every 87 us, and a
-    // whole-millisecond sleep would hold each one back.
+    if (!host_wait_) return;
     const Micros now = clock_->now();
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
     if (next_event) wait = std::clamp<Micros>(*next_event - now, 0, wait);
@@ -247,19 +242,15 @@ void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
         if (g == gathering_until_.end()) waiting.push_back(w);
         else wait = std::min(wait, g->second - now);   // still gathering: look again then
     }
-    timespec timeout{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
-    std::vector<pollfd> fds;
-    fds.reserve(waiting.size());
-    for (const HostWaitable& w : waiting) fds.push_back({w.fd, w.events, 0});
-    int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
-    if (ready <= 0) return;  // time is up, or a signal
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (!fds[i].revents) continue;
+    const std::vector<short> revents = host_wait_->wait(waiting, wait);
+    for (std::size_t i = 0; i < revents.size() && i < waiting.size(); ++i) {
+        if (!revents[i]) continue;
         // A callback may have removed this waitable meanwhile.
-        bool still = std::any_of(waitables_.begin(), waitables_.end(), [&](const HostWaitable& w) { return w.fd == fds[i].fd; });
+        const int fd = waiting[i].fd;
+        bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
         if (!still) continue;
-        if (gathering && waiting[i].gather > 0) gathering_until_.emplace_back(fds[i].fd, clock_->now() + waiting[i].gather);
-        if (waiting[i].ready) waiting[i].ready(fds[i].revents);
+        if (gathering && waiting[i].gather > 0) gathering_until_.emplace_back(fd, clock_->now() + waiting[i].gather);
+        if (waiting[i].ready) waiting[i].ready(revents[i]);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/handheld_bios.h"
+#include "pc/host_wait.h"
 #include "pc/io_bus.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
@@ -30,21 +31,11 @@
 
 namespace pc {
 
-// Something the host waits on in idle(): a descriptor and what to do when it is ready.
-struct HostWaitable {
-    int fd = -1;
-    short events = 0;                 // poll() events
-    std::function<void(short revents)> ready;
-    // While the program has promised its next look (wake_by), input here may gather this
-    // long after a wake-up for it before the host looks again, so a slow stream is read in
-    // batches rather than a wake-up a byte. 0: always at once (keys).
-    Micros gather = 0;
-};
-
 class Machine {
 public:
-    // A machine on the virtual clock unless a clock is given.
-    explicit Machine(std::unique_ptr<Clock> clock = nullptr);
+    // A machine on the virtual clock unless a clock is given. On the host clock, idle()
+    // sleeps in `wait` (without one it does not sleep).
+    explicit Machine(std::unique_ptr<Clock> clock = nullptr, std::unique_ptr<HostWait> wait = nullptr);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -134,6 +125,7 @@ private:
     void sleep_until(std::optional<Micros> next_event, bool gathering = false);
 
     std::unique_ptr<Clock> clock_;
+    std::unique_ptr<HostWait> host_wait_;
     Scheduler scheduler_;
     Cpu cpu_;
     IoBus io_;

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 
+#include "pc/io_registers.h"
+
 namespace pc {
 
 namespace {
-constexpr std::uint16_t kCommandPort = 0x20;
-constexpr std::uint16_t kDataPort = 0x21;
-
 // Lowest set bit as an IRQ number (the highest priority), or -1.
 int highest_priority(std::uint8_t bits) {
     for (int irq = 0; irq < 8; ++irq)
@@ -17,15 +16,15 @@ int highest_priority(std::uint8_t bits) {
 }
 }  // namespace
 
-Pic::Pic(IoBus& bus) : claim_command_(bus, kCommandPort, 1, this), claim_data_(bus, kDataPort, 1, this) {}
+Pic::Pic(IoBus& bus) : claim_command_(bus, kPicCommandPort, 1, this), claim_data_(bus, kPicMaskPort, 1, this) {}
 
 std::uint8_t Pic::read(std::uint16_t port) {
-    if (port == kDataPort) return mask_;
+    if (port == kPicMaskPort) return mask_;
     return read_isr_ ? isr_ : requests();
 }
 
 void Pic::write(std::uint16_t port, std::uint8_t value) {
-    if (port == kDataPort) {
+    if (port == kPicMaskPort) {
         mask_ = value;
         return;
     }

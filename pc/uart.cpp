@@ -9,21 +9,6 @@
 namespace pc {
 
 namespace {
-// Line control.
-constexpr std::uint8_t kLcrDlab = 0x80;
-// Interrupt enable.
-constexpr std::uint8_t kIerReceived = 0x01, kIerThre = 0x02, kIerLineStatus = 0x04, kIerModemStatus = 0x08;
-// Modem control.
-constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
-// Line status.
-constexpr std::uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrFraming = 0x08, kLsrErrors = 0x1E,
-                       kLsrThre = 0x20, kLsrTemt = 0x40;
-// Modem status: delta bits 0-3, lines 4-7.
-constexpr std::uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrTrailingRi = 0x04, kMsrDeltaDcd = 0x08,
-                       kMsrDeltas = 0x0F, kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80;
-
-constexpr std::uint8_t kIirNone = 0x01;
-
 std::uint8_t msr_lines(const ModemInputs& in) {
     return static_cast<std::uint8_t>((in.cts ? kMsrCts : 0) | (in.dsr ? kMsrDsr : 0) | (in.ri ? kMsrRi : 0) |
                                      (in.dcd ? kMsrDcd : 0));

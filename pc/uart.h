@@ -4,15 +4,13 @@
 #include <optional>
 
 #include "pc/io_bus.h"
+#include "pc/io_registers.h"
 #include "pc/serial_line.h"
 #include "pc/scheduler.h"
 
 namespace pc {
 
 class Pic;
-
-// Register offsets from the base.
-enum UartReg : std::uint16_t { kRbrThrDll = 0, kIerDlm = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7 };
 
 struct ComResources { std::uint16_t base; int irq; };
 // COM1..COM4 at their standard addresses, IRQs 4, 3, 4, 3.

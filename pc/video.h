@@ -89,14 +89,4 @@ std::optional<TextCell> read_text_cell(const Surface& surface, const FontRows& f
 std::string text_grid_utf8(const Surface& surface, const FontRows& font);
 std::string cp437_to_utf8(std::uint8_t code);
 
-// Writers; false (with errno) when the file cannot be written. Ink is black on white; each
-// pixel becomes scale x scale pixels (scale 1 to 16). The PNG is 1-bit grey unless
-// `bit_depth` 8 asks for 8-bit grey.
-bool write_png(const Surface& surface, const std::string& path, int scale = 1);
-bool write_png(const Surface& surface, const std::string& path, int scale, int bit_depth);
-bool write_pbm(const Surface& surface, const std::string& path);
-// The file contents the writers produce; empty for a bad scale or depth.
-std::vector<std::uint8_t> encode_png(const Surface& surface, int scale = 1, int bit_depth = 1);
-std::vector<std::uint8_t> encode_pbm(const Surface& surface);
-
 }  // namespace pc

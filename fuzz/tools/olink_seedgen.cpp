@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/olink_ops.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/run.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         pc::Machine machine;
         machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
         machine.console().capture(true);
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', pc_side.path());
         machine.dos().set_current_drive(2);
         auto& modem = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));

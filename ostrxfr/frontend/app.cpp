@@ -6,6 +6,9 @@
 #include "ostrxfr/frontend/command_line.h"
 #include "ostrxfr/frontend/transfer_commands.h"
 #include "ostrxfr/link/link_commands.h"
+#include "ostrxfr/frontend/operations.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/result_codes.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 

@@ -10,7 +10,9 @@
 #include "ostrxfr/frontend/message_log.h"
 #include "ostrxfr/frontend/progress_line.h"
 #include "ostrxfr/frontend/remote_state.h"
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/operations.h"
+#include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/transfer_config.h"
 #include "ostrxfr/link/olink.h"
 
 namespace pc {

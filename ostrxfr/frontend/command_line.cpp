@@ -7,19 +7,21 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/handheld_models.h"
+#include "ostrxfr/frontend/operations.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/transfer_config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_names.h"
 
 namespace ostrxfr {
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::string upper_text(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = upper(c);
-    return out;
-}
+using pc::equal_ignoring_case;
+constexpr char upper(char c) { return pc::ascii_upper(c); }
+std::string upper_text(std::string_view s) { return pc::ascii_upper(s); }
 
 struct Parse {
     App& app;
@@ -110,7 +112,7 @@ ResultCode on_addr(Parse& p) {
 
 ResultCode on_baud(Parse& p) {
     for (std::size_t i = 0; i < kSpeedTexts.size(); ++i) {
-        if (equals_ignoring_case(p.value, kSpeedTexts[i])) {
+        if (equal_ignoring_case(p.value, kSpeedTexts[i])) {
             p.app.config.speed_index = static_cast<std::int16_t>(i);
             p.sw.hardware_changed = true;
             return kResultOk;
@@ -125,7 +127,7 @@ ResultCode on_baud(Parse& p) {
 
 ResultCode on_download(Parse& p) {
     for (const HandheldModel& m : kHandheldModels) {
-        if (equals_ignoring_case(p.value, m.name)) {
+        if (equal_ignoring_case(p.value, m.name)) {
             p.app.download_model = m.number;
             return kResultOk;
         }
@@ -181,13 +183,6 @@ ResultCode apply_argument(App& app, ParsedSwitches& sw, std::string_view arg) {
 }
 
 }  // namespace
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 bool matches_switch(std::string_view arg, std::string_view switch_text) {
     if (arg.size() < switch_text.size()) return false;
@@ -269,7 +264,7 @@ ResultCode parse_command_line(App& app, const std::vector<std::string>& args) {
     }
     app.log.emit_message(1, 0, "\n");
 
-    if (args.empty() || equals_ignoring_case(args[0], "/?")) {
+    if (args.empty() || equal_ignoring_case(args[0], "/?")) {
         show_usage(app);
         return kResultUsage;
     }

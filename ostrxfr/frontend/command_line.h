@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
 
 namespace ostrxfr {
 
@@ -34,6 +34,5 @@ void show_config_report(App& app);
 bool matches_switch(std::string_view arg, std::string_view switch_text);
 
 // DOS-style case-insensitive equality.
-bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace ostrxfr

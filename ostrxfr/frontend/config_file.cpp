@@ -1,4 +1,6 @@
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/transfer_config.h"
 
 #include "pc/dos.h"
 

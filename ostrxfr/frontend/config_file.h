@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/transfer_config.h"
 
 namespace pc {
 class Dos;

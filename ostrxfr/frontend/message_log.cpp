@@ -4,24 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/format_text.h"
 
 namespace ostrxfr {
 namespace {
-
-std::string vformat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed <= 0) return {};
-    std::string out(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(needed));
-    return out;
-}
 
 // The log is a DOS text file: a line ends in CR LF.
 std::string to_dos_text(std::string_view text) {
@@ -43,7 +32,7 @@ void write_all(pc::Dos& dos, int handle, std::string_view text) {
 std::string format_text(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string out = vformat(format, args);
+    std::string out = pc::vformat_text(format, args);
     va_end(args);
     return out;
 }
@@ -51,7 +40,7 @@ std::string format_text(const char* format, ...) {
 void MessageLog::emitf(int to_screen, int to_log, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string text = vformat(format, args);
+    const std::string text = pc::vformat_text(format, args);
     va_end(args);
     emit_message(to_screen, to_log, text);
 }

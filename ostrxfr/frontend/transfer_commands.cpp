@@ -8,8 +8,13 @@
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/listing_line.h"
 #include "ostrxfr/link/link_commands.h"
+#include "ostrxfr/frontend/handheld_models.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/transfer_config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_names.h"
 
 namespace ostrxfr {
 namespace {
@@ -161,11 +166,7 @@ bool local_file_exists(pc::Dos& dos, const std::string& name) {
     return true;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
+bool same_name(std::string_view a, std::string_view b) { return pc::equal_ignoring_case(a, b); }
 
 // Why `name` in the working folder belongs to this program (its log, the log's backup, its
 // configuration, a receive's temporary file), or nullptr for a name of the user's.
@@ -313,7 +314,7 @@ ResultCode transmit_files(App& app, std::string_view mask) {
         if (why && has_wildcard(mask)) continue;   // never part of what a mask means
         matched = true;
         app.tally.any_transfer = true;
-        if (!why && !is_plain_83_name(name)) why = "not an 8.3 name, which the handheld cannot store";
+        if (!why && !pc::is_83_name(name)) why = "not an 8.3 name, which the handheld cannot store";
         if (why) {
             app.log.emitf(1, 1, "WARNING: Transmit - %s skipped: %s.\n", shown.c_str(), why);
             ++app.tally.skipped;
@@ -496,7 +497,7 @@ ResultCode change_directory(App& app, std::string_view argument) {
     std::string_view path = argument;
     if (argument.size() >= 2 && argument[1] == ':') {
         char letter = argument[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        letter = pc::ascii_upper(letter);
         remembered_drive = app.remote.current_drive;
         drive_given = true;
         const int r = olink_select_drive(app.link, static_cast<std::uint8_t>(letter - 64));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
 
 namespace ostrxfr {
 

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos_names.h"
+#include "pc/io_registers.h"
 #include "pc/machine.h"
 
 namespace ostrxfr {
 
 namespace {
 
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kKeyboardIrqBit = 0x02;
+constexpr std::uint8_t kKeyboardIrqBit = pc::pic_irq_bit(1);
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kFileBufferSize = 1024;
 constexpr std::size_t kSendBlock = 256;
@@ -57,8 +58,8 @@ private:
 // Masks the keyboard interrupt for the life of a simple exchange.
 class KeyboardMasked {
 public:
-    explicit KeyboardMasked(pc::Machine& m) : m_(m) { m_.outb(kPicMask, static_cast<std::uint8_t>(m_.inb(kPicMask) | kKeyboardIrqBit)); }
-    ~KeyboardMasked() { m_.outb(kPicMask, static_cast<std::uint8_t>(m_.inb(kPicMask) & ~kKeyboardIrqBit)); }
+    explicit KeyboardMasked(pc::Machine& m) : m_(m) { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) | kKeyboardIrqBit)); }
+    ~KeyboardMasked() { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) & ~kKeyboardIrqBit)); }
     KeyboardMasked(const KeyboardMasked&) = delete;
     KeyboardMasked& operator=(const KeyboardMasked&) = delete;
 private:
@@ -280,21 +281,6 @@ std::int16_t compare_with_remote(Olink& link, std::span<std::uint8_t> buffer, st
 
 }  // namespace
 
-bool is_plain_83_name(std::string_view name) {
-    constexpr std::string_view kReserved = "\"*+,/:;<=>?[\\]|";
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u <= 0x20 || u >= 0x7F || c == '.' || kReserved.find(c) != std::string_view::npos) return false;
-        }
-    return true;
-}
-
 RemoteDirEntry decode_remote_dir_entry(std::span<const std::uint8_t, kRemoteDirEntrySize> b) {
     RemoteDirEntry e;
     const char* name = reinterpret_cast<const char*>(b.data());
@@ -423,7 +409,7 @@ void olink_abandon_send(Olink& link) {
 std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.
-    if (!is_plain_83_name(name)) return kReceiveCannotOpen;
+    if (!pc::is_83_name(name)) return kReceiveCannotOpen;
     pc::Dos& dos = link.machine.dos();
     std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
     if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;
@@ -459,8 +445,7 @@ std::int16_t olink_compare_file(Olink& link, std::string_view name) {
 bool is_receive_temp_name(std::string_view name) {
     constexpr std::string_view kHead = "OLRX", kTail = ".$$$";
     if (name.size() != 12) return false;
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = pc::ascii_upper(name);
     if (upper.compare(0, kHead.size(), kHead) != 0 || upper.compare(8, kTail.size(), kTail) != 0) return false;
     return std::all_of(upper.begin() + 4, upper.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }

@@ -112,8 +112,4 @@ bool is_receive_temp_name(std::string_view name);
 // Removes files of that form from the current directory: what a crashed run left behind.
 void remove_stale_receive_files(pc::Dos& dos);
 
-// True for a plain 8.3 file name: 1-8 characters, optionally a dot and 1-3 more; no path
-// separators, drive, wildcard, control or reserved characters; not "." or "..".
-bool is_plain_83_name(std::string_view name);
-
 }  // namespace ostrxfr

@@ -4,22 +4,15 @@
 
 #include <algorithm>
 
+#include "pc/io_registers.h"
 #include "pc/machine.h"
 
 namespace ostrxfr {
 
 namespace {
 
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kEoi = 0x20;
-constexpr std::uint8_t kLcrDlab = 0x80;
-constexpr std::uint8_t kLcr8N1 = 0x03;
-constexpr std::uint8_t kMcrDtrRtsOut2 = 0x0B;
-constexpr std::uint8_t kIerReceivedData = 0x01;
-constexpr std::uint8_t kIirNonePending = 0x01;
-constexpr std::uint8_t kLsrThre = 0x20;
-constexpr std::uint8_t kLsrTemt = 0x40;
+using pc::kLcrDlab, pc::kLcr8N1, pc::kLsrThre, pc::kLsrTemt, pc::kPicMaskPort;
+constexpr std::uint8_t kMcrDtrRtsOut2 = pc::kMcrDtr | pc::kMcrRts | pc::kMcrOut2;
 constexpr std::uint16_t kOpenDivisor = 3;
 // A UART that never clears its condition cannot hold the handler forever.
 constexpr int kMaxBytesPerInterrupt = 256;
@@ -37,7 +30,7 @@ void clear_ring(Olink& link) {
 void receive_interrupt(Olink& link) {
     pc::Machine& m = link.machine;
     LinkPortState& p = link.port;
-    if (m.inb(p.reg_iir) & kIirNonePending) {
+    if (m.inb(p.reg_iir) & pc::kIirNone) {
         p.saved_irq_vector();
         return;
     }
@@ -49,8 +42,8 @@ void receive_interrupt(Olink& link) {
             p.ring[p.head] = byte;
             p.head = next;
         }
-    } while (++taken < kMaxBytesPerInterrupt && !(m.inb(p.reg_iir) & kIirNonePending));
-    m.outb(kPicCommand, kEoi);
+    } while (++taken < kMaxBytesPerInterrupt && !(m.inb(p.reg_iir) & pc::kIirNone));
+    m.outb(pc::kPicCommandPort, pc::kPicEoi);
 }
 
 void tick_interrupt(Olink& link) {
@@ -154,7 +147,7 @@ Olink::~Olink() {
     if (port.open) {
         pc::IoBus& io = machine.io();
         io.write(port.reg_ier, 0);
-        io.write(kPicMask, static_cast<std::uint8_t>(io.read(kPicMask) | port.irq_mask_bit));
+        io.write(kPicMaskPort, static_cast<std::uint8_t>(io.read(kPicMaskPort) | port.irq_mask_bit));
         io.write(port.reg_lcr, kLcrDlab);
         io.write(port.reg_ier, port.saved_dlm);
         io.write(port.reg_data, port.saved_dll);
@@ -192,7 +185,7 @@ std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq) {
     p.reg_lsr = static_cast<std::uint16_t>(base + pc::kLsr);
     p.reg_msr = static_cast<std::uint16_t>(base + pc::kMsr);
     p.irq = static_cast<std::uint8_t>(irq);
-    p.irq_mask_bit = static_cast<std::uint8_t>(1u << irq);
+    p.irq_mask_bit = pc::pic_irq_bit(irq);
 
     p.saved_ier = m.inb(p.reg_ier);
     p.saved_mcr = m.inb(p.reg_mcr);
@@ -222,13 +215,13 @@ std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq) {
     p.saved_tick_vector = m.get_vector(pc::kVectorUserTick);
     m.set_vector(pc::kVectorUserTick, pc::InterruptVector([self] { tick_interrupt(*self); }));
 
-    m.outb(kPicMask, static_cast<std::uint8_t>(m.inb(kPicMask) & ~p.irq_mask_bit));
+    m.outb(kPicMaskPort, static_cast<std::uint8_t>(m.inb(kPicMaskPort) & ~p.irq_mask_bit));
 
     p.head = 0;
     p.tail = 0;
     m.inb(p.reg_data);
     m.inb(p.reg_data);
-    m.outb(p.reg_ier, kIerReceivedData);
+    m.outb(p.reg_ier, pc::kIerReceived);
     p.open = 1;
     return kOlinkOk;
 }
@@ -240,7 +233,7 @@ std::int16_t olink_close(Olink& link) {
     // The last byte sent (an ACK, say) leaves at the link's speed before the old one is back.
     m.drain_transmitter(p.reg_data);
     m.outb(p.reg_ier, 0);
-    m.outb(kPicMask, static_cast<std::uint8_t>(m.inb(kPicMask) | p.irq_mask_bit));
+    m.outb(kPicMaskPort, static_cast<std::uint8_t>(m.inb(kPicMaskPort) | p.irq_mask_bit));
     m.outb(p.reg_lcr, kLcrDlab);
     m.outb(p.reg_ier, p.saved_dlm);
     m.outb(p.reg_data, p.saved_dll);

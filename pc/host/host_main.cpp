@@ -15,11 +15,16 @@
 #include "pc/host/cell_art.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/lazy_com_port.h"
+#include "pc/host/poll_wait.h"
 #include "pc/host/port_list.h"
+#include "pc/host/posix_files.h"
 #include "pc/host/posix_serial.h"
+#include "pc/host/raw_keys.h"
 #include "pc/host/signals.h"
+#include "pc/host/snapshot.h"
 #include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
+#include "pc/host/terminal_bell.h"
 #include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -171,8 +176,9 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
     }
 
-    Machine machine(std::make_unique<HostClock>());
+    Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
     Dos& dos = machine.dos();
+    dos.use_files(std::make_shared<PosixFiles>());
     dos.use_host_time();
     if (info.native_dos) {
         dos.set_native(true);
@@ -239,6 +245,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     // Keys, display and speaker.
     Keyboard& keyboard = machine.keyboard();
     if (script) keyboard.set_script(std::move(*script));
+    keyboard.snap_handler = [&machine](const std::string& path) { write_snap(machine.video(), path); };
     std::optional<Surface> waited_screen;
     keyboard.on_waiting_for_key = [&] {
         if (!keyboard.in_key_wait()) return;
@@ -324,6 +331,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
+    keyboard.snap_handler = nullptr;
 
     if (*speaker_log_failed) {
         fail("cannot write the speaker log " + o.speaker_log, kExitIoError);
@@ -331,24 +339,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
 
     const Surface& shot = waited_screen ? *waited_screen : machine.video().surface();
-    if (!o.dump_text.empty()) {
-        const FontRows blank{};
-        const std::string text = text_grid_utf8(shot, machine.video().text_font() ? *machine.video().text_font() : blank);
-        bool ok = false;
-        if (std::FILE* f = std::fopen(o.dump_text.c_str(), "w")) {
-            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        if (!ok) {
-            fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(errno), kExitIoError);
-            if (status == 0) status = kExitIoError;
-        }
+    if (!o.dump_text.empty() && !write_text_dump(shot, machine.video().text_font(), o.dump_text, error)) {
+        fail("cannot write the text dump " + o.dump_text + ": " + error, kExitIoError);
+        if (status == 0) status = kExitIoError;
     }
-    if (!o.screenshot.empty()) {
-        if (!write_png(shot, o.screenshot)) {
-            fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno), kExitIoError);
-            if (status == 0) status = kExitIoError;
-        }
+    if (!o.screenshot.empty() && !write_png(shot, o.screenshot, error)) {
+        fail("cannot write the screenshot " + o.screenshot + ": " + error, kExitIoError);
+        if (status == 0) status = kExitIoError;
     }
     return status;
 }

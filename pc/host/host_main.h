@@ -23,11 +23,4 @@ using MachineSetup = std::function<void(Machine& machine, const HostOptions& opt
 int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program,
               const PeerFactory& peers = {}, const MachineSetup& setup = {});
 
-// Runs a peer as its own command on a tty or pty with the host clock until it asks to stop
-// or a signal arrives. `device` is a path or "pty" (then the pty's name is printed on stdout).
-// With `burst`, what the core writes at once goes to the device in one write(), as a USB
-// adapter hands over a whole frame, instead of paced a character at a time.
-int run_peer(PeerCore& core, const std::string& device, const std::string& trace_file, std::uint32_t baud,
-             bool burst = false);
-
 }  // namespace pc::host

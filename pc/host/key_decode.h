@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/keyboard.h"
@@ -13,6 +14,10 @@ namespace pc::host {
 // A curses key code (getch) as a key press; nothing for keys the PC keyboard lacks.
 std::optional<KeyPress> key_from_curses(int code);
 
+// Teaches the curses keypad of the current screen the escape sequences of the cursor,
+// editing and function keys (xterm and Linux console forms) its terminal description lacks.
+void define_escape_keys();
+
 // A control character or printable byte typed on its own (Enter, Tab, Backspace, Ctrl-C ...).
 std::optional<KeyPress> key_from_byte(std::uint8_t byte);
 
@@ -21,6 +26,9 @@ std::optional<KeyPress> key_from_byte(std::uint8_t byte);
 // follows (flush() after a short quiet time).
 class EscapeDecoder {
 public:
+    // Adds the sequences the description of the terminal on `fd` (terminfo, by TERM) gives
+    // for the same keys.
+    void seed_from_terminfo(int fd);
     void feed(std::uint8_t byte, std::vector<KeyPress>& out);
     // Nothing more arrived: a lone Esc is the Esc key; a broken sequence is dropped.
     void flush(std::vector<KeyPress>& out);
@@ -28,6 +36,7 @@ public:
 private:
     void finish(std::vector<KeyPress>& out);
     std::string seq_;   // from the ESC on
+    std::vector<std::pair<std::string, KeyPress>> extra_;   // from terminfo, after the ESC
 };
 
 }  // namespace pc::host

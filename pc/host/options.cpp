@@ -1,4 +1,5 @@
 #include "pc/host/options.h"
+#include "pc/dos_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -117,7 +118,7 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
                 error = "bad value for --drive: " + quoted(v) + " (expected LETTER:FOLDER, e.g. C:data/drive_c)";
                 return std::nullopt;
             }
-            o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = std::string(v.substr(2));
+            o.drives[pc::ascii_upper(v[0])] = std::string(v.substr(2));
         } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text" ||
                                          arg.name == "scale" || arg.name == "theme")) {
             error = "option --" + std::string(arg.name) + " does not apply: " + info.name + " has no display";

@@ -7,7 +7,7 @@
 
 #include "pc/host/key_decode.h"
 #include "pc/host/signals.h"
-#include "pc/host/terminal.h"
+#include "pc/host/raw_keys.h"
 #include "pc/machine.h"
 
 namespace pc::host {
@@ -67,6 +67,7 @@ std::unique_ptr<RawKeys> RawKeys::open(Machine& machine, bool ctrl_c_quits) {
     Impl* impl = r->impl_.get();
     impl->machine = &machine;
     impl->saved = saved;
+    impl->decoder.seed_from_terminfo(STDIN_FILENO);
     impl->restore_slot = register_restore(STDIN_FILENO, saved, -1, nullptr, 0);
     machine.add_waitable(HostWaitable{STDIN_FILENO, POLLIN, [impl](short) {
                                           if (!impl->read_available()) impl->stop_reading();

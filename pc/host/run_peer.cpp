@@ -1,4 +1,6 @@
 // A peer as its own command: a poll() loop on a tty or pty with the host clock, no Machine.
+#include "pc/host/run_peer.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <deque>
 #include <vector>
 
-#include "pc/host/host_main.h"
 #include "pc/host/pty_open_watch.h"
 #include "pc/host/serial_device.h"
 #include "pc/host/signals.h"

@@ -63,7 +63,6 @@ struct Terminal::Impl {
     std::optional<Micros> last_frame;
     std::optional<EventId> frame_event;
     std::deque<KeyPress> keys;
-    EscapeDecoder escapes;   // sequences the terminal description does not know (ESC [ A ...)
     bool reading = false;
     std::string status;
     std::string note;           // ours, under the status line
@@ -90,7 +89,6 @@ struct Terminal::Impl {
             return;
         }
         for (int ch = getch(); ch != ERR; ch = getch()) take(ch);
-        end_of_input();
     }
 
     void push(const KeyPress& key) {
@@ -103,21 +101,8 @@ struct Terminal::Impl {
             if (!winch || !winch->ok()) on_resize();
             return;
         }
-        std::vector<KeyPress> out;
-        if (ch >= 0 && ch < 0x100 && (ch == 0x1B || escapes.pending())) {
-            escapes.feed(static_cast<std::uint8_t>(ch), out);
-        } else {
-            escapes.flush(out);
-            if (auto key = key_from_curses(ch)) out.push_back(*key);
-        }
-        for (const KeyPress& k : out) push(k);
-    }
-
-    // The library has already waited for the rest of a sequence: what is left is complete.
-    void end_of_input() {
-        std::vector<KeyPress> out;
-        escapes.flush(out);
-        for (const KeyPress& k : out) push(k);
+        // The keypad decodes the sequences, those define_escape_keys() taught it too.
+        if (auto key = key_from_curses(ch)) push(*key);
     }
 
     // One resize, one redraw: the new size is read once, and the picture is drawn at once in
@@ -257,6 +242,7 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    define_escape_keys();
     nodelay(stdscr, TRUE);
     set_escdelay(kEscDelayMs);
     curs_set(0);
@@ -300,7 +286,6 @@ std::optional<KeyPress> Terminal::poll_key() {
     if (m.keys.empty() && m.reading) {
         int ch = getch();
         if (ch != ERR) m.take(ch);
-        else m.end_of_input();
     }
     if (m.keys.empty()) return std::nullopt;
     KeyPress k = m.keys.front();

@@ -11,7 +11,6 @@
 
 #include "pc/host/cell_art.h"
 #include "pc/keyboard.h"
-#include "pc/speaker.h"
 
 namespace pc {
 class Machine;
@@ -42,33 +41,6 @@ private:
     Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> mode, std::string& error);
     struct Impl;
     std::unique_ptr<Impl> impl_;
-};
-
-// Raw single-key mode for a line-oriented program (the PC utility): keys are delivered one at
-// a time, nothing is echoed, Ctrl-C arrives as a key unless `ctrl_c_quits` keeps it the
-// signal that ends the run; restored on every way out.
-class RawKeys final : public KeySource {
-public:
-    static std::unique_ptr<RawKeys> open(Machine& machine, bool ctrl_c_quits);
-    ~RawKeys() override;
-    std::optional<KeyPress> poll_key() override;
-private:
-    RawKeys() = default;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// The speaker as the terminal bell: a BEL at the start of a tone, at most one every
-// `min_gap`, written to `fd`.
-class TerminalBell final : public SpeakerBackend {
-public:
-    explicit TerminalBell(int fd, Micros min_gap = 300 * kMicrosPerMs) : fd_(fd), min_gap_(min_gap) {}
-    void tone_on(double frequency_hz, Micros now) override;
-    void tone_off(Micros) override {}
-private:
-    int fd_;
-    Micros min_gap_;
-    std::optional<Micros> last_;
 };
 
 }  // namespace pc::host

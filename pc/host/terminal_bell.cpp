@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "pc/host/terminal.h"
+#include "pc/host/terminal_bell.h"
 
 namespace pc::host {
 

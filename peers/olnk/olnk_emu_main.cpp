@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/host/host_main.h"
+#include "pc/host/run_peer.h"
 #include "peers/olnk/olnk_peer.h"
 #include "suite_version.h"
 

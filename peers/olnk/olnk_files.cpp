@@ -1,5 +1,6 @@
 // The simulated handheld's drives on host folders.
 #include "peers/olnk/olnk_files.h"
+#include "pc/dos_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,27 +26,9 @@ Fd& Fd::operator=(Fd&& other) noexcept {
     return *this;
 }
 
-bool is_83_name(std::string_view name) {
-    constexpr std::string_view kReserved = "\"*+,/:;<=>?[\\]| ";
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u >= 0x7F || c == '.' || kReserved.find(c) != std::string_view::npos) return false;
-        }
-    return true;
-}
-
 std::optional<std::string> dos_name_of(std::string_view host_name) {
-    if (!is_83_name(host_name)) return std::nullopt;
-    std::string upper(host_name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+    if (!pc::is_83_name(host_name)) return std::nullopt;
+    return pc::ascii_upper(host_name);
 }
 
 namespace {
@@ -114,9 +97,7 @@ std::optional<HostEntry> find_entry(int dir_fd, std::string_view dos_name) {
 DosPath parse_dos_path(std::string_view text, bool last_is_leaf) {
     DosPath p;
     if (text.size() >= 2 && text[1] == ':') {
-        char c = text[0];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        p.drive = c;
+        p.drive = pc::ascii_upper(text[0]);
         text.remove_prefix(2);
     }
     if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {

@@ -27,7 +27,6 @@ private:
 
 // The name as the handheld shows it (upper case), when `host_name` is a plain 8.3 name.
 std::optional<std::string> dos_name_of(std::string_view host_name);
-bool is_83_name(std::string_view name);
 
 struct HostEntry {
     std::string host_name;

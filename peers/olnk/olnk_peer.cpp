@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 
 #include "pc/dos.h"
 #include "peers/olnk/olnk_files.h"
+#include "pc/dos_names.h"
 
 namespace peers::olnk {
 
@@ -512,7 +514,7 @@ struct OlnkPeer::Impl {
     void delete_file(const std::string& name, std::int64_t now) {
         DosPath p = parse_dos_path(name, true);
         int drive = 0;
-        Fd dir = is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
+        Fd dir = pc::is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
         std::optional<HostEntry> e = dir.ok() ? find_entry(dir.get(), p.leaf) : std::nullopt;
         if (!e) return status16(kNotFound, now);
         if (e->directory || e->read_only) return status16(kAccessDenied, now);
@@ -531,11 +533,9 @@ struct OlnkPeer::Impl {
     void set_date(const std::vector<std::uint8_t>& d, std::int64_t now) {
         if (d.size() < 5) return status16(kBadValue, now);
         int day = d[1], month = d[2], year = (d[3] << 8) | d[4];
-        static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
-            (month == 2 && day == 29 && !leap))
-            return status16(kBadValue, now);
+        const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                               std::chrono::day{static_cast<unsigned>(day)}};
+        if (year < 1980 || year > 2099 || !date.ok()) return status16(kBadValue, now);
         std::tm tm = broken_down(now);
         tm.tm_year = year - 1900;
         tm.tm_mon = month - 1;
@@ -559,7 +559,7 @@ struct OlnkPeer::Impl {
     void start_sending(const std::string& name, std::int64_t now) {
         DosPath p = parse_dos_path(name, true);
         int drive = 0;
-        Fd dir = is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
+        Fd dir = pc::is_83_name(p.leaf) ? directory_of(p, drive) : Fd();
         std::optional<HostEntry> e = dir.ok() ? find_entry(dir.get(), p.leaf) : std::nullopt;
         if (!e || e->directory) return queue_reply({kCannotOpen}, now);
         Fd file(::openat(dir.get(), e->host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "pc/host/host_main.h"
+#include "pc/host/run_peer.h"
 #include "peers/receiver/sim_receiver.h"
 #include "suite_version.h"
 

@@ -1,4 +1,5 @@
 // What the simulated receiver does with each command it receives.
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -39,14 +40,11 @@ bool to_real(const std::string& s, double& v) {
     return true;
 }
 
-// Days since 1970-01-01 of a civil date.
+// Days since 1970-01-01 of a civil date; a day past the month's end carries into the next.
 std::int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    namespace chr = std::chrono;
+    const chr::sys_days first{chr::year{y} / chr::month{static_cast<unsigned>(m)} / chr::day{1}};
+    return (first + chr::days{d - 1}).time_since_epoch().count();
 }
 
 const char* const kOptionNames[9] = {"", "XT", "RTK", "EVT", "PPS", "MEM", "TAG", "BAS", "NAV"};

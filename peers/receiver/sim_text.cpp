@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "pc/format_text.h"
+
 namespace peers::receiver::text {
 
 namespace {
@@ -12,12 +14,11 @@ constexpr double kDegPerRad = 57.29577951308232;
 }  // namespace
 
 std::string format(const char* fmt, ...) {
-    char buf[512];
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string out = pc::vformat_text(fmt, ap);
     va_end(ap);
-    return n < 0 ? std::string() : std::string(buf);
+    return out;
 }
 
 double to_nmea(double radians) {

@@ -1,6 +1,7 @@
 // Software timers and the timer-tick handler.
 #include "quendal/core/soft_timer.h"
 
+#include "pc/io_registers.h"
 #include "quendal/core/context.h"
 
 namespace quendal {
@@ -81,7 +82,7 @@ void install_tick_handler(CoreContext& app) {
     CoreContext* a = &app;
     app.machine.set_vector(pc::kVectorTimer, pc::InterruptVector([a] {
         a->timers.tick();
-        a->machine.outb(0x20, 0x20);   // end of interrupt; the replaced handler is not called
+        a->machine.outb(pc::kPicCommandPort, pc::kPicEoi);   // the replaced handler is not called
     }));
     app.tick_handler_installed = true;
 }

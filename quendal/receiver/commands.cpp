@@ -1,17 +1,17 @@
 #include "quendal/receiver/commands.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "pc/format_text.h"
 
 namespace quendal {
 
 std::string command_text(const char* format, ...) {
-    char buf[256];
     va_list ap;
     va_start(ap, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    std::string out = pc::vformat_text(format, ap);
     va_end(ap);
-    return n < 0 ? std::string() : std::string(buf);
+    return out;
 }
 
 }  // namespace quendal

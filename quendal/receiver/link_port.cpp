@@ -1,16 +1,15 @@
 #include "quendal/receiver/link_port.h"
 
+#include "pc/io_registers.h"
 #include "pc/machine.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
-constexpr std::uint8_t kMsrCts = 0x10;
-constexpr std::uint8_t kLsrTxEmpty = 0x60;
-constexpr std::uint16_t kPicMask = 0x21, kPicCommand = 0x20;
-constexpr std::uint8_t kEoi = 0x20;
+using pc::kMcrDtr, pc::kMcrRts, pc::kMcrOut2, pc::kMsrCts;
+// Holding register and shift register both empty.
+constexpr std::uint8_t kLsrTxEmpty = pc::kLsrThre | pc::kLsrTemt;
 
 // Interrupts off for one update the receive handler must not see half done.
 class InterruptsOff {
@@ -28,7 +27,7 @@ private:
 LinkResources link_resources(int com_port_index) {
     const int i = com_port_index == 0 ? 0 : 1;
     return LinkResources{static_cast<std::uint16_t>(0x3F8 - 256 * i), i == 0 ? 4 : 3, 12 - i,
-                         static_cast<std::uint8_t>(i == 0 ? 0xEF : 0xF7)};
+                         static_cast<std::uint8_t>(~pc::pic_irq_bit(i == 0 ? 4 : 3))};
 }
 
 LinkPort::LinkPort(pc::Machine& machine, int index)
@@ -50,8 +49,8 @@ void LinkPort::link_install() {
         machine_.set_vector(res_.vector, pc::InterruptVector([this] { link_rx_interrupt(); }));
         mcr_shadow = kMcrOut2;
         write_shadow();
-        machine_.outb(res_.base + pc::kIerDlm, 0x05);
-        machine_.outb(kPicMask, machine_.inb(kPicMask) & res_.mask_and);
+        machine_.outb(res_.base + pc::kIerDlm, pc::kIerReceived | pc::kIerLineStatus);
+        machine_.outb(pc::kPicMaskPort, machine_.inb(pc::kPicMaskPort) & res_.mask_and);
     }
     link_rts_on();
 }
@@ -60,9 +59,9 @@ void LinkPort::link_set_line() {
     link_rts_off();
     {
         InterruptsOff off(machine_);
-        machine_.outb(res_.base + pc::kLcr, 0x80);
+        machine_.outb(res_.base + pc::kLcr, pc::kLcrDlab);
         machine_.outw(res_.base + pc::kRbrThrDll, speed_select == 0 ? 12 : 6);
-        machine_.outb(res_.base + pc::kLcr, 0x03);
+        machine_.outb(res_.base + pc::kLcr, pc::kLcr8N1);
         mcr_shadow |= kMcrOut2;
         write_shadow();
     }
@@ -156,8 +155,8 @@ std::int16_t LinkPort::link_send(std::span<const std::uint8_t> bytes) {
 }
 
 void LinkPort::link_rx_interrupt() {
-    const std::uint8_t id = machine_.inb(res_.base + pc::kIir) & 0x07;
-    if (id == 4) {
+    const std::uint8_t id = machine_.inb(res_.base + pc::kIir) & pc::kIirIdMask;
+    if (id == pc::kIirReceived) {
         if (count_ > kRtsOffAbove) {
             mcr_shadow &= static_cast<std::uint8_t>(~kMcrRts);
             write_shadow();
@@ -169,10 +168,10 @@ void LinkPort::link_rx_interrupt() {
             write_index_ = static_cast<std::uint16_t>((write_index_ + 1) % kRingSize);
             ++count_;
         }
-    } else if (id == 6) {
+    } else if (id == pc::kIirLineStatus) {
         (void)machine_.inb(res_.base + pc::kLsr);
     }
-    machine_.outb(kPicCommand, kEoi);
+    machine_.outb(pc::kPicCommandPort, pc::kPicEoi);
 }
 
 }  // namespace quendal

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -32,42 +34,24 @@ template <class Int> Int truncate_to(double v) {
     return static_cast<Int>(std::clamp(std::trunc(v), lo, hi));
 }
 
-// Days from 1970-01-01 to a proleptic Gregorian date (month 1 to 12).
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+namespace chr = std::chrono;
 
-struct CivilDate {
-    std::int64_t year;
-    int month, day;
-};
-
-CivilDate civil_from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// The calendar repeats every 400 years; years beyond what chrono's calendar holds are
+// brought into it by whole cycles.
+constexpr std::int64_t kCycleYears = 400, kCycleDays = 146097, kYearsHeld = 32000;
 
 // Seconds since 1970 of broken-down UTC fields, normalised as the run-time library's
 // conversion does (a day or month past its end carries into the next). Nothing for a time
 // before 1970, which that conversion cannot give.
 std::optional<std::int64_t> utc_seconds(int year, int month0, int day, int hour, int minute, int second) {
-    const std::int64_t y = year + floor_div(month0, 12);
-    const int m = static_cast<int>(month0 - 12 * floor_div(month0, 12));
-    const std::int64_t days = days_from_civil(y, m + 1, 1) + day - 1;
+    const chr::months months{std::int64_t{year} * 12 + month0};
+    std::int64_t y = chr::floor<chr::years>(months).count();
+    const auto m = static_cast<unsigned>((months - chr::floor<chr::years>(months)).count()) + 1;
+    std::int64_t shifted_days = 0;
+    for (; y > kYearsHeld; y -= kCycleYears) shifted_days += kCycleDays;
+    for (; y < -kYearsHeld; y += kCycleYears) shifted_days -= kCycleDays;
+    const chr::sys_days first{chr::year{static_cast<int>(y)} / chr::month{m} / chr::day{1}};
+    const std::int64_t days = first.time_since_epoch().count() + shifted_days + day - 1;
     const std::int64_t seconds = days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     if (seconds < 0) return std::nullopt;
     return seconds;
@@ -88,12 +72,20 @@ std::int16_t set_clock_from_zda(Receiver& rx) {
     const auto utc = utc_seconds(st.zda_year, st.zda_month - 1, st.zda_day, hour, minute, second);
     if (!utc) return kReplyOutOfRange;
     const std::int64_t local = *utc + std::int64_t{st.zone_hours} * 3600 + std::int64_t{st.zone_minutes} * 60;
-    const std::int64_t days = floor_div(local, 86400);
-    const std::int64_t in_day = local - days * 86400;
-    const CivilDate date = civil_from_days(days);
+    const chr::seconds local_time{local};
+    const chr::days days = chr::floor<chr::days>(local_time);
+    const std::int64_t in_day = (local_time - days).count();
+    // A day past the years the calendar holds is no date the clock takes either.
+    int year = -1;
+    unsigned month = 1, day = 1;
+    if (std::abs(days.count()) < (kYearsHeld - 2000) * 365) {
+        const chr::year_month_day date{chr::sys_days{days}};
+        year = static_cast<int>(date.year());
+        month = static_cast<unsigned>(date.month());
+        day = static_cast<unsigned>(date.day());
+    }
     pc::Dos& dos = rx.machine().dos();
-    const int year = static_cast<int>(std::clamp<std::int64_t>(date.year, -1, 100000));
-    if (dos.set_date(year, date.month, date.day) != 0) rx.listener().notice(LinkNotice::kDateNotSet);
+    if (dos.set_date(year, static_cast<int>(month), static_cast<int>(day)) != 0) rx.listener().notice(LinkNotice::kDateNotSet);
     if (dos.set_time(static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60), 0) != 0)
         rx.listener().notice(LinkNotice::kTimeNotSet);
     st.status_alarm = 1;   // the clock's jump must not look like a silent receiver

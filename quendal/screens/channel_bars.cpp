@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/format_text.h"
 #include "quendal/screens/screen_context.h"
 #include "quendal/core/fatal.h"
 #include "quendal/screens/satellite_commands.h"
@@ -30,16 +31,14 @@ BarGraph& graph(ScreenContext& app) { return *app.satellites.bar_graph; }
 
 void text_at(ScreenContext& app, int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
 void text_at(ScreenContext& app, int x, int y, const char* format, ...) {
-    char buf[64];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
     // Values from a garbled line are cut at the work area's edge, clear of the status column.
     const int room = (kWorkRight - x) / 8;
     if (room < 0) return;
-    if (room < static_cast<int>(sizeof buf)) buf[room] = '\0';
-    draw_text(app, x, y, buf);
+    va_list ap;
+    va_start(ap, format);
+    const pc::FormattedText text = pc::vformat_bounded(static_cast<std::size_t>(room), format, ap);
+    va_end(ap);
+    draw_text(app, x, y, text.text.c_str());
 }
 
 int scale_of(int mode) { return mode == kModeElevation ? kElevationScale : kLevelScale; }

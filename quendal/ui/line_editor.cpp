@@ -1,6 +1,7 @@
 // The line editor.
 #include "quendal/ui/line_editor.h"
 
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -212,10 +213,10 @@ bool editor_accepts(FieldKind kind, int position, KeyCode key) {
 }
 
 int days_in_month(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    const std::chrono::year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                                                std::chrono::last};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, UnitCategory unit, FieldValue& value) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "ostrxfr/frontend/app.h"
+#include "pc/host/poll_wait.h"
+#include "pc/host/posix_files.h"
 #include "pc/host/posix_serial.h"
 #include "pc/machine.h"
 #include "pc/run.h"
@@ -75,7 +77,7 @@ TEST(BurstReceive, SlowHostTakesEveryBurstFrameWithoutNak) {
     std::string screen;
     const fs::path trace_file = root / "trace.txt";
     {
-        pc::Machine machine(std::make_unique<pc::HostClock>());
+        pc::Machine machine(std::make_unique<pc::HostClock>(), std::make_unique<pc::host::PollWait>());
         std::string error;
         auto serial = pc::host::PosixSerial::open_new_pty(machine, error);
         ASSERT_TRUE(serial) << error;
@@ -88,6 +90,7 @@ TEST(BurstReceive, SlowHostTakesEveryBurstFrameWithoutNak) {
         ASSERT_TRUE(trace);
         pc::TracingEndpoint tracing(*serial, machine.clock(), trace);
         machine.install_uart(0, &tracing);
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().change_directory(pc_dir.string());
         machine.console().capture(true);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ostrxfr/frontend/command_line.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "rig.h"
 
 namespace ostrxfr {

@@ -7,6 +7,7 @@
 
 #include "../ostrxfr_link/link_rig.h"
 #include "ostrxfr/frontend/app.h"
+#include "pc/host/posix_files.h"
 #include "temp_dir.h"
 
 namespace ostrxfr {
@@ -34,6 +35,7 @@ Bytes entry(std::string_view name, std::uint32_t size) {
 
 struct HostileRun {
     explicit HostileRun(Listing listing) {
+        rig.machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         rig.machine.dos().set_native(true);
         rig.machine.dos().change_directory(tmp.path().string());
         rig.machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);

@@ -1,11 +1,12 @@
 // The message writer and the log's creation and trimming.
 #include "ostrxfr/frontend/message_log.h"
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/program_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "temp_dir.h"
 
@@ -22,6 +23,7 @@ const std::string kHeader =
 class MessageLogTest : public ::testing::Test {
 protected:
     MessageLogTest() {
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().set_start_time(1735689600 + 3 * 3600 + 4 * 60 + 5);   // 2025-01-01
         machine.console().capture(true);

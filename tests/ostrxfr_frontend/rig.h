@@ -11,6 +11,8 @@
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/config_file.h"
+#include "ostrxfr/frontend/program_identity.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -19,6 +21,13 @@
 #include "temp_dir.h"
 
 namespace ostrxfr_test {
+
+// `size` bytes of every value, different for each seed: file contents for transfers.
+inline std::string blob(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 8)) & 0xFF);
+    return s;
+}
 
 // Passes everything to the handheld, and lets a test act just before a request reaches it.
 class PeerTap final : public pc::PeerCore {
@@ -50,6 +59,7 @@ public:
         for (char d : drives) std::filesystem::create_directories(handheld_dir() / std::string(1, d));
         config.root = handheld_dir().string();
         if (!config.start_local_seconds) config.start_local_seconds = kStart;
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().set_start_time(kStart);
         machine.dos().change_directory(pc_dir().string());

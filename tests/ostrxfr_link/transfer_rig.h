@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link_rig.h"
+#include "pc/host/posix_files.h"
 #include "peers/olnk/olnk_peer.h"
 
 namespace link_test {
@@ -58,6 +59,7 @@ inline std::vector<std::string> names_in(const fs::path& dir) {
 
 struct TransferRig : LinkRig {
     explicit TransferRig(pc::FaultSettings faults = {}, bool with_peer = true) : LinkRig(faults) {
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().change_directory(pc_dir.path().string());
         if (with_peer) {

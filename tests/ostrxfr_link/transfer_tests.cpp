@@ -1,6 +1,8 @@
 // File transfers against the simulated handheld over a null modem on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "pc/dos_names.h"
+#include "pc/host/posix_files.h"
 #include "transfer_rig.h"
 
 namespace {
@@ -166,7 +168,7 @@ TEST(ReceiveFile, NamesThatAreNotPlain83AreRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(rig.peer->stats().requests.empty());
         EXPECT_TRUE(names_in(rig.pc_dir.path()).empty());
     }
-    for (const char* name : {"A", "README.TXT", "12345678.123", "x_y-z.d~t"}) EXPECT_TRUE(is_plain_83_name(name)) << name;
+    for (const char* name : {"A", "README.TXT", "12345678.123", "x_y-z.d~t"}) EXPECT_TRUE(pc::is_83_name(name)) << name;
 }
 
 TEST(Transfers, OneMebibyteBothWays) {

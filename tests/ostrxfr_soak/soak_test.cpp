@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "ostrxfr/frontend/app.h"
-#include "ostrxfr/frontend/types.h"
+#include "ostrxfr/frontend/result_codes.h"
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -112,6 +113,7 @@ struct SoakRig {
         fs::create_directories(pc_dir());
         fs::create_directories(prog_dir());
         fs::create_directories(drive_c());
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
         machine.dos().change_directory(pc_dir().string());
         machine.console().capture(true);

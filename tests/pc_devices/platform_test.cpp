@@ -1,6 +1,5 @@
 // Scheduler order, the I/O bus, idle on both clocks, and the trace writer.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,26 +106,6 @@ TEST(VirtualIdle, IdleHooksRunBeforeWaiting) {
     m.idle();
     m.idle();
     EXPECT_EQ(hooks, 2);
-}
-
-TEST(HostIdle, ReadyDescriptorIsServedFromIdle) {
-    Machine m(std::make_unique<HostClock>());
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string got;
-    m.add_waitable({fds[0], POLLIN, [&](short revents) {
-        char buf[8];
-        if (revents & POLLIN) {
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-        }
-    }});
-    ASSERT_EQ(write(fds[1], "hi", 2), 2);
-    while (got.empty()) m.idle();
-    EXPECT_EQ(got, "hi");
-    m.remove_waitable(fds[0]);
-    close(fds[0]);
-    close(fds[1]);
 }
 
 TEST(Trace, EveryByteWithDirectionAndTime) {

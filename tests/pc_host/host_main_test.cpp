@@ -1,6 +1,7 @@
 // host_main in-process with small programs: the ways a run is refused before it starts, the
 // lazily opened default port, the screenshot, and a built-in peer with a trace.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -185,8 +186,16 @@ TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
                             return k.ascii == 'a' ? 0 : 1;
                         });
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(write_png(waited, (dir / "expected.png").string()));
-    EXPECT_EQ(slurp(dir / "shot.png"), slurp(dir / "expected.png"));
+    // The PNG is the waited screen, pixel for pixel.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "shot.png").c_str()));
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> grey(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr));
+    ASSERT_EQ(grey.size(), 240u * 64u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 240; ++x) ASSERT_EQ(grey[static_cast<std::size_t>(y * 240 + x)], waited.pixel(x, y) ? 0 : 255);
     // The text dump is the same screen read back: the glyph, and the filled corner (an all-ink
     // cell reads as an inverted blank, the cells it covers in part as no glyph).
     const std::string text = slurp(dir / "screen.txt");

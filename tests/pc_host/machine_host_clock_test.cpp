@@ -2,6 +2,7 @@
 // the ticks, and every tick that came due meanwhile still gets its handler run.
 #include <gtest/gtest.h>
 
+#include "pc/host/poll_wait.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -15,7 +16,7 @@ std::int64_t ticks_due_by(Micros t) {
 
 TEST(MachineHostClock, APromisedWaitSleepsThroughTheTicksAndCatchesEachUp) {
     for (const bool promised : {true, false}) {
-        Machine m{std::make_unique<HostClock>()};
+        Machine m{std::make_unique<HostClock>(), std::make_unique<host::PollWait>()};
         int handled = 0;
         m.set_vector(kVectorTimer, InterruptVector([&] {
             ++handled;

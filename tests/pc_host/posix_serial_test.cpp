@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "pc/host/poll_wait.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/serial_device.h"
 #include "pty_helpers.h"
@@ -44,7 +45,7 @@ protected:
         return t;
     }
 
-    Machine machine{std::make_unique<HostClock>()};
+    Machine machine{std::make_unique<HostClock>(), std::make_unique<pc::host::PollWait>()};
     int master = -1;
     std::string slave;
 };
@@ -60,14 +61,15 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
 
     // The far end sends a burst; it reaches the sink in order, at the line's pace: the first
     // few characters of a read count as already on the line, the rest follow a character
-    // time apart on average (a late wake-up is made up, so the line is not stretched).
+    // time apart on average (a late wake-up is made up, so the line is not stretched). The
+    // first delivery itself may come a little after its time, hence one character of slack.
     std::string burst;
     for (int i = 0; i < 4; ++i) burst += "$PKVR,TEST," + std::to_string(i) + "*00\r\n";
     write_all(master, burst);
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
     EXPECT_EQ(sink.bytes, burst);
     const auto n = static_cast<Micros>(sink.times.size());
-    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 16) * format.char_time());
+    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 17) * format.char_time());
 
     // Our side sends: the far end reads exactly that, written once the program waits.
     const std::string reply = "hello\x00\xff";
@@ -241,7 +243,7 @@ TEST_F(PosixSerialTest, SettingsAreRestoredOnClose) {
 }
 
 TEST(PosixSerialPty, NewPtyCarriesBytesFromItsSlave) {
-    Machine machine{std::make_unique<HostClock>()};
+    Machine machine{std::make_unique<HostClock>(), std::make_unique<pc::host::PollWait>()};
     std::string error;
     auto serial = PosixSerial::open_new_pty(machine, error);
     ASSERT_TRUE(serial) << error;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/host/host_main.h"
+#include "pc/host/run_peer.h"
 #include "pc/host/posix_serial.h"
 #include "pty_helpers.h"
 

@@ -70,6 +70,17 @@ int wait_for_up(Machine& m, const std::vector<std::string>&) {
     }
 }
 
+// Waits for keys until 'x', then stops looking: it never waits again, so a signal can end
+// it only the emergency way.
+int hang_after_x(Machine& m, const std::vector<std::string>&) {
+    m.video().rectangle(0, 0, 239, 63, false);
+    while (m.keyboard().read_key().ascii != 'x') {
+    }
+    for (volatile bool spin = true; spin;) {
+    }
+    return 0;
+}
+
 // A program that shows the word "WW" in its font inside wait_for_up's frame, then waits.
 int show_word(Machine& m, const std::vector<std::string>& args) {
     FontRows font{};
@@ -141,6 +152,27 @@ TEST(TerminalRestore, DisplayKeysReachTheProgram) {
     close(c.master);
 }
 
+TEST(TerminalRestore, AProgramThatNoLongerWaitsIsEndedAndTheTerminalPutBack) {
+    // A second signal ends it at once; one signal alone, when the alarm it set goes off.
+    for (int signals : {2, 1}) {
+        SCOPED_TRACE(signals);
+        Start how;
+        how.program = hang_after_x;
+        Child c = start({"--display=terminal"}, how);
+        ASSERT_GT(c.pid, 0);
+        ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
+        test::write_all(c.master, "x");
+        c.read_some(200);   // the program is past its last wait now
+        for (int i = 0; i < signals; ++i) kill(c.pid, SIGTERM);
+        EXPECT_EQ(c.finish(), 128 + SIGTERM);
+        EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << "the screen is given back";
+        termios t = c.tty();
+        EXPECT_NE(t.c_lflag & ECHO, 0u);
+        EXPECT_NE(t.c_lflag & ICANON, 0u);
+        close(c.master);
+    }
+}
+
 TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
     Child c = start({"--display=none"}, {.ctrl_c_is_a_key = true});
     ASSERT_GT(c.pid, 0);
@@ -169,7 +201,7 @@ TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
 TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
     Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
     ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
-    EXPECT_NE(c.seen.find("drawn as a VT100"), std::string::npos);
+    EXPECT_TRUE(c.wait_for("drawn as a VT100")) << c.seen;   // the note may come a frame later
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
     test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
     EXPECT_EQ(c.finish(), 42);

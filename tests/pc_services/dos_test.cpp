@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "pc/dos.h"
+#include "pc/host/posix_files.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ protected:
         put(root_ / "Data" / "README", "r");
         put(root_ / "Data" / ".hidden", "h");
         put(base_ / "secret.txt", "outside");
+        dos_.use_files(std::make_shared<pc::host::PosixFiles>());
         dos_.map_drive('C', root_.string());
     }
     void TearDown() override {
@@ -310,6 +312,7 @@ TEST(DosNative, HostPathsRelativeToTheCurrentDirectory) {
     fs::current_path(dir);
     pc::VirtualClock clock;
     pc::Dos dos(clock);
+    dos.use_files(std::make_shared<pc::host::PosixFiles>());
     dos.set_native(true);
     fs::current_path(old);   // the Dos keeps its own current directory
 
@@ -330,6 +333,23 @@ TEST(DosNative, HostPathsRelativeToTheCurrentDirectory) {
     EXPECT_EQ(f.name, "f.txt");
     EXPECT_EQ(dos.find_first("..\\sub\\*.*", 0, state, f), 0);
     EXPECT_TRUE(dos.free_space(2).has_value());
+    fs::remove_all(dir);
+}
+
+TEST(DosWithoutHostFiles, EveryPathIsMissingAndNothingIsMade) {
+    const fs::path dir = fs::temp_directory_path() / ("pc_dos_nofiles_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    put(dir / "A.TXT", "there");
+    pc::VirtualClock clock;
+    pc::Dos dos(clock);
+    dos.map_drive('C', dir.string());
+    EXPECT_EQ(dos.open("C:\\A.TXT", pc::OpenMode::Read), -pc::kDosPathNotFound);
+    EXPECT_LT(dos.create("C:\\B.TXT"), 0);
+    pc::FindState state;
+    pc::FindData f;
+    EXPECT_LT(dos.find_first("C:\\*.*", 0, state, f), 0);
+    EXPECT_FALSE(dos.free_space(2).has_value());
+    EXPECT_FALSE(fs::exists(dir / "B.TXT"));
     fs::remove_all(dir);
 }
 

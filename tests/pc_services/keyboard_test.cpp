@@ -252,41 +252,26 @@ TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
     EXPECT_FALSE(m.keyboard().key_waiting());
 }
 
-TEST(KeyDelivery, SnapWritesPngAndTextWithTheProgramsFont) {
-    const fs::path dir = fs::temp_directory_path() / ("pc_snap_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+TEST(KeyDelivery, SnapsGoToTheHandlerAsSoonAsTheIdlePasses) {
     pc::Machine m;
-    pc::FontRows font{};
-    font['H'] = {0xCC, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0xCC, 0x00};
-    font['i'] = {0x30, 0x00, 0x70, 0x30, 0x30, 0x30, 0x78, 0x00};
-    m.video().set_text_font(font);
-    m.video().put_image(0, 8, pc::Image::from_rows(8, 8, font['H']), pc::PutAction::Overwrite);
-    m.video().put_image(8, 8, pc::Image::from_rows(8, 8, font['i']), pc::PutAction::Overwrite);
-    const std::string base = (dir / "shot").string();
-    m.keyboard().set_script(script_of("idle\nsnap " + base + "\nsnap " + base + "2\nEsc\n"));
-    std::vector<std::string> custom;
+    std::vector<std::string> snaps;
+    m.keyboard().snap_handler = [&](const std::string& p) { snaps.push_back(p); };
+    m.keyboard().set_script(script_of("idle\nsnap shot\nsnap shot2\nEsc\n"));
     {
         const pc::Keyboard::KeyWait waiting(m.keyboard());
         EXPECT_FALSE(m.keyboard().key_waiting());
+        EXPECT_TRUE(snaps.empty());
         m.idle();
     }
-    // Both snaps ran as soon as the idle passed, before the key.
-    EXPECT_TRUE(fs::exists(base + ".png"));
-    std::ifstream txt(base + ".txt");
-    const std::string text{std::istreambuf_iterator<char>(txt), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(text.substr(0, 31), std::string(30, ' ') + "\n");
-    EXPECT_EQ(text.substr(31, 31), "Hi" + std::string(28, ' ') + "\n");
-    EXPECT_TRUE(fs::exists(base + "2.png"));
-    EXPECT_TRUE(fs::exists(base + "2.txt"));
+    // Both snaps ran when the idle passed, before the key.
+    EXPECT_EQ(snaps, (std::vector<std::string>{"shot", "shot2"}));
     EXPECT_EQ(m.keyboard().read_key().ascii, 27);
 
+    // Without a handler a snap does nothing: the devices write no files.
     pc::Machine h;
-    h.keyboard().snap_handler = [&](const std::string& p) { custom.push_back(p); };
     h.keyboard().set_script(script_of("snap one\nEnter\n"));
     EXPECT_TRUE(h.keyboard().key_waiting());
-    EXPECT_EQ(custom, std::vector<std::string>{"one"});
     EXPECT_FALSE(fs::exists("one.png"));
-    fs::remove_all(dir);
 }
 
 TEST(KeyDelivery, EmptyScriptEndsAtTheFirstWaitForAKey) {

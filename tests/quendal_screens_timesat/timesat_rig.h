@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -40,6 +41,7 @@ using quendal_test::text_on;
 class Rig {
 public:
     Rig() : app(machine, catching_hooks()) {
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20
         machine.video().set_text_font(quendal::program_font());

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -106,6 +107,7 @@ public:
                   ("quendal-soak-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(drive_c);
         std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', drive_c.string());
         machine.dos().set_start_time(1700000000);
         machine.console().capture(true);

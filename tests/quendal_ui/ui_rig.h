@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 #include "pc/speaker.h"
@@ -36,6 +37,7 @@ class UiRig {
 
 public:
     UiRig() : app(machine, recording_hooks()) {
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
         machine.video().set_text_font(quendal::program_font());
         machine.set_time_limit(300 * pc::kMicrosPerSecond);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
@@ -46,6 +47,7 @@ public:
         drive_c = std::filesystem::temp_directory_path() /
                   ("quendal-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
         std::filesystem::create_directories(drive_c);
+        machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', drive_c.string());
         machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20 UTC
         machine.console().capture(true);
