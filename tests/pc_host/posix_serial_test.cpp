@@ -71,9 +71,10 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     const auto n = static_cast<Micros>(sink.times.size());
     EXPECT_GE(sink.times.back() - sink.times.front(), (n - 17) * format.char_time());
 
-    // Our side sends: the far end reads exactly that.
+    // Our side sends: the far end reads exactly that, written once the program waits.
     const std::string reply = "hello\x00\xff";
     for (char c : reply) serial->transmit(static_cast<std::uint8_t>(c));
+    machine.idle();
     EXPECT_EQ(read_bytes(master, reply.size()), reply);
 }
 
@@ -254,6 +255,7 @@ TEST(PosixSerialPty, NewPtyCarriesBytesFromItsSlave) {
     write_all(other, "ping");
     EXPECT_TRUE(idle_until(machine, [&] { return sink.bytes == "ping"; })) << sink.bytes;
     serial->transmit('!');
+    machine.idle();
     EXPECT_EQ(read_bytes(other, 1), "!");
     // The other program leaving does not make the line spin or fail.
     ::close(other);
