@@ -3,6 +3,8 @@
 // line's 3840 bytes per second, next to the ceiling that the frames allow.
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kFileSize = 1 << 20;
 constexpr double kLineBytesPerSecond = 3840.0;   // 38400 baud, 10 bits a character
 
 // Characters that must pass one after the other on the line for a whole transfer, and the
@@ -55,7 +56,14 @@ void write_file(const fs::path& p, const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-int main() {
+// olink_throughput [MIB]: the size of each file (default 1 MiB).
+int main(int argc, char** argv) {
+    const long mib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1;
+    if (mib < 1 || mib > 256) {
+        std::fprintf(stderr, "usage: olink_throughput [MIB]  (1 to 256)\n");
+        return 2;
+    }
+    const std::size_t kFileSize = static_cast<std::size_t>(mib) << 20;
     std::string base = (fs::temp_directory_path() / "olink-bench-XXXXXX").string();
     if (!::mkdtemp(base.data())) return 1;
     const fs::path pc_dir = fs::path(base) / "pc", handheld = fs::path(base) / "handheld";
@@ -107,15 +115,16 @@ int main() {
     const double model_line = 1e6 / static_cast<double>(format.char_time());
     const double tx_ceiling = transmit_ceiling(kFileSize, 6) * model_line / kLineBytesPerSecond;
     const double rx_ceiling = receive_ceiling(kFileSize, 8, config.block_size) * model_line / kLineBytesPerSecond;
-    std::printf("1 MiB at 38400 baud on the virtual clock (line: 3840 bytes/s; the model's character takes %lld us, "
-                "%.1f bytes/s)\n", static_cast<long long>(format.char_time()), model_line);
+    std::printf("%ld MiB at 38400 baud on the virtual clock (line: 3840 bytes/s; the model's character takes %lld us, "
+                "%.1f bytes/s)\n", mib, static_cast<long long>(format.char_time()), model_line);
     std::printf("  frame ceilings as a share of the line: transmit %.4f, receive %.4f\n", transmit_ceiling(kFileSize, 6),
                 receive_ceiling(kFileSize, 8, config.block_size));
     std::printf("  transmit: result %d, %.1f s, %.1f bytes/s = %.4f of the line; ceiling %.4f; %.2f %% of it\n", tx,
                 tx_seconds, static_cast<double>(kFileSize) / tx_seconds, tx_share, tx_ceiling, 100.0 * tx_share / tx_ceiling);
     std::printf("  receive:  result %d, %.1f s, %.1f bytes/s = %.4f of the line; ceiling %.4f; %.2f %% of it\n", rx,
                 rx_seconds, static_cast<double>(kFileSize) / rx_seconds, rx_share, rx_ceiling, 100.0 * rx_share / rx_ceiling);
-    std::printf("  host time for both: %.2f s\n", wall);
+    std::printf("  per MiB: transmit %.2f s, receive %.2f s of line time; host time for both %.3f s\n",
+                tx_seconds / static_cast<double>(mib), rx_seconds / static_cast<double>(mib), wall / static_cast<double>(mib));
     std::error_code ec;
     fs::remove_all(base, ec);
     return (tx == 0 && rx == 0) ? 0 : 1;

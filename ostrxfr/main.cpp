@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;
+        config.record_requests = false;
         const auto root = options.extra.find("sim-root");
         config.root = root != options.extra.end() ? root->second : pc::host::shared_data_path("handheld");
         std::error_code ec;

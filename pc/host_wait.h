@@ -14,6 +14,10 @@ struct HostWaitable {
     int fd = -1;
     short events = 0;                 // poll() events
     std::function<void(short revents)> ready;
+    // While the program has promised its next look (Machine::wake_by), input here may gather
+    // this long after a wake-up for it before the host looks again, so a slow stream is read
+    // in batches rather than a wake-up a byte. 0: always at once (keys).
+    Micros gather = 0;
 };
 
 class HostWait {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "pc/io_registers.h"
 #include "pc/run.h"
@@ -52,11 +53,16 @@ void Machine::install_default_vectors() {
 
 void Machine::schedule_tick() {
     ++next_tick_;
-    scheduler_.schedule_at(tick_time(next_tick_), [this] {
+    tick_event_ = scheduler_.schedule_at(tick_time(next_tick_), [this] {
+        // Ticks caught up after a sleep come due together: each gets its own handler run
+        // rather than one latched request for all of them.
+        if (pic_->requests() & 1) deliver_interrupts();
         pic_->pulse(0);
         schedule_tick();
     });
 }
+
+void Machine::wake_by(Micros when) { wake_by_ = wake_by_ ? std::min(*wake_by_, when) : when; }
 
 Uart& Machine::install_uart(int index, SerialEndpoint* line) {
     if (index < 0 || index > 3) throw std::out_of_range("COM port index must be 0..3");
@@ -185,6 +191,7 @@ void Machine::deliver_interrupts() {
 }
 
 void Machine::idle() {
+    const std::optional<Micros> promised = std::exchange(wake_by_, std::nullopt);
     std::uint64_t before = activity_;
     run_events();
     interrupt_point();
@@ -201,6 +208,10 @@ void Machine::idle() {
             Micros target = next ? *next : clock_->now() + tick_time(1);
             check_time_limit(target);
             clock_->advance_to(target);
+        } else if (promised) {
+            // Only what is due besides the tick, or the program's own time, wakes the host.
+            std::optional<Micros> other = scheduler_.next_time_besides(tick_event_);
+            sleep_until(other ? std::min(*other, *promised) : *promised, true);
         } else {
             sleep_until(next);
         }
@@ -216,18 +227,30 @@ void Machine::check_time_limit(Micros next_event) {
     terminate_process(kTimeLimitStatus);
 }
 
-void Machine::sleep_until(std::optional<Micros> next_event) {
+void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
     if (!host_wait_) return;
+    const Micros now = clock_->now();
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
-    if (next_event) wait = std::clamp<Micros>(*next_event - clock_->now(), 0, wait);
-    const std::vector<HostWaitable> waiting = waitables_;
+    if (next_event) wait = std::clamp<Micros>(*next_event - now, 0, wait);
+    if (!gathering) gathering_until_.clear();
+    std::erase_if(gathering_until_, [now](const auto& g) { return g.second <= now; });
+    std::vector<HostWaitable> waiting;
+    waiting.reserve(waitables_.size());
+    for (const HostWaitable& w : waitables_) {
+        const auto g = std::find_if(gathering_until_.begin(), gathering_until_.end(),
+                                    [&](const auto& e) { return e.first == w.fd; });
+        if (g == gathering_until_.end()) waiting.push_back(w);
+        else wait = std::min(wait, g->second - now);   // still gathering: look again then
+    }
     const std::vector<short> revents = host_wait_->wait(waiting, wait);
     for (std::size_t i = 0; i < revents.size() && i < waiting.size(); ++i) {
         if (!revents[i]) continue;
         // A callback may have removed this waitable meanwhile.
         const int fd = waiting[i].fd;
         bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
-        if (still && waiting[i].ready) waiting[i].ready(revents[i]);
+        if (!still) continue;
+        if (gathering && waiting[i].gather > 0) gathering_until_.emplace_back(fd, clock_->now() + waiting[i].gather);
+        if (waiting[i].ready) waiting[i].ready(revents[i]);
     }
 }
 
@@ -238,6 +261,7 @@ void Machine::add_waitable(HostWaitable w) {
 
 void Machine::remove_waitable(int fd) {
     std::erase_if(waitables_, [fd](const HostWaitable& w) { return w.fd == fd; });
+    std::erase_if(gathering_until_, [fd](const auto& g) { return g.first == fd; });
 }
 
 void Machine::add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }

@@ -83,6 +83,13 @@ public:
     // Runs due events (not while a handler is in service) and delivers pending interrupts
     // (every platform call does this).
     void interrupt_point();
+    // A promise for the next idle(): the program looks again by `when` at the latest and
+    // needs no timer tick before then (the timers its tick handler counts included). On the
+    // host clock that idle() then sleeps past the ticks, which are caught up on waking, one
+    // handler run each. Without it, idle() wakes for every tick. The virtual clock ignores it.
+    void wake_by(Micros when);
+    // When the n-th tick from now (n >= 1) is due.
+    Micros tick_after(std::int64_t n) const { return tick_time(next_tick_ + n - 1); }
 
     // Waits (as idle() does) until the UART at `base` has sent everything written to it, so
     // a new divisor does not change the speed of a character still going out. Bounded by the
@@ -115,7 +122,7 @@ private:
     void schedule_tick();
     void install_default_vectors();
     void check_time_limit(Micros next_event);
-    void sleep_until(std::optional<Micros> next_event);
+    void sleep_until(std::optional<Micros> next_event, bool gathering = false);
 
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<HostWait> host_wait_;
@@ -132,9 +139,12 @@ private:
     std::array<std::unique_ptr<Uart>, 4> uarts_;
     std::vector<std::shared_ptr<void>> owned_;
     std::vector<HostWaitable> waitables_;
+    std::vector<std::pair<int, Micros>> gathering_until_;   // fd, when it is looked at again
     std::vector<std::function<void()>> idle_hooks_;
     std::optional<Micros> time_limit_;
     std::int64_t next_tick_ = 0;
+    EventId tick_event_ = 0;
+    std::optional<Micros> wake_by_;
     std::uint32_t bios_ticks_ = 0;
     bool in_service_ = false;
     std::uint64_t activity_ = 0;   // events run and interrupts delivered so far

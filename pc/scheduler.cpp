@@ -22,6 +22,12 @@ std::optional<Micros> Scheduler::next_time() const {
     return events_.begin()->first.first;
 }
 
+std::optional<Micros> Scheduler::next_time_besides(EventId id) const {
+    for (const auto& [key, fn] : events_)
+        if (key.second != id) return key.first;
+    return std::nullopt;
+}
+
 int Scheduler::run_due(Micros now) {
     int ran = 0;
     // Events a callback schedules at or before `now` run in the same call.

@@ -19,6 +19,8 @@ public:
     EventId schedule_at(Micros when, std::function<void()> fn);
     void cancel(EventId id);            // unknown or already run: nothing
     std::optional<Micros> next_time() const;
+    // The time of the first event other than `id`.
+    std::optional<Micros> next_time_besides(EventId id) const;
     // Runs every event due at or before `now`; returns how many ran.
     int run_due(Micros now);
     bool empty() const { return events_.empty(); }

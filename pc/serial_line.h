@@ -44,8 +44,13 @@ public:
     virtual ~SerialEndpoint() = default;
     virtual void attach(SerialSink* sink) = 0;          // nullptr detaches
     virtual void set_format(const LineFormat& format) = 0;
-    // The character's last bit has left this end now (the sender paces itself).
+    // The character's last bit has left this end now (the sender paces itself); on a line
+    // that paces itself, the character is starting now.
     virtual void transmit(std::uint8_t byte) = 0;
+    // True for a line that carries characters at its own speed (a host port, whose kernel
+    // and wire pace what they are given): the UART may hand each one over as it starts and
+    // run a transmit FIFO's worth ahead of the wire.
+    virtual bool paces_itself() const { return false; }
     virtual void set_modem_outputs(bool dtr, bool rts) = 0;
     virtual ModemInputs modem_inputs() const = 0;
     // The sink's received byte has just been read: a byte held back may follow.

@@ -1,6 +1,9 @@
 // The 8250/16450 UART: registers, paced transmission and its interrupt line.
 #include "pc/uart.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "pc/pic.h"
 
 namespace pc {
@@ -179,10 +182,26 @@ void Uart::push_format() {
 }
 
 void Uart::start_transmit(bool back_to_back) {
-    // A character that follows another starts when that one was due to end, so a host that
-    // wakes late does not stretch the line (at most one character time is made up).
     const Micros now = clock_.now();
     const Micros ct = format().char_time();
+    if (line_ && line_->paces_itself() && !(mcr_ & kMcrLoop)) {
+        // The line keeps the wire's pace: the character goes to it as it starts, and the
+        // UART runs up to a FIFO's worth ahead; once that is full it takes more when half
+        // has gone, so a host writes a frame in a few large writes, not one a character.
+        // At high speeds the FIFO's worth is at least 8 ms of the wire, so a busy host that
+        // wakes a few milliseconds late still finds the wire busy.
+        constexpr Micros kAheadChars = 16, kAheadTime = 8 * kMicrosPerMs;
+        const Micros ahead = std::max(kAheadChars * ct, kAheadTime);
+        line_->transmit(*tsr_);
+        tsr_handed_ = true;
+        wire_free_at_ = std::max(wire_free_at_, now) + ct;
+        const Micros backlog = wire_free_at_ - now;
+        tx_due_ = backlog <= ahead ? now : wire_free_at_ - ahead / 2;
+        tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
+        return;
+    }
+    // A character that follows another starts when that one was due to end, so a host that
+    // wakes late does not stretch the line (at most one character time is made up).
     const Micros start = back_to_back ? std::max(tx_due_, now - ct) : now;
     tx_due_ = start + ct;
     tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
@@ -202,8 +221,9 @@ void Uart::transmit_done() {
         lsr_ |= kLsrTemt;
     }
     update_irq();
+    const bool handed = std::exchange(tsr_handed_, false);
     if (mcr_ & kMcrLoop) receive_from_wire(byte, false);
-    else if (line_) line_->transmit(byte);
+    else if (line_ && !handed) line_->transmit(byte);
     // A speed change made while the character was going out reaches the line after it.
     if (line_ && !(lcr_ & kLcrDlab) && format() != pushed_format_) push_format();
     if (more) start_transmit(true);

@@ -81,6 +81,8 @@ private:
     bool thre_pending_ = false;
     std::optional<EventId> tx_event_;
     Micros tx_due_ = 0;   // when the character in the shift register is due to be out
+    Micros wire_free_at_ = 0;   // a line that paces itself: when it is done with what it has
+    bool tsr_handed_ = false;   // the shift register's character is already on that line
     std::optional<Micros> last_received_;
     LineFormat pushed_format_{};   // what the line was last told
 };

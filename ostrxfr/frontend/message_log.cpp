@@ -126,7 +126,7 @@ void MessageLog::copy_tail(std::string_view backup, int log_handle) {
     if (in < 0) return;
     if (dos_.seek(in, kLogKeepFrom, pc::SeekFrom::Start) == kLogKeepFrom) {
         std::vector<std::uint8_t> chunk(4096);
-        std::string pending;        // bytes of a line not yet ended
+        std::string pending;        // bytes read and not yet written: whole lines, then a part
         bool skipping = true;       // the rest of the line that straddles the offset
         for (;;) {
             const int got = dos_.read(in, chunk);
@@ -138,11 +138,12 @@ void MessageLog::copy_tail(std::string_view backup, int log_handle) {
                     continue;
                 }
                 pending += c;
-                if (c == '\n') {
-                    write_all(dos_, log_handle, pending);
-                    pending.clear();
-                }
             }
+            // The whole lines go out in one write a chunk; a line not yet ended waits.
+            const std::size_t end = pending.rfind('\n');
+            if (end == std::string::npos) continue;
+            write_all(dos_, log_handle, std::string_view(pending).substr(0, end + 1));
+            pending.erase(0, end + 1);
         }
         // A last line without its line end is not a whole line and is dropped.
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "pc/host/serial_device.h"
 #include "pc/machine.h"
@@ -25,7 +26,12 @@ constexpr std::size_t kInboxFloor = 4096;
 // A chunk read from the kernel counts as having arrived on the line's timeline for up to this
 // many characters: the kernel (or a USB adapter) hands over bytes that came in a while ago.
 constexpr std::size_t kCatchUpChars = 16;
+// While the program idles with its next look promised, received bytes gather in the kernel
+// for up to this many character times before they are read: no more than a read may take
+// as having arrived on the line's timeline.
+constexpr Micros kGatherChars = kCatchUpChars;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
+constexpr std::size_t kWriteChunk = 512;         // most bytes one write() takes
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
 constexpr Micros kHangupRetry = 500 * kMicrosPerMs;
 // Beyond the line time of what is left, how long the end of a run waits for it to leave.
@@ -66,18 +72,20 @@ PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device)
     : machine_(machine), device_(std::move(device)), alive_(std::make_shared<bool>(true)) {
     last_inputs_ = device_->modem_inputs();
     set_reading(true);
-    if (device_->has_modem_lines()) {
-        // Modem inputs are looked at whenever the program is about to wait.
-        std::weak_ptr<bool> alive = alive_;
-        machine_.add_idle_hook([alive, this] {
-            if (auto a = alive.lock(); a && *a) check_modem_inputs();
-        });
-    }
+    // What was transmitted is written, and modem inputs are looked at, whenever the program
+    // is about to wait.
+    std::weak_ptr<bool> alive = alive_;
+    const bool modem_lines = device_->has_modem_lines();
+    machine_.add_idle_hook([alive, this, modem_lines] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (!outbox_.empty() && !retry_event_) flush_output();
+        if (modem_lines) check_modem_inputs();
+    });
 }
 
 PosixSerial::~PosixSerial() {
     *alive_ = false;
-    for (auto* ev : {&deliver_event_, &retry_event_, &reading_event_})
+    for (auto* ev : {&deliver_event_, &retry_event_, &reading_event_, &flush_event_})
         if (*ev) machine_.scheduler().cancel(**ev);
     if (reading_) machine_.remove_waitable(device_->fd());
     // What the program wrote still goes out (bounded); output is never flushed away.
@@ -95,11 +103,24 @@ void PosixSerial::set_format(const LineFormat& format) {
     write_out(kDrainMargin);
     format_ = format;
     device_->apply(format);
+    if (reading_) {   // the gathering time follows the speed
+        set_reading(false);
+        set_reading(true);
+    }
 }
 
+// Characters written close together leave in one write(): they are written when the program
+// is about to wait, when a character time has passed, or when a write's worth is waiting.
 void PosixSerial::transmit(std::uint8_t byte) {
     if (outbox_.size() < kOutboxLimit) outbox_.push_back(byte);
-    flush_output();
+    if (outbox_.size() >= kWriteChunk) {
+        flush_output();
+    } else if (!flush_event_ && !retry_event_) {
+        flush_event_ = machine_.scheduler().schedule_at(machine_.now() + char_time(), [this] {
+            flush_event_.reset();
+            flush_output();
+        });
+    }
 }
 
 Micros PosixSerial::char_time() const { return std::max<Micros>(format_.char_time(), 1); }
@@ -153,8 +174,9 @@ void PosixSerial::check_modem_inputs() const {
 }
 
 void PosixSerial::flush_output() {
+    if (flush_event_) machine_.scheduler().cancel(*std::exchange(flush_event_, std::nullopt));
     while (!outbox_.empty()) {
-        std::uint8_t chunk[512];
+        std::uint8_t chunk[kWriteChunk];
         std::size_t n = 0;
         for (auto it = outbox_.begin(); it != outbox_.end() && n < sizeof chunk; ++it) chunk[n++] = *it;
         ssize_t w = ::write(device_->fd(), chunk, n);
@@ -179,7 +201,9 @@ void PosixSerial::set_reading(bool on) {
     if (on == reading_) return;
     reading_ = on;
     if (on) {
-        machine_.add_waitable(HostWaitable{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }});
+        HostWaitable w{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }};
+        w.gather = kGatherChars * std::max<Micros>(format_.char_time(), 1);
+        machine_.add_waitable(std::move(w));
     } else {
         machine_.remove_waitable(device_->fd());
     }

@@ -33,6 +33,7 @@ public:
     void attach(SerialSink* sink) override;
     void set_format(const LineFormat& format) override;
     void transmit(std::uint8_t byte) override;
+    bool paces_itself() const override { return true; }
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
     void receiver_emptied() override;
@@ -72,7 +73,7 @@ private:
     std::optional<Micros> last_due_;       // when the last byte delivered was due
     std::uint64_t dropped_ = 0;
     Micros delivery_stall_ = 0;
-    std::optional<EventId> deliver_event_, retry_event_, reading_event_;
+    std::optional<EventId> deliver_event_, retry_event_, reading_event_, flush_event_;
     mutable ModemInputs last_inputs_{};
 };
 

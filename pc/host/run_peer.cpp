@@ -19,7 +19,7 @@ namespace pc::host {
 namespace {
 
 constexpr Micros kModemPoll = 20 * kMicrosPerMs;     // how often modem inputs are looked at
-constexpr Micros kSendAhead = kMicrosPerMs;          // bytes due this soon go out together
+constexpr Micros kSendAhead = 4 * kMicrosPerMs;      // bytes due this soon go out together
 constexpr Micros kMaxSleep = kMicrosPerSecond;
 
 // The device as a serial endpoint, so the trace can sit in between as it does in a Machine.

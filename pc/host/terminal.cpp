@@ -7,10 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "pc/host/cell_art.h"
@@ -57,6 +59,7 @@ struct Terminal::Impl {
     std::vector<DrawnCell> shown;   // what each cell shows now; empty text = unknown
     bool dirty = true;
     std::uint64_t drawn_version = 0;
+    std::optional<std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>> drawn_bits;   // the picture drawn last
     std::optional<Micros> last_frame;
     std::optional<EventId> frame_event;
     std::deque<KeyPress> keys;
@@ -118,6 +121,11 @@ struct Terminal::Impl {
         if (!draw) return;
         const Surface& surface = machine.video().surface();
         if (!dirty && surface.version() == drawn_version) return;
+        // Drawn over with the same picture (a field rewritten with its old value): nothing to do.
+        if (!dirty && drawn_bits && surface.bits() == *drawn_bits) {
+            drawn_version = surface.version();
+            return;
+        }
         Micros now = machine.now();
         if (last_frame && now - *last_frame < kFrameInterval) {
             // Too soon: draw when the interval is over (the event wakes the idle wait).
@@ -180,6 +188,7 @@ struct Terminal::Impl {
         refresh();
         dirty = false;
         drawn_version = surface.version();
+        drawn_bits = surface.bits();
         last_frame = machine.now();
     }
 };

@@ -49,6 +49,10 @@ std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args
             std::int64_t ms = 0;
             ok = parse_number(value, ms) && ms >= 0 && ms <= 60000;
             s.latency_us = ms * 1000;
+        } else if (name == "--chunk-ms") {
+            std::int64_t ms = 0;
+            ok = parse_number(value, ms) && ms >= 0 && ms <= 1000;
+            s.chunk_us = ms * 1000;
         } else if (name == "--drop") {
             ok = parse_rate(value, s.drop);
         } else if (name == "--corrupt") {
@@ -98,9 +102,15 @@ void LineDirection::send(std::span<const std::uint8_t> bytes, std::int64_t now_u
     }
 }
 
+// When a byte that is in at `at` is handed over: at once, or at the end of its chunk.
+std::int64_t LineDirection::handed_at(std::int64_t at) const {
+    if (settings_.chunk_us <= 0 || at <= 0) return at;
+    return (at + settings_.chunk_us - 1) / settings_.chunk_us * settings_.chunk_us;
+}
+
 std::vector<std::uint8_t> LineDirection::arrived(std::int64_t now_us) {
     std::vector<std::uint8_t> out;
-    while (!queue_.empty() && queue_.front().at <= now_us) {
+    while (!queue_.empty() && handed_at(queue_.front().at) <= now_us) {
         out.push_back(queue_.front().byte);
         queue_.pop_front();
     }
@@ -109,7 +119,7 @@ std::vector<std::uint8_t> LineDirection::arrived(std::int64_t now_us) {
 
 std::optional<std::int64_t> LineDirection::next_arrival() const {
     if (queue_.empty()) return std::nullopt;
-    return queue_.front().at;
+    return handed_at(queue_.front().at);
 }
 
 }  // namespace peers::linesim

@@ -15,6 +15,9 @@ namespace peers::linesim {
 struct LineSettings {
     std::uint32_t baud = 9600;
     std::int64_t latency_us = 0;
+    // Bytes are handed over only at multiples of this (0: as each arrives), as a USB
+    // adapter's latency timer hands over what it has gathered.
+    std::int64_t chunk_us = 0;
     double drop = 0.0;       // chance a byte is lost
     double corrupt = 0.0;    // chance one bit of a byte is flipped
     std::uint64_t seed = 1;
@@ -47,6 +50,7 @@ private:
     std::int64_t line_free_at_ = 0;   // when the line has finished the last byte
     std::mt19937_64 random_;
     std::deque<InFlight> queue_;
+    std::int64_t handed_at(std::int64_t at) const;
     Counters counters_;
 };
 

@@ -1,8 +1,9 @@
 // line-sim: a relay between two ptys that behaves like a cable at a given speed.
-//   line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]
+//   line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]
 // Prints the two ptys' names ("A <path>" and "B <path>") and relays bytes each way, each byte
 // taking 10 bit times, until SIGINT or SIGTERM.
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +34,12 @@ constexpr std::size_t kMaxInFlight = 4096;   // read no further ahead than this 
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: line-sim --baud N [--latency-ms L] [--drop P] [--corrupt P] [--seed S]\n"
+                 "usage: line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]\n"
                  "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes\n"
                  "between them as a cable at N baud would (10 bits a byte), L ms later, losing a byte\n"
                  "with chance P (--drop) or flipping one of its bits (--corrupt); --seed makes the\n"
-                 "faults repeat. Runs until SIGINT or SIGTERM. --help, --version: this text; the\n"
-                 "version.\n");
+                 "faults repeat. --chunk-ms C hands bytes over only every C ms, as a USB adapter\n"
+                 "does. Runs until SIGINT or SIGTERM. --help, --version: this text; the version.\n");
 }
 
 std::int64_t now_us() {
@@ -132,15 +133,16 @@ int main(int argc, char** argv) {
             flush_output(to);
         }
 
-        int timeout_ms = -1;
+        // Sleep to the microsecond: a whole-millisecond poll would hold every arrival back.
+        std::int64_t timeout_us = -1;
         for (const LineDirection& l : lines) {
             if (const auto at = l.next_arrival()) {
-                const std::int64_t wait = std::clamp<std::int64_t>((*at - now + 999) / 1000, 0, 1000);
-                timeout_ms = timeout_ms < 0 ? static_cast<int>(wait) : std::min(timeout_ms, static_cast<int>(wait));
+                const std::int64_t wait = std::clamp<std::int64_t>(*at - now, 0, 1000000);
+                timeout_us = timeout_us < 0 ? wait : std::min(timeout_us, wait);
             }
         }
         for (const Side& s : sides)
-            if (!s.to_write.empty()) timeout_ms = timeout_ms < 0 ? 10 : std::min(timeout_ms, 10);
+            if (!s.to_write.empty()) timeout_us = timeout_us < 0 ? 10000 : std::min<std::int64_t>(timeout_us, 10000);
 
         std::array<pollfd, 3> fds{};
         for (int d = 0; d < 2; ++d) {
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
         }
         fds[2].fd = signals.read_fd();
         fds[2].events = POLLIN;
-        if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
+        const timespec ts{static_cast<time_t>(timeout_us / 1000000), static_cast<long>(timeout_us % 1000000) * 1000};
+        if (::ppoll(fds.data(), fds.size(), timeout_us < 0 ? nullptr : &ts, nullptr) < 0 && errno != EINTR) break;
         for (int d = 0; d < 2; ++d)
             if (fds[d].revents & POLLIN) take_input(sides[d], lines[d]);
         if (fds[2].revents & POLLIN) {

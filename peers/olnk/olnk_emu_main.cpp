@@ -63,6 +63,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     peers::olnk::OlnkConfig config;
+    config.record_requests = false;
     std::string device, trace;
     bool burst = false;
     for (int i = 1; i < argc; ++i) {

@@ -400,7 +400,7 @@ struct OlnkPeer::Impl {
             // A reply still queued belongs to a request the PC has given up on.
             reply_taken(now, false);
         }
-        stats.requests.push_back(frame);
+        if (config.record_requests) stats.requests.push_back(frame);
         last_request = frame;
         handle(frame, now);
     }
@@ -585,7 +585,7 @@ struct OlnkPeer::Impl {
             // length byte was lost on the way. Asked again, it comes whole.
             --stats.frames_received;
             ++stats.frames_bad;
-            stats.requests.pop_back();
+            if (config.record_requests && !stats.requests.empty()) stats.requests.pop_back();
             send_byte(kNak, now);
             return;
         }

@@ -30,6 +30,9 @@ struct OlnkConfig {
     std::optional<std::int64_t> start_local_seconds;
     // Most data bytes in one frame of a file sent to the PC (1 to 1024).
     std::size_t block_size = 1024;
+    // Keep every good frame in `OlnkStats::requests` (tests read them back). A long-running
+    // peer turns this off, so its memory does not grow with the files it takes.
+    bool record_requests = true;
 };
 
 // What the peer has done, for tests and traces.
@@ -37,7 +40,7 @@ struct OlnkStats {
     std::uint64_t frames_received = 0, frames_bad = 0, frames_sent = 0, frames_resent = 0;
     std::uint64_t repeats_detected = 0;   // a request sent again after our ACK was lost
     std::uint64_t probes = 0;
-    std::vector<std::vector<std::uint8_t>> requests;   // every good frame received, in order
+    std::vector<std::vector<std::uint8_t>> requests;   // every good frame received, in order (if recorded)
 };
 
 class OlnkPeer final : public pc::PeerCore {

@@ -1,6 +1,8 @@
 // The key readers and the common keys.
 #include "quendal/ui/key_readers.h"
 
+#include <algorithm>
+
 #include "quendal/ui/ui_context.h"
 #include "quendal/ui/melody.h"
 #include "quendal/ui/status_column.h"
@@ -25,6 +27,27 @@ KeyCode keyboard_check(UiContext& app) {
     return static_cast<KeyCode>(key.ascii);
 }
 
+// On the host clock, tells the machine when this wait has to look again, so the idle host
+// sleeps through the ticks that change nothing: the end of a timed read, the silence
+// watchdog's moment and the next software timer. Bytes still waiting in the link's ring
+// are taken without a sleep. Makes no platform call, so it changes no order of events.
+void promise_next_look(UiContext& app, ReaderKind kind, std::int64_t start_ms) {
+    pc::Machine& m = app.machine;
+    if (m.clock().is_virtual()) return;
+    if (app.receiver && app.receiver->link().count() != 0) return;
+    std::int64_t by_ms = std::int64_t{m.now() / pc::kMicrosPerMs} + 60 * 1000;
+    if (kind == ReaderKind::Timed) by_ms = std::min(by_ms, start_ms + kTimedReadMs + 1);
+    if (app.receiver) {
+        const ReceiverState& state = app.receiver->state();
+        if (state.watchdog_on == 1 && state.status_alarm == 0)
+            by_ms = std::min(by_ms, std::int64_t{state.last_status_ms} + kSilenceMs + 1);
+    }
+    pc::Micros by = by_ms * pc::kMicrosPerMs;
+    for (const SoftTimer& t : app.timers.table)
+        if (t.in_use && t.remaining > 0) by = std::min(by, m.tick_after(t.remaining));
+    m.wake_by(by);
+}
+
 KeyCode read_key(UiContext& app, ReaderKind kind) {
     if (app.ui.pending_key != 0) {
         const KeyCode key = app.ui.pending_key;
@@ -39,6 +62,7 @@ KeyCode read_key(UiContext& app, ReaderKind kind) {
         if (kind == ReaderKind::Timed && std::int64_t{app.machine.elapsed_ms()} - start > kTimedReadMs) return 0;
         if (kind == ReaderKind::Timer)
             if (const std::int16_t id = poll_timers(app); id != 0) return id;
+        promise_next_look(app, kind, start);
         app.machine.idle();
     }
 }

@@ -21,6 +21,7 @@
 #include "pc/video.h"
 #include "quendal/ui/font.h"
 #include "tests/quendal_setup/setup_rig.h"
+#include "tests/e2e_quendal/scratch_drive.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -48,15 +49,10 @@ class QuendalEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kQuendal) || !fs::exists(kReceiverSim)) GTEST_SKIP() << "quendal or receiver-sim not built";
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("quendal-e2e-" + std::to_string(seed()));
-        fs::create_directories(dir_ / "c");
-        fs::copy_file(fs::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", dir_ / "c" / "vidav.lan");
+        drive_.emplace("quendal-e2e-");
+        dir_ = drive_->dir();
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    std::optional<e2e::ScratchDrive> drive_;
     fs::path dir_;
 };
 

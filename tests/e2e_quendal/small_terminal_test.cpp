@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tests/e2e_quendal/scratch_drive.h"
 
 namespace {
 
@@ -173,15 +176,10 @@ protected:
     void SetUp() override {
         if (!fs::exists(kQuendal)) GTEST_SKIP() << "quendal not built";
         if (!have_tmux()) GTEST_SKIP() << "tmux not installed";
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("quendal-tmux-" + std::to_string(seed()));
-        fs::create_directories(dir_ / "c");
-        fs::copy_file(fs::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", dir_ / "c" / "vidav.lan");
+        drive_.emplace("quendal-tmux-");
+        dir_ = drive_->dir();
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    std::optional<e2e::ScratchDrive> drive_;
     fs::path dir_;
 };
 

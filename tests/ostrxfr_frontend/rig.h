@@ -22,6 +22,13 @@
 
 namespace ostrxfr_test {
 
+// `size` bytes of every value, different for each seed: file contents for transfers.
+inline std::string blob(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 8)) & 0xFF);
+    return s;
+}
+
 // Passes everything to the handheld, and lets a test act just before a request reaches it.
 class PeerTap final : public pc::PeerCore {
 public:

@@ -11,16 +11,11 @@
 namespace ostrxfr {
 namespace {
 
+using ostrxfr_test::blob;
 using ostrxfr_test::read_file;
 using ostrxfr_test::Rig;
 using ostrxfr_test::write_file;
 namespace fs = std::filesystem;
-
-std::string blob(std::size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
-    return s;
-}
 
 // Calls `act` with the request's number (1, 2, ...) each time the PC's request `letter` +
 // `name` has fully come over the cable, just before the handheld acts on it.

@@ -14,16 +14,11 @@
 namespace ostrxfr {
 namespace {
 
+using ostrxfr_test::blob;
 using ostrxfr_test::read_file;
 using ostrxfr_test::Rig;
 using ostrxfr_test::write_file;
 namespace fs = std::filesystem;
-
-std::string blob(std::size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 8)) & 0xFF);
-    return s;
-}
 
 TEST(Transmit, SendsEveryMatchingFileInFindOrder) {
     Rig rig;

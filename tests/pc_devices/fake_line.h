@@ -20,6 +20,7 @@ public:
     void transmit(std::uint8_t byte) override { sent.emplace_back(clock_ ? clock_->now() : 0, byte); }
     void set_modem_outputs(bool d, bool r) override { dtr = d; rts = r; ++output_changes; }
     ModemInputs modem_inputs() const override { return inputs; }
+    bool paces_itself() const override { return self_paced; }
 
     // The far end.
     void send(std::uint8_t byte, bool framing_error = false) { if (sink_) sink_->receive_byte(byte, framing_error); }
@@ -30,6 +31,7 @@ public:
     std::vector<std::pair<Micros, std::uint8_t>> sent;
     bool dtr = false, rts = false;
     int output_changes = 0;
+    bool self_paced = false;   // stands for a host port
     ModemInputs inputs{};
 
 private:

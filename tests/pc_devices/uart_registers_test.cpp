@@ -213,6 +213,40 @@ TEST_F(UartTest, TransmissionIsPacedAtTheProgrammedSpeed) {
     EXPECT_EQ(m.inb(kLsrPort) & 0x60, 0x60);
 }
 
+// A host port paces the wire itself: each character is handed over as it starts, up to a
+// FIFO's worth ahead, then half a FIFO at a time; every byte once, in order, and the whole
+// never faster than the wire. Loopback still goes through the shift register.
+TEST_F(UartTest, OnALineThatPacesItselfTheUartRunsAFifoAhead) {
+    line.self_paced = true;
+    program_divisor(12);                 // 9600 baud: 1041 us a character
+    const Micros t0 = m.now(), ct = 1041;
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i));
+    std::size_t next = 0;
+    while (next < bytes.size() || (m.inb(kLsrPort) & 0x40) == 0) {
+        if (next < bytes.size() && (m.inb(kLsrPort) & 0x20)) m.outb(kThr, bytes[next++]);
+        else m.idle();
+    }
+    ASSERT_EQ(line.sent.size(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(line.sent[i].second, bytes[i]) << i;
+    // The first FIFO's worth (and the one in the shift register) at once, then a batch each
+    // time half of it has gone.
+    EXPECT_EQ(line.sent[16].first, t0);
+    EXPECT_EQ(line.sent[17].first, t0 + 9 * ct);
+    EXPECT_EQ(line.sent[25].first, line.sent[17].first);
+    EXPECT_GT(line.sent[26].first, line.sent[25].first);
+    // Handed over no earlier than the wire can take them, less the FIFO's lead.
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_GE(line.sent[i].first, t0 + (static_cast<Micros>(i) - 16) * ct) << i;
+
+    line.sent.clear();
+    m.outb(kMcrPort, 0x10);              // loopback: nothing reaches the line
+    m.outb(kThr, 'z');
+    while ((m.inb(kLsrPort) & 0x01) == 0) m.idle();
+    EXPECT_EQ(m.inb(kThr), 'z');
+    EXPECT_TRUE(line.sent.empty());
+}
+
 TEST_F(UartTest, FiveDataBitsMaskTheReceivedByte) {
     program_divisor(12, 0x00);
     line.send(0xFF);

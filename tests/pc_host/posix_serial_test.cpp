@@ -61,18 +61,20 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
 
     // The far end sends a burst; it reaches the sink in order, at the line's pace: the first
     // few characters of a read count as already on the line, the rest follow a character
-    // time apart on average (a late wake-up is made up, so the line is not stretched).
+    // time apart on average (a late wake-up is made up, so the line is not stretched). The
+    // first delivery itself may come a little after its time, hence one character of slack.
     std::string burst;
     for (int i = 0; i < 4; ++i) burst += "$PKVR,TEST," + std::to_string(i) + "*00\r\n";
     write_all(master, burst);
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes.size() == burst.size(); }));
     EXPECT_EQ(sink.bytes, burst);
     const auto n = static_cast<Micros>(sink.times.size());
-    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 16) * format.char_time());
+    EXPECT_GE(sink.times.back() - sink.times.front(), (n - 17) * format.char_time());
 
-    // Our side sends: the far end reads exactly that.
+    // Our side sends: the far end reads exactly that, written once the program waits.
     const std::string reply = "hello\x00\xff";
     for (char c : reply) serial->transmit(static_cast<std::uint8_t>(c));
+    machine.idle();
     EXPECT_EQ(read_bytes(master, reply.size()), reply);
 }
 
@@ -253,6 +255,7 @@ TEST(PosixSerialPty, NewPtyCarriesBytesFromItsSlave) {
     write_all(other, "ping");
     EXPECT_TRUE(idle_until(machine, [&] { return sink.bytes == "ping"; })) << sink.bytes;
     serial->transmit('!');
+    machine.idle();
     EXPECT_EQ(read_bytes(other, 1), "!");
     // The other program leaving does not make the line spin or fail.
     ::close(other);

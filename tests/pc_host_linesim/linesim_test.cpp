@@ -173,7 +173,8 @@ TEST_F(LineSimTest, DropsAreSeededToo) {
 
 TEST_F(LineSimTest, RefusesBadArguments) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--baud", "0"}, {"--baud", "9600", "--drop", "2"}, {"--baud", "x"}, {"--speed", "9600"}}) {
+         {std::vector<std::string>{}, {"--baud", "0"}, {"--baud", "9600", "--drop", "2"}, {"--baud", "x"}, {"--speed", "9600"},
+          {"--baud", "9600", "--chunk-ms", "-1"}}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);

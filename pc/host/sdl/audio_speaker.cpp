@@ -33,11 +33,11 @@ public:
         if (!device_) return;
         // Let what is queued play out, so a melody at the very end is heard whole.
         Micros waited = 0;
-        while (SDL_GetQueuedAudioSize(device_) > 0 && waited < kLongestDrain) {
+        while (sdl().GetQueuedAudioSize(device_) > 0 && waited < kLongestDrain) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             waited += 10 * kMicrosPerMs;
         }
-        SDL_CloseAudioDevice(device_);
+        sdl().CloseAudioDevice(device_);
     }
 
     bool open(std::string& error) {
@@ -47,7 +47,7 @@ public:
         }
         // Tried once here, so a missing device is told at the start; then opened while sounding.
         if (!open_device()) {
-            error = SDL_GetError();
+            error = sdl().GetError();
             return false;
         }
         close_device();
@@ -81,12 +81,12 @@ private:
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 512;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
-        if (device_) SDL_PauseAudioDevice(device_, 0);
+        device_ = sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
+        if (device_) sdl().PauseAudioDevice(device_, 0);
         return device_ != 0;
     }
     void close_device() {
-        if (device_) SDL_CloseAudioDevice(device_);
+        if (device_) sdl().CloseAudioDevice(device_);
         device_ = 0;
     }
 
@@ -100,7 +100,7 @@ private:
     // Makes the samples from the last call up to `now` with the tone as it was meanwhile.
     void advance(Micros now) {
         if (!anchor_) return;
-        const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+        const Uint32 queued = sdl().GetQueuedAudioSize(device_);
         if (queued == 0 && !sounding_) {
             anchor_.reset();   // played out and quiet: the next tone starts a fresh stream
             close_device();
@@ -129,7 +129,7 @@ private:
             phase_ += step_;
             phase_ -= std::floor(phase_);
         }
-        SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(std::int16_t)));
+        sdl().QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(std::int16_t)));
     }
 
     Machine& machine_;

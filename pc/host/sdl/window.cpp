@@ -2,6 +2,7 @@
 // is copied to the window's own surface (no renderer: crisp pixels, little work per frame).
 #include <SDL2/SDL.h>
 #include <poll.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
@@ -34,10 +35,10 @@ Colours colours(WindowTheme theme) {
 }
 
 struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { sdl().FreeSurface(s); }
 };
 struct WindowFree {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Window* w) const { sdl().DestroyWindow(w); }
 };
 
 }  // namespace
@@ -68,11 +69,11 @@ struct Window::Impl {
     // Handles the events queued (after reading the window system when `pump`); may end the run.
     void take_events(bool pump = true) {
         if (pump) {
-            SDL_PumpEvents();
+            sdl().PumpEvents();
             last_pump = machine.now();
         }
         SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+        while (sdl().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
     }
 
     void handle(const SDL_Event& e) {
@@ -126,13 +127,13 @@ struct Window::Impl {
 
     // The whole window after a resize or expose; otherwise only the band of rows that changed.
     void draw(const Surface& surface) {
-        SDL_Surface* target = SDL_GetWindowSurface(window.get());
+        SDL_Surface* target = sdl().GetWindowSurface(window.get());
         if (!target) return;
         const int fit = std::min(target->w / Surface::kWidth, target->h / Surface::kHeight);
         const int s = std::max(1, fit);
         bool whole = dirty;
         if (!frame || s != scale) {
-            frame.reset(SDL_CreateRGBSurfaceWithFormat(0, Surface::kWidth * s, Surface::kHeight * s, 32,
+            frame.reset(sdl().CreateRGBSurfaceWithFormat(0, Surface::kWidth * s, Surface::kHeight * s, 32,
                                                        SDL_PIXELFORMAT_RGB888));
             if (!frame) return;
             scale = s;
@@ -161,14 +162,14 @@ struct Window::Impl {
         }
         const int x0 = (target->w - frame->w) / 2, y0 = (target->h - frame->h) / 2;
         if (whole && (x0 > 0 || y0 > 0)) {
-            SDL_FillRect(target, nullptr,
-                         SDL_MapRGB(target->format, Uint8(c.frame >> 16), Uint8(c.frame >> 8), Uint8(c.frame)));
+            sdl().FillRect(target, nullptr,
+                         sdl().MapRGB(target->format, Uint8(c.frame >> 16), Uint8(c.frame >> 8), Uint8(c.frame)));
         }
         SDL_Rect band{0, first * s, frame->w, (last - first + 1) * s};
         SDL_Rect where{x0, y0 + band.y, band.w, band.h};
-        SDL_BlitSurface(frame.get(), &band, target, &where);
-        if (whole) SDL_UpdateWindowSurface(window.get());
-        else SDL_UpdateWindowSurfaceRects(window.get(), &where, 1);
+        sdl().UpperBlit(frame.get(), &band, target, &where);
+        if (whole) sdl().UpdateWindowSurface(window.get());
+        else sdl().UpdateWindowSurfaceRects(window.get(), &where, 1);
     }
 
     // On X11 the connection can be waited on, so a key wakes the idle wait at once; elsewhere
@@ -194,23 +195,23 @@ std::unique_ptr<Window> Window::open(Machine& machine, const WindowSettings& set
     }
     // With no display server to talk to, SDL falls back on a driver that draws nowhere; that
     // is a window only when asked for by name (tests).
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl().GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        !(asked && strcasecmp(asked, driver) == 0)) {
         const char* display = std::getenv("DISPLAY");
         error = std::string("no display server answered (DISPLAY=") + (display ? display : "") + ")";
         return nullptr;
     }
     const int s = std::clamp(settings.scale, 1, 16);
-    m.window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    m.window.reset(sdl().CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     Surface::kWidth * s, Surface::kHeight * s, SDL_WINDOW_RESIZABLE));
     if (!m.window) {
-        error = SDL_GetError();
+        error = sdl().GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(m.window.get(), Surface::kWidth, Surface::kHeight);
-    SDL_StartTextInput();
+    sdl().SetWindowMinimumSize(m.window.get(), Surface::kWidth, Surface::kHeight);
+    sdl().StartTextInput();
     m.watch_connection();
     std::weak_ptr<bool> alive = m.alive;
     Impl* impl = w->impl_.get();
@@ -228,7 +229,7 @@ Window::~Window() {
     *m.alive = false;
     if (m.frame_event) m.machine.scheduler().cancel(*m.frame_event);
     if (m.x11_fd >= 0) m.machine.remove_waitable(m.x11_fd);
-    if (m.window) SDL_StopTextInput();
+    if (m.window) sdl().StopTextInput();
 }
 
 std::optional<KeyPress> Window::poll_key() {

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include "pc/host/sdl/sdl_api.h"
+
 #include "pc/host/sdl/x11_connection.h"
 
 namespace pc::host {
@@ -10,7 +12,7 @@ namespace pc::host {
 int x11_connection_fd(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+    if (!sdl().GetWindowWMInfo(window, &info)) return -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) return ConnectionNumber(info.info.x11.display);
 #endif
