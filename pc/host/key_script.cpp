@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "pc/dos_names.h"
 #include "pc/host/snapshot.h"
