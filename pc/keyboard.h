@@ -1,6 +1,6 @@
 // The BIOS keyboard service: key waiting and read key as (ascii, scan); extended keys come as
-// ascii 0 and their scan code. Keys come from a script (--keys=FILE), from the terminal, or
-// from a test's back door.
+// ascii 0 and their scan code. Keys come from sources read in the order they were attached
+// (a key script, then the terminal), or from a test's back door.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pc/clock.h"
 
 namespace pc {
 
@@ -30,33 +28,25 @@ std::optional<KeyPress> key_from_name(std::string_view name);
 // Those names, for messages.
 std::string key_names();
 
-struct ScriptCommand {
-    enum class Kind { Key, Wait, Idle, Snap };
-    Kind kind = Kind::Key;
-    KeyPress key{};
-    Micros wait = 0;        // Wait
-    std::string path;       // Snap (without extension)
-    int line = 0;           // source line, for messages
-};
-
-// Parses a key script: one command a line, '#' starts a comment; `type TEXT` expands into its
-// characters. On an error, returns nothing and sets `error` to one line naming the line number.
-std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text, std::string& error);
-
-// A source of keys other than a script (the terminal). Returns a key if one is waiting.
+// A source of keys: a key script, the terminal, a window. Returns a key if one is waiting.
 class KeySource {
 public:
     virtual ~KeySource() = default;
     virtual std::optional<KeyPress> poll_key() = 0;
+    // Told each time the program idles after finding no key while this source is the one the
+    // keyboard reads (or the last one, when all are exhausted); `in_key_wait` says whether
+    // the program waits for the operator (Keyboard::KeyWait).
+    virtual void on_idle(bool /*in_key_wait*/) {}
+    // True when this source will give no more keys, so the keyboard reads the next one.
+    virtual bool exhausted() const { return false; }
 };
 
 class Keyboard {
 public:
     explicit Keyboard(Machine& machine);
 
-    // INT 16h AH=01h: is a key waiting? An interrupt point. When the script has ended and no
-    // other source is attached, the next idle wait for a key in a key wait (below) ends the
-    // run (exit status 3, "key script ended").
+    // INT 16h AH=01h: is a key waiting? An interrupt point. Reads the first source that is not
+    // exhausted; once one is, the next is read.
     bool key_waiting();
     // INT 16h AH=00h: takes the next key, waiting (with idle()) until there is one; a key wait.
     KeyPress read_key();
@@ -76,35 +66,27 @@ public:
     };
     bool in_key_wait() const { return key_waits_ > 0; }
 
-    void set_script(std::vector<ScriptCommand> script);
-    void set_source(KeySource* source);      // the terminal; nullptr for none
+    // Sources are read in the order attached; the caller keeps each alive while attached.
+    void attach(KeySource& source);
+    void detach(KeySource& source);
     void push(KeyPress key);                 // back door: a key as if typed
-    bool script_done() const;
 
     // Called by the machine from idle(), before it runs due events or sleeps: when the program
-    // has found no key, this calls on_waiting_for_key; in a key wait it also completes a
-    // script's `idle` and ends the run when the script is over. When it makes a key ready it
-    // schedules an event at now(), so that idle() returns without moving time on.
+    // has found no key, this calls on_waiting_for_key and then, unless that typed a key, tells
+    // the source being read (or the last, when all are exhausted) with KeySource::on_idle.
     void on_idle();
-    // Set by the host: where snaps go and what they record (without one, a snap does nothing).
-    std::function<void(const std::string& path)> snap_handler;
     // Called each time the program idles after finding no key, in a key wait or not
     // (in_key_wait() tells them apart; screenshots take only key waits).
     std::function<void()> on_waiting_for_key;
 
 private:
-    void advance_script();
-    void snap(const std::string& path);
+    KeySource* current_source() const;
 
     Machine& machine_;
-    std::vector<ScriptCommand> script_;
-    std::size_t next_ = 0;
-    bool has_script_ = false;
-    std::optional<Micros> wait_until_;
+    std::vector<KeySource*> sources_;
     bool polled_empty_ = false;   // last key_waiting() found nothing
     int key_waits_ = 0;           // live KeyWait scopes
     std::deque<KeyPress> typed_;
-    KeySource* source_ = nullptr;
 };
 
 }  // namespace pc

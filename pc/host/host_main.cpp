@@ -14,6 +14,7 @@
 
 #include "pc/host/cell_art.h"
 #include "pc/host/exit_status.h"
+#include "pc/host/key_script.h"
 #include "pc/host/lazy_com_port.h"
 #include "pc/host/poll_wait.h"
 #include "pc/host/port_list.h"
@@ -244,8 +245,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
 
     // Keys, display and speaker.
     Keyboard& keyboard = machine.keyboard();
-    if (script) keyboard.set_script(std::move(*script));
-    keyboard.snap_handler = [&machine](const std::string& path) { write_snap(machine.video(), path); };
+    // A script types alone; without one, the window, the terminal or raw keys do.
+    std::optional<KeyScript> key_script;
+    KeySource* keys = nullptr;
+    if (script) keys = &key_script.emplace(machine, std::move(*script));
     std::optional<Surface> waited_screen;
     keyboard.on_waiting_for_key = [&] {
         if (!keyboard.in_key_wait()) return;
@@ -276,7 +279,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         }
     }
     if (window) {
-        if (!script) keyboard.set_source(window.get());
+        if (!script) keys = window.get();
     } else if (display == "terminal") {
         terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
         if (!terminal && !error.empty()) return fail(error, kExitUnavailable);
@@ -288,11 +291,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
             held_output.append(text);
             if (terminal) terminal->show_console(text);
         });
-        if (!script) keyboard.set_source(terminal.get());
+        if (!script) keys = terminal.get();
     } else if (!script && !window) {
         raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
-        if (raw_keys) keyboard.set_source(raw_keys.get());
+        if (raw_keys) keys = raw_keys.get();
     }
+    if (keys) keyboard.attach(*keys);
 
     // The speaker: the host's audio when sound is on (by default in the window), else the
     // terminal's bell; and the log of tones whatever is heard.
@@ -319,7 +323,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     if (int sig = signals.take()) status = 128 + sig;
 
-    keyboard.set_source(nullptr);
+    if (keys) keyboard.detach(*keys);
     machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
     window.reset();
     terminal.reset();
@@ -331,7 +335,6 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     }
     machine.console().set_sink(nullptr);
     keyboard.on_waiting_for_key = nullptr;
-    keyboard.snap_handler = nullptr;
 
     if (*speaker_log_failed) {
         fail("cannot write the speaker log " + o.speaker_log, kExitIoError);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/key_script.h"
 #include "pc/keyboard.h"
 #include "pc/run.h"
 #include "quendal/app/program.h"
@@ -19,15 +20,17 @@ struct ScriptRun : quendal_test::SimBench {
 
     int run(const std::string& script_text) {
         std::string error;
-        auto script = pc::parse_key_script(script_text, error);
+        auto script = pc::host::parse_key_script(script_text, error);
         EXPECT_TRUE(script.has_value()) << error;
-        machine.keyboard().set_script(script.value_or(std::vector<pc::ScriptCommand>{}));
-        machine.keyboard().snap_handler = [this](const std::string& name) { snaps[name] = screen(); };
+        pc::host::KeyScript keys(machine, script.value_or(std::vector<pc::host::ScriptCommand>{}));
+        keys.snap = [this](const std::string& name) { snaps[name] = screen(); };
+        machine.keyboard().attach(keys);
         testing::internal::CaptureStderr();
         const int status = pc::run(machine, [](pc::Machine& m, const std::vector<std::string>& a) {
             return quendal::program_main(m, a);
         }, {});
         stderr_text = testing::internal::GetCapturedStderr();
+        machine.keyboard().detach(keys);
         return status;
     }
     std::vector<std::string> screen() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/host/key_script.h"
 #include "pc/host/speaker_log.h"
 #include "pc/host/window.h"
 #include "pc/machine.h"
@@ -108,8 +109,9 @@ std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBe
     bench.machine.speaker().set_backend(pc::host::SpeakerLog::create(log.string()));
     NoTyping none;
     pc::Keyboard& keyboard = bench.machine.keyboard();
-    keyboard.set_script({});
-    keyboard.set_source(&none);
+    pc::host::KeyScript no_keys(bench.machine, {});
+    keyboard.attach(no_keys);
+    keyboard.attach(none);
     bool done = false;
     keyboard.on_waiting_for_key = [&] {
         const std::int32_t now = bench.machine.elapsed_ms();
@@ -117,12 +119,14 @@ std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBe
             done = true;
             fault(bench);
         }
-        if (now >= 30000) keyboard.set_source(nullptr);   // the run ends at this wait
+        if (now >= 30000) keyboard.detach(none);   // the run ends at this wait
     };
     const int status = pc::run(bench.machine, [](pc::Machine& m, const std::vector<std::string>& a) {
         return quendal::program_main(m, a);
     }, {});
     keyboard.on_waiting_for_key = nullptr;
+    keyboard.detach(none);
+    keyboard.detach(no_keys);
     EXPECT_EQ(status, 3);
     bench.machine.speaker().set_backend(nullptr);
     std::ifstream in(log);

@@ -144,7 +144,7 @@ TEST_F(WindowTest, KeysSentToTheWindowReachTheProgramAsTheTerminalsDo) {
     std::string error;
     auto w = Window::open(machine, {1, WindowTheme::Lcd, "test"}, error);
     ASSERT_TRUE(w) << error;
-    machine.keyboard().set_source(w.get());
+    machine.keyboard().attach(*w);
     struct Case { SDL_Event event; std::vector<const char*> keys; };
     const std::vector<Case> cases = {
         {key_down(SDLK_F1), {"F1"}},       {key_down(SDLK_F4), {"F4"}},
@@ -169,7 +169,7 @@ TEST_F(WindowTest, KeysSentToTheWindowReachTheProgramAsTheTerminalsDo) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(got[i], want[i]) << "key " << i << ": ascii " << int(got[i].ascii) << " scan " << int(got[i].scan);
-    machine.keyboard().set_source(nullptr);
+    machine.keyboard().detach(*w);
 }
 
 TEST_F(WindowTest, ClosingTheWindowOrCtrlCInItEndsTheRunAsAnInterrupt) {
@@ -183,12 +183,12 @@ TEST_F(WindowTest, ClosingTheWindowOrCtrlCInItEndsTheRunAsAnInterrupt) {
         std::string error;
         auto w = Window::open(machine, {1, WindowTheme::Lcd, "test"}, error);
         ASSERT_TRUE(w) << error;
-        machine.keyboard().set_source(w.get());
+        machine.keyboard().attach(*w);
         SDL_PushEvent(&e);
         int status = -1;
         keys_read(machine, 1, status);
         EXPECT_EQ(status, 130);
-        machine.keyboard().set_source(nullptr);
+        machine.keyboard().detach(*w);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/host/key_script.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pc::KeyPress;
-using pc::ScriptCommand;
+using pc::host::ScriptCommand;
 
 TEST(KeyNames, EveryNameHasItsBiosCode) {
     struct Case {
@@ -52,7 +53,7 @@ TEST(KeyScript, ParsesEveryCommand) {
         "snap out/screen one\n"
         "x\n";
     std::string error;
-    const auto script = pc::parse_key_script(text, error);
+    const auto script = pc::host::parse_key_script(text, error);
     ASSERT_TRUE(script.has_value()) << error;
     using K = ScriptCommand::Kind;
     ASSERT_EQ(script->size(), 12u);
@@ -80,7 +81,7 @@ TEST(KeyScript, ParsesEveryCommand) {
 
 TEST(KeyScript, TypeTakesTheRestOfTheLineAsItStands) {
     std::string error;
-    const auto script = pc::parse_key_script("type  #x\n", error);
+    const auto script = pc::host::parse_key_script("type  #x\n", error);
     ASSERT_TRUE(script.has_value()) << error;
     ASSERT_EQ(script->size(), 3u);
     EXPECT_EQ((*script)[0].key.ascii, ' ');
@@ -110,18 +111,18 @@ TEST(KeyScript, ErrorsNameTheLine) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(pc::parse_key_script(c.text, error).has_value()) << c.text;
+        EXPECT_FALSE(pc::host::parse_key_script(c.text, error).has_value()) << c.text;
         EXPECT_NE(error.find(c.want), std::string::npos) << c.text << " -> " << error;
     }
     std::string error;
-    const auto empty = pc::parse_key_script("", error);
+    const auto empty = pc::host::parse_key_script("", error);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
 }
 
 std::vector<ScriptCommand> script_of(const std::string& text) {
     std::string error;
-    auto s = pc::parse_key_script(text, error);
+    auto s = pc::host::parse_key_script(text, error);
     EXPECT_TRUE(s.has_value()) << error;
     return s.value_or(std::vector<ScriptCommand>{});
 }
@@ -144,7 +145,8 @@ int read_until_end(pc::Machine& m, std::vector<Arrival>& got, int max_keys = 100
 TEST(KeyDelivery, OrderWaitsAndScriptEnd) {
     pc::Machine m;
     m.set_time_limit(600 * pc::kMicrosPerSecond);
-    m.keyboard().set_script(script_of("a\nwait 2\nEnter\ntype xy\nwait 300ms\nUp\n"));
+    pc::host::KeyScript keys(m, script_of("a\nwait 2\nEnter\ntype xy\nwait 300ms\nUp\n"));
+    m.keyboard().attach(keys);
     std::vector<Arrival> got;
     testing::internal::CaptureStderr();
     const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) { return read_until_end(mm, got); }, {});
@@ -165,21 +167,23 @@ TEST(KeyDelivery, OrderWaitsAndScriptEnd) {
 
 TEST(KeyDelivery, OneKeyAtATimeAndPushedKeysFirst) {
     pc::Machine m;
-    m.keyboard().set_script(script_of("a\nb\n"));
+    pc::host::KeyScript keys(m, script_of("a\nb\n"));
+    m.keyboard().attach(keys);
     m.keyboard().push({'z', 0x2C});
     EXPECT_TRUE(m.keyboard().key_waiting());
     EXPECT_EQ(m.keyboard().read_key().ascii, 'z');
     EXPECT_TRUE(m.keyboard().key_waiting());
     EXPECT_TRUE(m.keyboard().key_waiting());   // still the same key, not the next
     EXPECT_EQ(m.keyboard().read_key().ascii, 'a');
-    EXPECT_FALSE(m.keyboard().script_done());
+    EXPECT_FALSE(keys.exhausted());
     EXPECT_EQ(m.keyboard().read_key().ascii, 'b');
-    EXPECT_TRUE(m.keyboard().script_done());
+    EXPECT_TRUE(keys.exhausted());
 }
 
 TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKeyInAKeyWait) {
     pc::Machine m;
-    m.keyboard().set_script(script_of("idle\nq\n"));
+    pc::host::KeyScript keys(m, script_of("idle\nq\n"));
+    m.keyboard().attach(keys);
     int waits = 0;
     m.keyboard().on_waiting_for_key = [&] { ++waits; };
     EXPECT_FALSE(m.keyboard().key_waiting());
@@ -203,7 +207,8 @@ TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKeyInAKeyWait) {
 TEST(KeyDelivery, TheScriptsEndIsMetOnlyInAKeyWait) {
     pc::Machine m;
     m.set_time_limit(60 * pc::kMicrosPerSecond);
-    m.keyboard().set_script(script_of("a\n"));
+    pc::host::KeyScript keys(m, script_of("a\n"));
+    m.keyboard().attach(keys);
     int looks = 0;
     testing::internal::CaptureStderr();
     const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) {
@@ -239,8 +244,9 @@ TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
     pc::Machine m;
     FakeSource source;
     source.keys = {{'s', 0x1F}, {0, 0x3B}};
-    m.keyboard().set_source(&source);
-    m.keyboard().set_script(script_of("k\n"));
+    pc::host::KeyScript keys(m, script_of("k\n"));
+    m.keyboard().attach(keys);
+    m.keyboard().attach(source);
     EXPECT_EQ(m.keyboard().read_key().ascii, 'k');
     EXPECT_EQ(source.polls, 0);   // not while the script runs
     EXPECT_EQ(m.keyboard().read_key().ascii, 's');
@@ -255,8 +261,9 @@ TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
 TEST(KeyDelivery, SnapsGoToTheHandlerAsSoonAsTheIdlePasses) {
     pc::Machine m;
     std::vector<std::string> snaps;
-    m.keyboard().snap_handler = [&](const std::string& p) { snaps.push_back(p); };
-    m.keyboard().set_script(script_of("idle\nsnap shot\nsnap shot2\nEsc\n"));
+    pc::host::KeyScript keys(m, script_of("idle\nsnap shot\nsnap shot2\nEsc\n"));
+    keys.snap = [&](const std::string& p) { snaps.push_back(p); };
+    m.keyboard().attach(keys);
     {
         const pc::Keyboard::KeyWait waiting(m.keyboard());
         EXPECT_FALSE(m.keyboard().key_waiting());
@@ -267,16 +274,19 @@ TEST(KeyDelivery, SnapsGoToTheHandlerAsSoonAsTheIdlePasses) {
     EXPECT_EQ(snaps, (std::vector<std::string>{"shot", "shot2"}));
     EXPECT_EQ(m.keyboard().read_key().ascii, 27);
 
-    // Without a handler a snap does nothing: the devices write no files.
+    // Without a handler a snap does nothing.
     pc::Machine h;
-    h.keyboard().set_script(script_of("snap one\nEnter\n"));
+    pc::host::KeyScript quiet(h, script_of("snap one\nEnter\n"));
+    quiet.snap = nullptr;
+    h.keyboard().attach(quiet);
     EXPECT_TRUE(h.keyboard().key_waiting());
     EXPECT_FALSE(fs::exists("one.png"));
 }
 
 TEST(KeyDelivery, EmptyScriptEndsAtTheFirstWaitForAKey) {
     pc::Machine m;
-    m.keyboard().set_script({});
+    pc::host::KeyScript keys(m, {});
+    m.keyboard().attach(keys);
     testing::internal::CaptureStderr();
     const int status = pc::run(m, [](pc::Machine& mm, const std::vector<std::string>&) {
         mm.keyboard().read_key();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/key_script.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 #include "pc/video.h"
@@ -40,7 +41,8 @@ protected:
         waits.clear();
         surface().clear();
         std::deque<std::string> pending(keys.begin(), keys.end());
-        machine.keyboard().set_script({});
+        pc::host::KeyScript no_keys(machine, {});
+        machine.keyboard().attach(no_keys);
         machine.keyboard().on_waiting_for_key = [this, &pending] {
             waits.push_back({screen(), machine.video().surface(), app.screens.top()});
             if (pending.empty()) return;
@@ -53,6 +55,7 @@ protected:
             return 0;
         }, {});
         machine.keyboard().on_waiting_for_key = nullptr;
+        machine.keyboard().detach(no_keys);
         return status == 0;
     }
 

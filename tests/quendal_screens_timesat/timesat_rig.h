@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/key_script.h"
 #include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -57,14 +58,15 @@ public:
     // Runs `body` as the program with the tick handler in place; 0 when the body returned,
     // 3 when it waited with no keys left. A key "@<ms>" lets that much time pass first.
     int run(const std::function<void()>& body) {
-        machine.keyboard().set_script({});
-        machine.keyboard().set_source(&no_typing_);
+        pc::host::KeyScript no_keys(machine, {});
+        machine.keyboard().attach(no_keys);
+        machine.keyboard().attach(no_typing_);
         std::int64_t idle_until = -1;
         machine.keyboard().on_waiting_for_key = [this, &idle_until] {
             record_wait();
             if (on_wait) on_wait();
             if (keys.empty()) {
-                machine.keyboard().set_source(nullptr);   // nothing more: the run ends here
+                machine.keyboard().detach(no_typing_);   // nothing more: the run ends here
                 return;
             }
             if (keys.front().rfind("@", 0) == 0) {
@@ -90,7 +92,8 @@ public:
             return 0;
         }, {});
         machine.keyboard().on_waiting_for_key = nullptr;
-        machine.keyboard().set_source(nullptr);
+        machine.keyboard().detach(no_typing_);
+        machine.keyboard().detach(no_keys);
         return status;
     }
 

@@ -2,6 +2,7 @@
 // column current on the home screen.
 #include <gtest/gtest.h>
 
+#include "pc/host/key_script.h"
 #include "tests/support/quendal_fixture.h"
 #include "ui_rig.h"
 
@@ -19,8 +20,9 @@ pc::Surface screen_after(quendal_test::QuendalRun& run, int seconds) {
     pc::Surface shown;
     bool quitting = false;
     pc::Keyboard& keyboard = run.machine.keyboard();
-    keyboard.set_script({});
-    keyboard.set_source(&none);
+    pc::host::KeyScript no_keys(run.machine, {});
+    keyboard.attach(no_keys);
+    keyboard.attach(none);
     keyboard.on_waiting_for_key = [&] {
         if (quitting || run.machine.elapsed_ms() < seconds * 1000) return;
         quitting = true;
@@ -31,7 +33,8 @@ pc::Surface screen_after(quendal_test::QuendalRun& run, int seconds) {
         return quendal::program_main(m, a);
     }, {});
     keyboard.on_waiting_for_key = nullptr;
-    keyboard.set_source(nullptr);
+    keyboard.detach(none);
+    keyboard.detach(no_keys);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(quitting);
     return shown;

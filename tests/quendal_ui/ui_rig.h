@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/key_script.h"
 #include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/run.h"
@@ -54,8 +55,9 @@ public:
     // Runs `body` as the program; keys are taken from `keys` as it waits. The exit status
     // (0 when the body returned, 3 when it waited with no keys left).
     int run(const std::function<void()>& body) {
-        machine.keyboard().set_script({});
-        machine.keyboard().set_source(&no_typing_);   // waiting on with no keys left is allowed
+        pc::host::KeyScript no_keys(machine, {});
+        machine.keyboard().attach(no_keys);
+        machine.keyboard().attach(no_typing_);   // waiting on with no keys left is allowed
         machine.keyboard().on_waiting_for_key = [this] {
             if ((machine.speaker().port61() & 0x03) == 0x03) return;   // inside a note
             waits.push_back({app.screens.top(), text(), machine.video().surface(), machine.elapsed_ms()});
@@ -73,7 +75,8 @@ public:
             return 0;
         }, {});
         machine.keyboard().on_waiting_for_key = nullptr;
-        machine.keyboard().set_source(nullptr);
+        machine.keyboard().detach(no_typing_);
+        machine.keyboard().detach(no_keys);
         return status;
     }
 

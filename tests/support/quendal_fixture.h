@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/key_script.h"
 #include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -91,7 +92,8 @@ public:
         if (!hooks.send && record_sends)
             hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
         std::deque<std::string> pending(keys.begin(), keys.end());
-        machine.keyboard().set_script({});   // the run ends when the keys have run out
+        pc::host::KeyScript no_keys(machine, {});
+        machine.keyboard().attach(no_keys);   // the run ends when the keys have run out
         machine.keyboard().on_waiting_for_key = [this, &pending] {
             waits.push_back({screen_text(), machine.video().surface()});
             if (pending.empty()) return;
@@ -104,6 +106,7 @@ public:
         };
         status = pc::run(machine, main, args);
         machine.keyboard().on_waiting_for_key = nullptr;
+        machine.keyboard().detach(no_keys);
         return status;
     }
 
