@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/host/cell_art.h"
+#include "pc/host/frame_pacer.h"
 #include "pc/host/key_decode.h"
 #include "pc/host/signals.h"
 #include "pc/host/term_entry.h"
@@ -24,7 +25,6 @@
 namespace pc::host {
 namespace {
 
-constexpr Micros kFrameInterval = kMicrosPerSecond / 30;
 constexpr std::size_t kKeyBuffer = 32;   // like the BIOS buffer, a little larger
 constexpr int kEscDelayMs = 25;
 
@@ -60,8 +60,7 @@ struct Terminal::Impl {
     bool dirty = true;
     std::uint64_t drawn_version = 0;
     std::optional<std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>> drawn_bits;   // the picture drawn last
-    std::optional<Micros> last_frame;
-    std::optional<EventId> frame_event;
+    FramePacer pacer{machine, [this] { present(); }};
     std::deque<KeyPress> keys;
     bool reading = false;
     std::string status;
@@ -126,19 +125,7 @@ struct Terminal::Impl {
             drawn_version = surface.version();
             return;
         }
-        Micros now = machine.now();
-        if (last_frame && now - *last_frame < kFrameInterval) {
-            // Too soon: draw when the interval is over (the event wakes the idle wait).
-            if (!frame_event) {
-                std::weak_ptr<bool> a = alive;
-                frame_event = machine.scheduler().schedule_at(*last_frame + kFrameInterval, [this, a] {
-                    if (auto p = a.lock(); !p || !*p) return;
-                    frame_event.reset();
-                    present();
-                });
-            }
-            return;
-        }
+        if (!pacer.ready()) return;
         draw_now();
     }
 
@@ -189,7 +176,7 @@ struct Terminal::Impl {
         dirty = false;
         drawn_version = surface.version();
         drawn_bits = surface.bits();
-        last_frame = machine.now();
+        pacer.drawn();
     }
 };
 
@@ -270,7 +257,7 @@ Terminal::~Terminal() {
     Impl& m = *impl_;
     *m.alive = false;
     if (!m.screen) return;
-    if (m.frame_event) m.machine.scheduler().cancel(*m.frame_event);
+    m.pacer.cancel();
     if (m.reading) m.machine.remove_waitable(STDIN_FILENO);
     if (m.winch && m.winch->ok()) m.machine.remove_waitable(m.winch->read_fd());
     endwin();

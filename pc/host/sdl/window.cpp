@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "pc/host/frame_pacer.h"
 #include "pc/host/sdl/sdl_subsystem.h"
 #include "pc/host/sdl/window_keys.h"
 #include "pc/host/sdl/x11_connection.h"
@@ -22,7 +23,6 @@
 namespace pc::host {
 namespace {
 
-constexpr Micros kFrameInterval = kMicrosPerSecond / 30;
 constexpr std::size_t kKeyBuffer = 32;
 constexpr int kInterruptStatus = 128 + SIGINT;   // what Ctrl-C in a terminal gives
 
@@ -55,8 +55,7 @@ struct Window::Impl {
     bool dirty = true;                 // the whole window needs drawing
     std::uint64_t drawn_version = 0;
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> shown{};   // the surface as drawn
-    std::optional<Micros> last_frame;
-    std::optional<EventId> frame_event;
+    FramePacer pacer{machine, [this] { render(); }};
     std::optional<Micros> last_pump;
     std::deque<KeyPress> keys;
 
@@ -106,22 +105,11 @@ struct Window::Impl {
     bool render() {
         const Surface& surface = machine.video().surface();
         if (!dirty && surface.version() == drawn_version) return false;
-        const Micros now = machine.now();
-        if (last_frame && now - *last_frame < kFrameInterval) {
-            if (!frame_event) {
-                std::weak_ptr<bool> a = alive;
-                frame_event = machine.scheduler().schedule_at(*last_frame + kFrameInterval, [this, a] {
-                    if (auto p = a.lock(); !p || !*p) return;
-                    frame_event.reset();
-                    render();
-                });
-            }
-            return false;
-        }
+        if (!pacer.ready()) return false;
         draw(surface);
         drawn_version = surface.version();
         dirty = false;
-        last_frame = now;
+        pacer.drawn();
         return true;
     }
 
@@ -227,7 +215,7 @@ Window::Window(Machine& machine, const WindowSettings& settings) : impl_(std::ma
 Window::~Window() {
     Impl& m = *impl_;
     *m.alive = false;
-    if (m.frame_event) m.machine.scheduler().cancel(*m.frame_event);
+    m.pacer.cancel();
     if (m.x11_fd >= 0) m.machine.remove_waitable(m.x11_fd);
     if (m.window) sdl().StopTextInput();
 }
