@@ -159,6 +159,33 @@ int read_back_result(int r) {
     }
 }
 
+// What is said when a verified copy differs: the operation, the file as shown, and the two
+// texts of the failure and of the repeat.
+struct Mismatch {
+    const char* verb;
+    const std::string& shown;
+    const char* failure;
+    std::string repeating;
+};
+
+// After a copy that differs: the warning and the new start line of one more attempt (true),
+// or, once the repeats are used up, the communications failure (false, `result` set).
+bool another_attempt(App& app, FileWatch& watch, int repeat, const Mismatch& m, ResultCode& result) {
+    watch.hide_progress();
+    app.log.emit_message(1, 1, "\n");
+    if (repeat == kVerifyRepeats) {
+        app.log.emitf(1, 1, "ERROR: %s - Communications Failure (%s after %d repeats).", m.verb, m.failure,
+                      kVerifyRepeats);
+        result = kResultCommsFailure;
+        return false;
+    }
+    app.log.emitf(1, 1, "WARNING: %s - %s again (repeat %d of %d).\n", m.verb, m.repeating.c_str(), repeat + 1,
+                  kVerifyRepeats);
+    app.log.emitf(1, 1, "%s %s ", m.verb, m.shown.c_str());
+    watch.again();
+    return true;
+}
+
 bool local_file_exists(pc::Dos& dos, const std::string& name) {
     const int h = dos.open(name, pc::OpenMode::Read);
     if (h < 0) return false;
@@ -331,18 +358,9 @@ ResultCode transmit_files(App& app, std::string_view mask) {
             unchecked = r != kSendOk;
             if (r != kSendRemoteStatus) break;
             // The handheld's copy differs (or cannot be read back): send it again.
-            watch.hide_progress();
-            app.log.emit_message(1, 1, "\n");
-            if (repeat == kVerifyRepeats) {
-                app.log.emitf(1, 1, "ERROR: Transmit - Communications Failure (the handheld's copy differs after %d repeats).",
-                              kVerifyRepeats);
-                result = kResultCommsFailure;
+            if (!another_attempt(app, watch, repeat, {"Transmit", shown, "the handheld's copy differs",
+                                                      shown + " differs on the handheld, sending"}, result))
                 break;
-            }
-            app.log.emitf(1, 1, "WARNING: Transmit - %s differs on the handheld, sending again (repeat %d of %d).\n",
-                          shown.c_str(), repeat + 1, kVerifyRepeats);
-            app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
-            watch.again();
         }
         if (result == kResultOk && r != kSendOk) {
             const Failure f = send_failure(app, r);
@@ -417,18 +435,9 @@ ResultCode receive_files(App& app, std::string_view mask) {
         for (int repeat = 0;; ++repeat) {
             r = olink_receive_file(app.link, e->name, options);
             if (r != kReceiveDiffers) break;
-            watch.hide_progress();
-            app.log.emit_message(1, 1, "\n");
-            if (repeat == kVerifyRepeats) {
-                app.log.emitf(1, 1, "ERROR: Receive - Communications Failure (two copies differ after %d repeats).",
-                              kVerifyRepeats);
-                result = kResultCommsFailure;
+            if (!another_attempt(app, watch, repeat, {"Receive", shown, "two copies differ",
+                                                      "two copies of " + shown + " differ, receiving"}, result))
                 break;
-            }
-            app.log.emitf(1, 1, "WARNING: Receive - two copies of %s differ, receiving again (repeat %d of %d).\n",
-                          shown.c_str(), repeat + 1, kVerifyRepeats);
-            app.log.emitf(1, 1, "Receive %s ", shown.c_str());
-            watch.again();
         }
         if (result == kResultOk && r != kReceiveOk) {
             const Failure f = receive_failure(app, r, *e);
