@@ -77,14 +77,19 @@ std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args
 
 LineDirection::LineDirection(const LineSettings& settings, std::uint64_t stream)
     : settings_(settings),
-      char_us_(std::max<std::int64_t>(1, (10 * std::int64_t{1000000} + settings.baud - 1) / settings.baud)),
+      char_ns_(10 * std::int64_t{1000000000} / settings.baud),
+      char_rest_(10 * std::int64_t{1000000000} % settings.baud),
       random_(settings.seed * 2 + stream) {}
 
 void LineDirection::send(std::span<const std::uint8_t> bytes, std::int64_t now_us) {
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     for (std::uint8_t b : bytes) {
-        const std::int64_t start = std::max(now_us, line_free_at_);
-        line_free_at_ = start + char_us_;
+        if (now_us * 1000 > line_free_at_ns_) line_free_at_ns_ = now_us * 1000, rest_ = 0;
+        line_free_at_ns_ += char_ns_;
+        rest_ += char_rest_;
+        if (rest_ >= settings_.baud) line_free_at_ns_ += 1, rest_ -= settings_.baud;
+        // A byte is handed over in the microsecond its last bit ends.
+        const std::int64_t done_us = (line_free_at_ns_ + 999) / 1000;
         ++counters_.sent;
         // Both draws are made for every byte, so one fault rate does not shift the other's.
         const bool drop = chance(random_) < settings_.drop;
@@ -98,7 +103,7 @@ void LineDirection::send(std::span<const std::uint8_t> bytes, std::int64_t now_u
             b = static_cast<std::uint8_t>(b ^ (1u << bit));
             ++counters_.corrupted;
         }
-        queue_.push_back({line_free_at_ + settings_.latency_us, b});
+        queue_.push_back({done_us + settings_.latency_us, b});
     }
 }
 

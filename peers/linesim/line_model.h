@@ -41,13 +41,17 @@ public:
 
     struct Counters { std::uint64_t sent = 0, dropped = 0, corrupted = 0; };
     const Counters& counters() const { return counters_; }
-    std::int64_t char_time_us() const { return char_us_; }
+    // A character's time in whole nanoseconds; the line keeps the fraction too, so at 38400
+    // baud it carries its 3840 bytes a second, not the 3831 of a time rounded to 261 us.
+    std::int64_t char_time_ns() const { return char_ns_; }
 
 private:
     struct InFlight { std::int64_t at; std::uint8_t byte; };
     LineSettings settings_;
-    std::int64_t char_us_;
-    std::int64_t line_free_at_ = 0;   // when the line has finished the last byte
+    std::int64_t char_ns_;
+    std::int64_t char_rest_;             // the fraction: char_rest_ / baud of a nanosecond
+    std::int64_t line_free_at_ns_ = 0;   // when the line has finished the last byte
+    std::int64_t rest_ = 0;              // and the fraction of a nanosecond beyond it
     std::mt19937_64 random_;
     std::deque<InFlight> queue_;
     std::int64_t handed_at(std::int64_t at) const;

@@ -38,4 +38,18 @@ TEST(LineModel, WithoutChunksEachByteArrivesAfterItsCharacterAndTheLatency) {
     EXPECT_EQ(line.next_arrival(), 2084 + 5000);
 }
 
+TEST(LineModel, ALineCarriesItsBaudRateOverALongRunNotARoundedCharacterTime) {
+    // 10 bits a byte: 38400 baud is 3840 bytes a second, each 260.42 us; rounded to 261 us a
+    // second would carry 9 bytes fewer.
+    for (const std::uint32_t baud : {38400u, 115200u, 9600u}) {
+        LineSettings s;
+        s.baud = baud;
+        LineDirection line(s, 0);
+        line.send(std::vector<std::uint8_t>(baud / 10, 0x55), 0);
+        std::int64_t last = 0;
+        while (const auto at = line.next_arrival()) last = *at, line.arrived(*at);
+        EXPECT_NEAR(last, 1000000, 1) << baud;
+    }
+}
+
 }  // namespace
