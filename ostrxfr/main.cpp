@@ -13,6 +13,7 @@
 #include "ostrxfr/frontend/app.h"
 #include "pc/host/data_paths.h"
 #include "pc/host/host_main.h"
+#include "pc/host/timer_slack.h"
 #include "pc/machine.h"
 #include "peers/olnk/olnk_peer.h"
 #include "suite_version.h"
@@ -54,6 +55,7 @@ pc::host::ProgramInfo program_info() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::use_precise_timers();   // a transfer waits at every turnaround of the line
     const pc::host::ProgramInfo info = program_info();
     const std::string exe_folder = pc::host::executable_folder();
     ostrxfr::RunOptions run_options;

@@ -22,6 +22,7 @@
 
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
+#include "pc/host/timer_slack.h"
 #include "peers/linesim/line_model.h"
 #include "suite_version.h"
 
@@ -92,6 +93,7 @@ void flush_output(Side& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::use_precise_timers();   // a character is due to the microsecond
     std::string error;
     bool help = false;
     for (int i = 1; i < argc; ++i)

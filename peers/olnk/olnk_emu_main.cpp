@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pc/host/run_peer.h"
+#include "pc/host/timer_slack.h"
 #include "peers/olnk/olnk_peer.h"
 #include "suite_version.h"
 
@@ -62,6 +63,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::use_precise_timers();   // each answer goes out as soon as its frame is in
     peers::olnk::OlnkConfig config;
     config.record_requests = false;
     std::string device, trace;
