@@ -15,9 +15,10 @@ struct HostWaitable {
     short events = 0;                 // poll() events
     std::function<void(short revents)> ready;
     // While the program has promised its next look (Machine::wake_by), input here may gather
-    // this long after a wake-up for it before the host looks again, so a slow stream is read
-    // in batches rather than a wake-up a byte. 0: always at once (keys).
-    Micros gather = 0;
+    // for a while after a wake-up for it before the host looks again, so a slow stream is read
+    // in batches rather than a wake-up a byte. Asked after `ready` has run: how long (0, or
+    // no function: look again at once, as for keys).
+    std::function<Micros()> gather = nullptr;
 };
 
 class HostWait {

@@ -209,8 +209,9 @@ void Machine::idle() {
             check_time_limit(target);
             clock_->advance_to(target);
         } else if (promised) {
-            // Only what is due besides the tick, or the program's own time, wakes the host.
-            std::optional<Micros> other = scheduler_.next_time_besides(tick_event_);
+            // Only what is due besides the tick, or the program's own time, wakes the host;
+            // events that may wait are run late, together.
+            std::optional<Micros> other = scheduler_.deadline_besides(tick_event_);
             sleep_until(other ? std::min(*other, *promised) : *promised, true);
         } else {
             sleep_until(next);
@@ -247,10 +248,13 @@ void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
         if (!revents[i]) continue;
         // A callback may have removed this waitable meanwhile.
         const int fd = waiting[i].fd;
-        bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
-        if (!still) continue;
-        if (gathering && waiting[i].gather > 0) gathering_until_.emplace_back(fd, clock_->now() + waiting[i].gather);
+        auto still = [&] {
+            return std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
+        };
+        if (!still()) continue;
         if (waiting[i].ready) waiting[i].ready(revents[i]);
+        if (!gathering || !waiting[i].gather || !still()) continue;
+        if (const Micros g = waiting[i].gather(); g > 0) gathering_until_.emplace_back(fd, clock_->now() + g);
     }
 }
 

@@ -1,12 +1,15 @@
 // Timed events in time order, ties broken by order of scheduling.
 #include "pc/scheduler.h"
 
+#include <algorithm>
+
 namespace pc {
 
-EventId Scheduler::schedule_at(Micros when, std::function<void()> fn) {
+EventId Scheduler::schedule_at(Micros when, std::function<void()> fn, Micros may_wait) {
     EventId id = next_id_++;
     events_.emplace(std::make_pair(when, id), std::move(fn));
     when_.emplace(id, when);
+    if (may_wait > 0) may_wait_.emplace(id, may_wait);
     return id;
 }
 
@@ -15,6 +18,7 @@ void Scheduler::cancel(EventId id) {
     if (it == when_.end()) return;
     events_.erase({it->second, id});
     when_.erase(it);
+    may_wait_.erase(id);
 }
 
 std::optional<Micros> Scheduler::next_time() const {
@@ -22,10 +26,16 @@ std::optional<Micros> Scheduler::next_time() const {
     return events_.begin()->first.first;
 }
 
-std::optional<Micros> Scheduler::next_time_besides(EventId id) const {
-    for (const auto& [key, fn] : events_)
-        if (key.second != id) return key.first;
-    return std::nullopt;
+std::optional<Micros> Scheduler::deadline_besides(EventId id) const {
+    std::optional<Micros> deadline;
+    for (const auto& [key, fn] : events_) {
+        if (deadline && key.first >= *deadline) break;   // none later can come sooner
+        if (key.second == id) continue;
+        const auto w = may_wait_.find(key.second);
+        const Micros latest = key.first + (w == may_wait_.end() ? 0 : w->second);
+        deadline = deadline ? std::min(*deadline, latest) : latest;
+    }
+    return deadline;
 }
 
 int Scheduler::run_due(Micros now) {
@@ -34,6 +44,7 @@ int Scheduler::run_due(Micros now) {
     while (!events_.empty() && events_.begin()->first.first <= now) {
         auto node = events_.extract(events_.begin());
         when_.erase(node.key().second);
+        may_wait_.erase(node.key().second);
         std::function<void()> fn = std::move(node.mapped());
         if (fn) fn();
         ++ran;

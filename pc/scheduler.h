@@ -16,11 +16,14 @@ using EventId = std::uint64_t;
 // schedule or cancel further events.
 class Scheduler {
 public:
-    EventId schedule_at(Micros when, std::function<void()> fn);
+    // `may_wait`: how late the event may run while the host sleeps for the program's
+    // promised next look (a delivery of bytes already in hand, say); 0: at its time.
+    EventId schedule_at(Micros when, std::function<void()> fn, Micros may_wait = 0);
     void cancel(EventId id);            // unknown or already run: nothing
     std::optional<Micros> next_time() const;
-    // The time of the first event other than `id`.
-    std::optional<Micros> next_time_besides(EventId id) const;
+    // The latest the host may sleep to and still run every event other than `id` in time:
+    // the earliest of their times plus what each may wait.
+    std::optional<Micros> deadline_besides(EventId id) const;
     // Runs every event due at or before `now`; returns how many ran.
     int run_due(Micros now);
     bool empty() const { return events_.empty(); }
@@ -28,6 +31,7 @@ public:
 private:
     std::map<std::pair<Micros, EventId>, std::function<void()>> events_;
     std::map<EventId, Micros> when_;
+    std::map<EventId, Micros> may_wait_;
     EventId next_id_ = 1;
 };
 

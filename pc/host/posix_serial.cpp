@@ -27,9 +27,17 @@ constexpr std::size_t kInboxFloor = 4096;
 // many characters: the kernel (or a USB adapter) hands over bytes that came in a while ago.
 constexpr std::size_t kCatchUpChars = 16;
 // While the program idles with its next look promised, received bytes gather in the kernel
-// for up to this many character times before they are read: no more than a read may take
-// as having arrived on the line's timeline.
-constexpr Micros kGatherChars = kCatchUpChars;
+// for up to this many character times before they are read, so a slow stream costs a
+// wake-up every few chunks a USB adapter hands over, or every few dozen bytes of a line that
+// trickles, rather than one each. Only the first kCatchUpChars of a read count as having
+// arrived: the rest are handed over a character time apart, and may wait as long.
+constexpr Micros kGatherChars = 2 * kCatchUpChars;
+// Gathering starts after a read that found fewer bytes than this (the line trickles, or a
+// chunk caught the start of a sentence), and goes on while the reads at its end find at least
+// half a gathering's worth (the line is busy): a sentence's tail ends it, with no wake-up
+// spent on finding nothing.
+constexpr std::size_t kTrickleBytes = 4;
+constexpr std::size_t kBusyBytes = kGatherChars / 2;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
 constexpr std::size_t kWriteChunk = 512;         // most bytes one write() takes
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
@@ -202,21 +210,28 @@ void PosixSerial::set_reading(bool on) {
     reading_ = on;
     if (on) {
         HostWaitable w{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }};
-        w.gather = kGatherChars * std::max<Micros>(format_.char_time(), 1);
+        w.gather = [this] { return gather_time(); };
         machine_.add_waitable(std::move(w));
     } else {
         machine_.remove_waitable(device_->fd());
     }
 }
 
+Micros PosixSerial::gather_time() {
+    gathering_ = gathering_ ? last_read_ >= kBusyBytes : last_read_ > 0 && last_read_ < kTrickleBytes;
+    return gathering_ ? kGatherChars * char_time() : 0;
+}
+
 void PosixSerial::on_ready(short revents) {
     bool hung_up = false;
+    last_read_ = 0;
     if (revents & (POLLIN | POLLHUP | POLLERR)) {
         // Always read what the kernel has, so a flood never leaves stale bytes there.
         for (;;) {
             std::uint8_t buf[4096];
             ssize_t n = ::read(device_->fd(), buf, sizeof buf);
             if (n > 0) {
+                last_read_ += static_cast<std::size_t>(n);
                 take_input(buf, static_cast<std::size_t>(n));
                 continue;
             }
@@ -278,11 +293,13 @@ void PosixSerial::discard_input() {
 void PosixSerial::start_delivery() {
     if (deliver_event_ || inbox_.empty()) return;
     if (sink_ && sink_->holds_unread()) return;   // receiver_emptied() comes back here
+    // A byte in hand may wait as long as input may gather: an idle program takes it with the
+    // next ones.
     const Micros at = std::max(machine_.now(), next_due_);
     deliver_event_ = machine_.scheduler().schedule_at(at, [this] {
         deliver_event_.reset();
         deliver_next();
-    });
+    }, kGatherChars * char_time());
 }
 
 void PosixSerial::deliver_next() {

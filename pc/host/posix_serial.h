@@ -60,6 +60,7 @@ private:
     void write_out(Micros bound);
     void wait_sent();
     void set_reading(bool on);
+    Micros gather_time();
     void check_modem_inputs() const;
     Machine& machine_;
     std::unique_ptr<SerialDevice> device_;
@@ -69,6 +70,8 @@ private:
     std::deque<std::uint8_t> inbox_;
     std::deque<std::uint8_t> outbox_;
     bool reading_ = false;
+    std::size_t last_read_ = 0;            // bytes the last wake-up for input read
+    bool gathering_ = false;               // the last wake-up asked to gather
     Micros next_due_ = 0;                  // when inbox_.front() is due on the line's timeline
     std::optional<Micros> last_due_;       // when the last byte delivered was due
     std::uint64_t dropped_ = 0;

@@ -34,7 +34,10 @@ KeyCode keyboard_check(UiContext& app) {
 void promise_next_look(UiContext& app, ReaderKind kind, std::int64_t start_ms) {
     pc::Machine& m = app.machine;
     if (m.clock().is_virtual()) return;
-    if (app.receiver && app.receiver->link().count() != 0) return;
+    if (app.receiver && app.receiver->link().count() != 0) {
+        m.wake_by(m.now());   // the next line is already in: look at once
+        return;
+    }
     std::int64_t by_ms = std::int64_t{m.now() / pc::kMicrosPerMs} + 60 * 1000;
     if (kind == ReaderKind::Timed) by_ms = std::min(by_ms, start_ms + kTimedReadMs + 1);
     if (app.receiver) {

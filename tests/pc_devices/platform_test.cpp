@@ -34,6 +34,21 @@ TEST(Scheduler, TimeOrderThenSchedulingOrderAndCancel) {
     EXPECT_EQ(s.next_time(), 30);
 }
 
+TEST(Scheduler, TheHostSleepsToTheEarliestEventPlusWhatItMayWait) {
+    Scheduler s;
+    const EventId tick = s.schedule_at(5, [] {});
+    EXPECT_EQ(s.deadline_besides(tick), std::nullopt);
+    const EventId late = s.schedule_at(10, [] {}, 50);   // may run as late as 60
+    EXPECT_EQ(s.deadline_besides(tick), 60);
+    s.schedule_at(40, [] {});                            // must run at 40: sooner than 60
+    EXPECT_EQ(s.deadline_besides(tick), 40);
+    s.schedule_at(20, [] {}, 10);                        // at 30 at the latest
+    EXPECT_EQ(s.deadline_besides(tick), 30);
+    EXPECT_EQ(s.run_due(25), 3);                         // the tick, the one at 10 and the one at 20
+    EXPECT_EQ(s.deadline_besides(tick), 40);
+    s.cancel(late);
+}
+
 struct Port final : IoDevice {
     std::uint8_t read(std::uint16_t port) override { return static_cast<std::uint8_t>(port); }
     void write(std::uint16_t port, std::uint8_t v) override { last = {port, v}; }
