@@ -29,7 +29,11 @@ pc::Surface busy_screen(const pc::FontRows& font) {
 void render(benchmark::State& state, pc::host::CellMode mode, pc::host::Charset charset) {
     const pc::FontRows font = quendal::program_font();
     const pc::Surface screen = busy_screen(font);
-    for (auto _ : state) benchmark::DoNotOptimize(pc::host::render_cells(screen, mode, charset, &font));
+    std::vector<pc::host::DrawnCell> cells;   // reused, as the terminal does
+    for (auto _ : state) {
+        pc::host::render_cells(screen, mode, charset, &font, cells);
+        benchmark::DoNotOptimize(cells.data());
+    }
 }
 
 using pc::host::Charset;

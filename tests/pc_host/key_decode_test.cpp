@@ -1,6 +1,4 @@
-// Terminal keys to BIOS key presses: escape sequences, control bytes and curses codes.
-#include <curses.h>
-
+// Terminal keys to BIOS key presses: escape sequences and control bytes.
 #include <gtest/gtest.h>
 
 #include "pc/host/key_decode.h"
@@ -47,18 +45,6 @@ TEST(KeyDecode, EscWaitsForWhatFollows) {
     d.feed('B', out);
     EXPECT_EQ(out, std::vector<KeyPress>{key("Down")});
     EXPECT_FALSE(d.pending());
-}
-
-TEST(KeyDecode, CursesCodes) {
-    struct Case { int code; std::optional<KeyPress> key; };
-    const std::vector<Case> cases = {
-        {KEY_F(1), key("F1")}, {KEY_F(10), key("F10")}, {KEY_F(11), std::nullopt},
-        {KEY_UP, key("Up")}, {KEY_NPAGE, key("PgDn")}, {KEY_PPAGE, key("PgUp")}, {KEY_HOME, key("Home")},
-        {KEY_END, key("End")}, {KEY_DC, key("Del")}, {KEY_BACKSPACE, key("Backspace")},
-        {KEY_ENTER, key("Enter")}, {'\r', key("Enter")}, {27, key("Esc")}, {'q', key("q")},
-        {KEY_MOUSE, std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(key_from_curses(c.code), c.key) << c.code;
 }
 
 }  // namespace
