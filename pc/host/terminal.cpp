@@ -30,6 +30,17 @@ constexpr int kLeavingMs = 500;   // how long the last bytes may wait for a term
 constexpr int kBytesPerRow = Surface::kWidth / 8;
 constexpr std::size_t kMoveBytes = 8;   // about what a cursor move costs
 
+// Whether the user's locale writes UTF-8. The locale is taken only for the asking: the
+// program's own stays as it was (bytes go out as they are, numbers keep a decimal point).
+bool user_codeset_is_utf8() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    if (!std::setlocale(LC_CTYPE, "")) return false;
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
+}
+
 const char* const kDisplayFix = "run with --display=none, or with TERM=xterm-256color";
 
 }  // namespace
@@ -44,7 +55,6 @@ struct Terminal::Impl {
     std::optional<TtyWriter> out;
     termios saved_tty{};
     int restore_slot = -1;
-    std::string saved_ctype;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unique_ptr<SignalPipe> winch;
     Charset charset = Charset::Unicode;
@@ -274,10 +284,7 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
         error = "cannot draw the display: the terminal's settings cannot be read; " + std::string(kDisplayFix);
         return;
     }
-    // Only the character type: numbers keep printing with a decimal point.
-    if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) m.saved_ctype = ctype;
-    std::setlocale(LC_CTYPE, "");
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const bool utf8 = user_codeset_is_utf8();
     const char* term = std::getenv("TERM");
     const bool linux_console = term && std::strcmp(term, "linux") == 0;
     m.charset = !utf8 ? Charset::Ascii : linux_console ? Charset::LinuxConsole : Charset::Unicode;
@@ -299,10 +306,7 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
             error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
         }
     }
-    if (!error.empty()) {
-        std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
-        return;
-    }
+    if (!error.empty()) return;
     m.caps = std::move(loaded.caps);
     m.description = std::move(loaded.holder);
     m.open = true;
@@ -349,7 +353,6 @@ Terminal::~Terminal() {
     tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
     unregister_restore(m.restore_slot);
     m.winch.reset();
-    std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
 }
 
 std::optional<KeyPress> Terminal::poll_key() {
