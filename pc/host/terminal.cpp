@@ -249,6 +249,14 @@ struct Terminal::Impl {
         pacer.drawn();
     }
 
+    // What gives the terminal back: plain text, the cursor shown at the start of the bottom
+    // row (where a terminal without an alternate screen goes on), keys and screen as they were.
+    std::string leaving() const {
+        std::string bytes = caps.sgr0;
+        caps.move(bytes, rows - 1, 0);
+        return bytes + caps.cnorm + caps.rmkx + caps.rmcup;
+    }
+
     // Out to the terminal; what it cannot take yet goes once it has room, and no new frame is
     // made before.
     void send(std::string_view bytes) {
@@ -320,14 +328,14 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(STDOUT_FILENO, TCSANOW, &t);
-    std::string reset = m.caps.sgr0 + m.caps.cnorm + m.caps.rmkx + m.caps.rmcup;
-    m.restore_slot = register_restore(STDOUT_FILENO, m.saved_tty, -1, reset.data(), static_cast<unsigned>(reset.size()));
-    m.out.emplace(STDOUT_FILENO);
-    m.out->write(m.caps.smcup + m.caps.civis + m.caps.smkx);
     if (!m.read_size() && m.caps.described_lines && m.caps.described_columns) {
         m.rows = m.caps.described_lines;   // as described, when the terminal tells no size
         m.columns = m.caps.described_columns;
     }
+    const std::string reset = m.leaving();
+    m.restore_slot = register_restore(STDOUT_FILENO, m.saved_tty, -1, reset.data(), static_cast<unsigned>(reset.size()));
+    m.out.emplace(STDOUT_FILENO);
+    m.out->write(m.caps.smcup + m.caps.civis + m.caps.smkx);
     m.layout();
 
     std::weak_ptr<bool> alive = m.alive;
@@ -348,7 +356,7 @@ Terminal::~Terminal() {
     m.keys.reset();
     if (m.winch && m.winch->ok()) m.machine.remove_waitable(m.winch->read_fd());
     if (m.watching_output) m.machine.remove_waitable(m.out->fd());
-    m.out->write(m.caps.sgr0 + m.caps.cnorm + m.caps.rmkx + m.caps.rmcup);
+    m.out->write(m.leaving());
     m.out->drain(kLeavingMs);
     tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
     unregister_restore(m.restore_slot);
