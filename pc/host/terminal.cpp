@@ -101,12 +101,12 @@ struct Terminal::Impl {
     }
 
     // One resize, one redraw: the new size is read once, and the picture is drawn at once in
-    // the same frame that clears the old one.
+    // the same frame that clears the old one (once the terminal has read the last frame).
     void on_resize() {
         if (winch) winch->take();
         if (!read_size() || (rows == laid_out_rows && columns == laid_out_columns)) return;
         layout();
-        draw_now();
+        if (!out->waiting()) draw_now();
     }
 
     void present() {
