@@ -1,6 +1,8 @@
 // The terminal presenter's cost per frame: host time to turn a full 240 x 64 screen (quendal's
-// font, every character cell holding a glyph or a picture) into terminal cells, per mode. A
-// frame is drawn at most 30 times a second and only when the screen changed.
+// font, every character cell holding a glyph or a picture) into terminal cells, per mode; and
+// one band of it, all a frame converts when only one strip of the screen changed (the clock
+// on the home screen). A frame is drawn at most 30 times a second and only when the screen
+// changed.
 #include <benchmark/benchmark.h>
 
 #include "pc/host/cell_art.h"
@@ -29,7 +31,22 @@ pc::Surface busy_screen(const pc::FontRows& font) {
 void render(benchmark::State& state, pc::host::CellMode mode, pc::host::Charset charset) {
     const pc::FontRows font = quendal::program_font();
     const pc::Surface screen = busy_screen(font);
-    for (auto _ : state) benchmark::DoNotOptimize(pc::host::render_cells(screen, mode, charset, &font));
+    std::vector<pc::host::DrawnCell> cells;   // reused, as the terminal does
+    for (auto _ : state) {
+        pc::host::render_cells(screen, mode, charset, &font, cells);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+
+void render_one_band(benchmark::State& state, pc::host::CellMode mode, pc::host::Charset charset) {
+    const pc::FontRows font = quendal::program_font();
+    const pc::Surface screen = busy_screen(font);
+    const pc::host::CellBand band = pc::host::band_of(mode);
+    std::vector<pc::host::DrawnCell> cells(static_cast<std::size_t>(band.cell_rows * pc::host::geometry(mode).columns));
+    for (auto _ : state) {
+        pc::host::render_band(screen, mode, charset, &font, band.count / 2, cells);
+        benchmark::DoNotOptimize(cells.data());
+    }
 }
 
 using pc::host::Charset;
@@ -39,5 +56,7 @@ BENCHMARK_CAPTURE(render, braille, CellMode::Braille, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_unicode, CellMode::Text, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_small_unicode, CellMode::TextSmall, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_ascii, CellMode::Text, Charset::Ascii);
+BENCHMARK_CAPTURE(render_one_band, quadrants, CellMode::Quadrants, Charset::Unicode);
+BENCHMARK_CAPTURE(render_one_band, text_unicode, CellMode::Text, Charset::Unicode);
 
 }  // namespace

@@ -1,24 +1,31 @@
 #include "pc/host/cell_art.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pc::host {
 namespace {
 
-std::string utf8(char32_t c) {
-    std::string s;
+// A character of the first plane as a cell.
+DrawnCell utf8(char32_t c) {
+    DrawnCell cell;
     if (c < 0x80) {
-        s += static_cast<char>(c);
+        cell.bytes[0] = static_cast<char>(c);
+        cell.length = 1;
     } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        cell.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        cell.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        cell.length = 2;
     } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        cell.bytes[0] = static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
+        cell.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        cell.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        cell.length = 3;
     }
-    return s;
+    return cell;
 }
+
+DrawnCell ascii(char c) { return utf8(static_cast<unsigned char>(c)); }
 
 // Quadrants by pattern: bit 0 top left, 1 top right, 2 bottom left, 3 bottom right.
 constexpr char32_t kQuadrants[16] = {
@@ -60,13 +67,13 @@ bool any_ink(const Surface& surface, int x, int y, int w, int h) {
 }
 
 // A picture of the w x h pixels at (x, y) in one terminal cell.
-std::string picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
+DrawnCell picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
     switch (charset) {
     case Charset::Unicode: {
         std::uint8_t dots = 0;   // 2 x 4 dots, each w/2 x h/4 pixels
         for (int i = 0; i < 8; ++i)
             if (any_ink(surface, x + (i % 2) * w / 2, y + (i / 2) * h / 4, w / 2, h / 4)) dots |= kBrailleDot[i];
-        return dots ? utf8(char32_t(0x2800 + dots)) : std::string(" ");
+        return dots ? utf8(char32_t(0x2800 + dots)) : ascii(' ');
     }
     case Charset::LinuxConsole: {
         const int halves = (any_ink(surface, x, y, w, h / 2) ? 1 : 0) | (any_ink(surface, x, y + h / 2, w, h / 2) ? 2 : 0);
@@ -77,16 +84,16 @@ std::string picture(const Surface& surface, Charset charset, int x, int y, int w
     int quads = 0;
     for (int i = 0; i < 4; ++i)
         if (any_ink(surface, x + (i % 2) * w / 2, y + (i / 2) * h / 2, w / 2, h / 2)) quads |= 1 << i;
-    return std::string(1, kAscii[quads]);
+    return ascii(kAscii[quads]);
 }
 
 // How a character reads in the charset; nothing when it has no form there.
-std::optional<std::string> character(std::uint8_t code, Charset charset) {
-    if (charset != Charset::Ascii) return cp437_to_utf8(code);
-    if (code == 0) return std::string(" ");
-    if (code >= 0x20 && code < 0x7F) return std::string(1, static_cast<char>(code));
+std::optional<DrawnCell> character(std::uint8_t code, Charset charset) {
+    if (charset != Charset::Ascii) return DrawnCell::of(cp437_to_utf8(code));
+    if (code == 0) return ascii(' ');
+    if (code >= 0x20 && code < 0x7F) return ascii(static_cast<char>(code));
     for (const AsciiStandIn& s : kStandIns)
-        if (s.code == code) return std::string(1, s.ascii);
+        if (s.code == code) return ascii(s.ascii);
     return std::nullopt;
 }
 
@@ -150,50 +157,77 @@ std::uint8_t cell_pattern(const Surface& surface, CellMode mode, int column, int
     return pattern;
 }
 
-std::string cell_text(CellMode mode, std::uint8_t pattern) {
+DrawnCell cell_text(CellMode mode, std::uint8_t pattern) {
     switch (mode) {
     case CellMode::Quadrants: return utf8(kQuadrants[pattern & 15]);
     case CellMode::HalfBlocks: return utf8(kHalves[pattern & 3]);
-    case CellMode::Ascii: return std::string(1, kAscii[pattern & 15]);
+    case CellMode::Ascii: return ascii(kAscii[pattern & 15]);
     case CellMode::Braille: {
         std::uint8_t dots = 0;
         for (int i = 0; i < 8; ++i)
             if (pattern & (1u << i)) dots |= kBrailleDot[i];
-        return dots ? utf8(char32_t(0x2800 + dots)) : std::string(" ");
+        return dots ? utf8(char32_t(0x2800 + dots)) : ascii(' ');
     }
     case CellMode::Text:
     case CellMode::TextSmall: break;
     }
-    return " ";
+    return ascii(' ');
 }
 
-std::vector<DrawnCell> render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font) {
-    const CellGeometry g = geometry(mode);
-    std::vector<DrawnCell> out(static_cast<std::size_t>(g.columns * g.rows));
-    if (!is_text_mode(mode)) {
-        for (int row = 0; row < g.rows; ++row)
-            for (int col = 0; col < g.columns; ++col)
-                out[static_cast<std::size_t>(row * g.columns + col)].text = cell_text(mode, cell_pattern(surface, mode, col, row));
-        return out;
+DrawnCell DrawnCell::of(std::string_view text, bool reverse) {
+    DrawnCell cell;
+    if (!text.empty()) {
+        const unsigned char lead = static_cast<unsigned char>(text[0]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        cell.length = static_cast<std::uint8_t>(std::min(size, text.size()));
+        std::copy_n(text.begin(), cell.length, cell.bytes.begin());
     }
-    const int across = 8 / g.pixels_wide, down = 8 / g.pixels_high;   // terminal cells per character cell
-    for (int row = 0; row < Surface::kHeight / 8; ++row)
-        for (int col = 0; col < Surface::kWidth / 8; ++col) {
-            const std::optional<TextCell> read = font ? read_text_cell(surface, *font, col, row) : std::nullopt;
-            const std::optional<std::string> shown = read ? character(read->code, charset) : std::nullopt;
-            for (int sub_row = 0; sub_row < down; ++sub_row)
-                for (int sub_col = 0; sub_col < across; ++sub_col) {
-                    DrawnCell& cell = out[static_cast<std::size_t>((row * down + sub_row) * g.columns + col * across + sub_col)];
-                    if (shown) {
-                        cell.text = sub_row == 0 && sub_col == 0 ? *shown : " ";
-                        cell.reverse = read->inverted;
-                    } else {
-                        cell.text = picture(surface, charset, col * 8 + sub_col * g.pixels_wide, row * 8 + sub_row * g.pixels_high,
-                                            g.pixels_wide, g.pixels_high);
-                    }
+    cell.reverse = reverse;
+    return cell;
+}
+
+CellBand band_of(CellMode mode) {
+    const CellGeometry g = geometry(mode);
+    const int pixel_rows = is_text_mode(mode) ? 8 : g.pixels_high;
+    return {pixel_rows, pixel_rows / g.pixels_high, Surface::kHeight / pixel_rows};
+}
+
+void render_band(const Surface& surface, CellMode mode, Charset charset, const FontRows* font, int band,
+                 std::span<DrawnCell> out) {
+    const CellGeometry g = geometry(mode);
+    const CellBand b = band_of(mode);
+    if (band < 0 || band >= b.count || out.size() < static_cast<std::size_t>(b.cell_rows * g.columns)) return;
+    if (!is_text_mode(mode)) {
+        for (int col = 0; col < g.columns; ++col) out[static_cast<std::size_t>(col)] = cell_text(mode, cell_pattern(surface, mode, col, band));
+        return;
+    }
+    const int across = 8 / g.pixels_wide;   // terminal cells per character cell
+    const int row = band;
+    for (int col = 0; col < Surface::kWidth / 8; ++col) {
+        const std::optional<TextCell> read = font ? read_text_cell(surface, *font, col, row) : std::nullopt;
+        const std::optional<DrawnCell> shown = read ? character(read->code, charset) : std::nullopt;
+        for (int sub_row = 0; sub_row < b.cell_rows; ++sub_row)
+            for (int sub_col = 0; sub_col < across; ++sub_col) {
+                DrawnCell& cell = out[static_cast<std::size_t>(sub_row * g.columns + col * across + sub_col)];
+                if (shown) {
+                    cell = sub_row == 0 && sub_col == 0 ? *shown : ascii(' ');
+                    cell.reverse = read->inverted;
+                } else {
+                    cell = picture(surface, charset, col * 8 + sub_col * g.pixels_wide, row * 8 + sub_row * g.pixels_high,
+                                   g.pixels_wide, g.pixels_high);
                 }
-        }
-    return out;
+            }
+    }
+}
+
+void render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font,
+                  std::vector<DrawnCell>& out) {
+    const CellGeometry g = geometry(mode);
+    const CellBand b = band_of(mode);
+    out.resize(static_cast<std::size_t>(g.columns * g.rows));
+    const std::size_t per_band = static_cast<std::size_t>(b.cell_rows * g.columns);
+    for (int band = 0; band < b.count; ++band)
+        render_band(surface, mode, charset, font, band, std::span(out).subspan(static_cast<std::size_t>(band) * per_band, per_band));
 }
 
 }  // namespace pc::host

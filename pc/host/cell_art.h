@@ -4,8 +4,10 @@
 // rows (text) or 1 row (text-small); a cell the font reads as a character is shown as that
 // character, any other as the nearest braille, half block or ASCII picture.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,20 +42,38 @@ std::string_view mode_name(CellMode mode);
 // The names, for messages: "quadrants|halfblocks|...".
 std::string mode_names();
 
-// Pixel modes: the pixel pattern of one cell (bit i = pixel i in reading order within the
-// cell) and the UTF-8 text that draws a pattern.
-std::uint8_t cell_pattern(const Surface& surface, CellMode mode, int column, int row);
-std::string cell_text(CellMode mode, std::uint8_t pattern);
-
-// One terminal cell as drawn.
+// One terminal cell as drawn: one character, UTF-8 unless the charset is ASCII.
 struct DrawnCell {
-    std::string text;      // one character, UTF-8 unless the charset is ASCII
-    bool reverse = false;  // drawn in reverse video (an inverted character)
+    std::array<char, 3> bytes{};   // the character's bytes; the rest zero
+    std::uint8_t length = 0;       // 0: nothing known (not drawn yet)
+    bool reverse = false;          // drawn in reverse video (an inverted character)
+
+    std::string_view text() const { return {bytes.data(), length}; }
+    // The first character of `text` (up to 3 bytes: any UTF-8 character of the first plane).
+    static DrawnCell of(std::string_view text, bool reverse = false);
     friend bool operator==(const DrawnCell&, const DrawnCell&) = default;
 };
 
-// The whole surface in `mode`, row by row (geometry(mode).columns x rows). Text modes read
-// characters with `font`; without one every cell is a picture.
-std::vector<DrawnCell> render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font);
+// Pixel modes: the pixel pattern of one cell (bit i = pixel i in reading order within the
+// cell) and the character that draws a pattern.
+std::uint8_t cell_pattern(const Surface& surface, CellMode mode, int column, int row);
+DrawnCell cell_text(CellMode mode, std::uint8_t pattern);
+
+// The cells are made a band at a time: the rows of cells that one strip of surface rows
+// becomes (a cell row in the pixel modes, a character row in the text modes).
+struct CellBand {
+    int pixel_rows;   // surface rows per band
+    int cell_rows;    // terminal rows per band
+    int count;        // bands in the surface
+};
+CellBand band_of(CellMode mode);
+
+// Band `band` of the surface in `mode`, row by row, into `out` (cell_rows x columns cells).
+// Text modes read characters with `font`; without one every cell is a picture.
+void render_band(const Surface& surface, CellMode mode, Charset charset, const FontRows* font, int band,
+                 std::span<DrawnCell> out);
+// The whole surface (geometry(mode).columns x rows), into `out`, sized to fit.
+void render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font,
+                  std::vector<DrawnCell>& out);
 
 }  // namespace pc::host

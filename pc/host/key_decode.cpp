@@ -1,6 +1,5 @@
 #include "pc/host/key_decode.h"
 
-#include <curses.h>
 #include <term.h>
 
 #include <cctype>
@@ -24,42 +23,22 @@ constexpr Sequence kSequences[] = {
     {"[[A", "F1"}, {"[[B", "F2"}, {"[[C", "F3"}, {"[[D", "F4"}, {"[[E", "F5"},
 };
 
-// Each key the terminal has a code or a description for: its curses code and its terminfo
-// capability.
-struct TerminalKey { const char* key; int curses; const char* capability; };
-const TerminalKey kTerminalKeys[] = {
-    {"Up", KEY_UP, "kcuu1"}, {"Down", KEY_DOWN, "kcud1"}, {"Left", KEY_LEFT, "kcub1"}, {"Right", KEY_RIGHT, "kcuf1"},
-    {"PgUp", KEY_PPAGE, "kpp"}, {"PgDn", KEY_NPAGE, "knp"}, {"Home", KEY_HOME, "khome"}, {"End", KEY_END, "kend"},
-    {"Del", KEY_DC, "kdch1"}, {"Backspace", KEY_BACKSPACE, nullptr}, {"Enter", KEY_ENTER, nullptr},
-    {"F1", KEY_F(1), "kf1"}, {"F2", KEY_F(2), "kf2"}, {"F3", KEY_F(3), "kf3"}, {"F4", KEY_F(4), "kf4"},
-    {"F5", KEY_F(5), "kf5"}, {"F6", KEY_F(6), "kf6"}, {"F7", KEY_F(7), "kf7"}, {"F8", KEY_F(8), "kf8"},
-    {"F9", KEY_F(9), "kf9"}, {"F10", KEY_F(10), "kf10"},
+// The terminfo capability of each key a terminal's description may give.
+struct TerminalKey { const char* key; const char* capability; };
+constexpr TerminalKey kTerminalKeys[] = {
+    {"Up", "kcuu1"}, {"Down", "kcud1"}, {"Left", "kcub1"}, {"Right", "kcuf1"},
+    {"PgUp", "kpp"}, {"PgDn", "knp"}, {"Home", "khome"}, {"End", "kend"}, {"Del", "kdch1"}, {"Enter", "kent"},
+    {"F1", "kf1"}, {"F2", "kf2"}, {"F3", "kf3"}, {"F4", "kf4"}, {"F5", "kf5"},
+    {"F6", "kf6"}, {"F7", "kf7"}, {"F8", "kf8"}, {"F9", "kf9"}, {"F10", "kf10"},
 };
 
 }  // namespace
 
-std::optional<KeyPress> key_from_curses(int code) {
-    for (const TerminalKey& k : kTerminalKeys)
-        if (k.curses == code) return named(k.key);
-    if (code >= 0 && code < 0x100) return key_from_byte(static_cast<std::uint8_t>(code));
-    return std::nullopt;
-}
-
-void define_escape_keys() {
-    for (const Sequence& s : kSequences) {
-        const std::string sequence = "\x1b" + std::string(s.bytes);
-        if (key_defined(sequence.c_str()) != 0) continue;   // the terminal's own, or a prefix of one
-        for (const TerminalKey& k : kTerminalKeys)
-            if (std::string_view(k.key) == s.key) define_key(sequence.c_str(), k.curses);
-    }
-}
-
 void EscapeDecoder::seed_from_terminfo(int fd) {
     int error = 0;
     TERMINAL* const previous = cur_term;
-    if (setupterm(nullptr, fd, &error) != OK) return;   // no TERM, or no description of it
+    if (setupterm(nullptr, fd, &error) != 0) return;   // ERR: no TERM, or no description of it
     for (const TerminalKey& k : kTerminalKeys) {
-        if (!k.capability) continue;
         const char* text = tigetstr(k.capability);
         if (!text || text == reinterpret_cast<const char*>(-1) || text[0] != '\x1b' || text[1] == '\0') continue;
         if (auto key = named(k.key)) extra_.push_back({std::string(text + 1), *key});

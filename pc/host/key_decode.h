@@ -1,5 +1,5 @@
-// Keys typed on a host terminal, as BIOS key presses: curses key codes (the terminal
-// presenter) and raw byte sequences from a terminal in raw mode (the PC utility).
+// Keys typed on a host terminal, as BIOS key presses: the bytes a terminal in raw-ish mode
+// sends (the terminal presenter, the PC utility's single keys).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -10,13 +10,6 @@
 #include "pc/keyboard.h"
 
 namespace pc::host {
-
-// A curses key code (getch) as a key press; nothing for keys the PC keyboard lacks.
-std::optional<KeyPress> key_from_curses(int code);
-
-// Teaches the curses keypad of the current screen the escape sequences of the cursor,
-// editing and function keys (xterm and Linux console forms) its terminal description lacks.
-void define_escape_keys();
 
 // A control character or printable byte typed on its own (Enter, Tab, Backspace, Ctrl-C ...).
 std::optional<KeyPress> key_from_byte(std::uint8_t byte);

@@ -1,41 +1,44 @@
 #include "pc/host/terminal.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "pc/host/cell_art.h"
 #include "pc/host/frame_pacer.h"
-#include "pc/host/key_decode.h"
+#include "pc/host/key_reader.h"
 #include "pc/host/signals.h"
-#include "pc/host/term_entry.h"
+#include "pc/host/term_caps.h"
+#include "pc/host/tty_writer.h"
 #include "pc/machine.h"
 
 namespace pc::host {
 namespace {
 
-constexpr std::size_t kKeyBuffer = 32;   // like the BIOS buffer, a little larger
-constexpr int kEscDelayMs = 25;
+constexpr int kLeavingMs = 500;   // how long the last bytes may wait for a terminal that reads slowly
+constexpr int kBytesPerRow = Surface::kWidth / 8;
+constexpr std::size_t kMoveBytes = 8;   // about what a cursor move costs
 
-void append_capability(std::string& out, const char* name) {
-    char* s = tigetstr(name);
-    if (s && s != reinterpret_cast<char*>(-1)) out += s;
-}
-
-bool has_capability(const char* name) {
-    char* s = tigetstr(name);
-    return s && s != reinterpret_cast<char*>(-1);
+// Whether the user's locale writes UTF-8. The locale is taken only for the asking: the
+// program's own stays as it was (bytes go out as they are, numbers keep a decimal point).
+bool user_codeset_is_utf8() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    if (!std::setlocale(LC_CTYPE, "")) return false;
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
 }
 
 const char* const kDisplayFix = "run with --display=none, or with TERM=xterm-256color";
@@ -46,23 +49,30 @@ struct Terminal::Impl {
     Machine& machine;
     bool draw;
     std::optional<CellMode> forced;
-    SCREEN* screen = nullptr;
+    bool open = false;
+    TermCaps caps;
+    std::shared_ptr<void> description;   // keeps the terminal's description current
+    std::optional<TtyWriter> out;
     termios saved_tty{};
     int restore_slot = -1;
-    std::string saved_ctype;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unique_ptr<SignalPipe> winch;
     Charset charset = Charset::Unicode;
+    int columns = 80, rows = 24;    // the terminal's size
     std::optional<CellMode> mode;   // nothing: the terminal is too small for any
     int laid_out_columns = -1, laid_out_rows = -1;
     int origin_x = 0;
-    std::vector<DrawnCell> shown;   // what each cell shows now; empty text = unknown
-    bool dirty = true;
+    std::vector<DrawnCell> shown;       // what each cell shows now; empty text = unknown
+    std::vector<DrawnCell> band_cells;  // the band being drawn, reused frame after frame
+    std::string frame;                  // the bytes of the frame being drawn, reused
+    bool dirty = true;                  // the lines under the picture want drawing
+    bool clear_first = true;            // the screen is cleared and drawn whole
     std::uint64_t drawn_version = 0;
     std::optional<std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>> drawn_bits;   // the picture drawn last
+    const FontRows* drawn_font = nullptr;
     FramePacer pacer{machine, [this] { present(); }};
-    std::deque<KeyPress> keys;
-    bool reading = false;
+    bool watching_output = false;
+    std::optional<KeyReader> keys;
     std::string status;
     std::string note;           // ours, under the status line
     std::string console_line;   // the program's latest console output, one line
@@ -70,50 +80,33 @@ struct Terminal::Impl {
 
     Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
 
+    // The size the terminal reports; false (the size kept) when it tells none.
+    bool read_size() {
+        winsize ws{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col) return false;
+        rows = ws.ws_row;
+        columns = ws.ws_col;
+        return true;
+    }
+
     void layout() {
-        laid_out_columns = COLS;
-        laid_out_rows = LINES;
-        mode = forced ? forced : choose_mode(COLS, LINES, charset);
+        laid_out_columns = columns;
+        laid_out_rows = rows;
+        mode = forced ? forced : choose_mode(columns, rows, charset);
         const int width = mode ? geometry(*mode).columns : 0;
-        origin_x = mode && COLS > width ? (COLS - width) / 2 : 0;
+        origin_x = mode && columns > width ? (columns - width) / 2 : 0;
         shown.assign(mode ? static_cast<std::size_t>(width * geometry(*mode).rows) : 0, DrawnCell{});
-        erase();
+        clear_first = true;
         dirty = true;
     }
 
-    void read_keys(short revents) {
-        if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN)) {
-            machine.remove_waitable(STDIN_FILENO);   // the terminal went away
-            reading = false;
-            return;
-        }
-        for (int ch = getch(); ch != ERR; ch = getch()) take(ch);
-    }
-
-    void push(const KeyPress& key) {
-        if (keys.size() < kKeyBuffer) keys.push_back(key);
-    }
-
-    void take(int ch) {
-        if (ch == KEY_RESIZE) {
-            // Our own SIGWINCH pipe tells of every resize; the library's report is the same one.
-            if (!winch || !winch->ok()) on_resize();
-            return;
-        }
-        // The keypad decodes the sequences, those define_escape_keys() taught it too.
-        if (auto key = key_from_curses(ch)) push(*key);
-    }
-
     // One resize, one redraw: the new size is read once, and the picture is drawn at once in
-    // the same update that clears the old one.
+    // the same frame that clears the old one (once the terminal has read the last frame).
     void on_resize() {
         if (winch) winch->take();
-        winsize ws{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col) return;
-        if (ws.ws_row == laid_out_rows && ws.ws_col == laid_out_columns) return;
-        resizeterm(ws.ws_row, ws.ws_col);
+        if (!read_size() || (rows == laid_out_rows && columns == laid_out_columns)) return;
         layout();
-        draw_now();
+        if (!out->waiting()) draw_now();
     }
 
     void present() {
@@ -125,58 +118,161 @@ struct Terminal::Impl {
             drawn_version = surface.version();
             return;
         }
+        if (out->waiting()) return;   // the terminal has not read the last frame yet
         if (!pacer.ready()) return;
         draw_now();
+    }
+
+    // The last cell of the screen, on a terminal where writing it would scroll.
+    bool unwritable(int row, int x) const { return caps.bottom_right_scrolls && row == rows - 1 && x == columns - 1; }
+
+    void clear_screen() {
+        if (!caps.clear.empty()) {
+            frame += caps.clear;
+            return;
+        }
+        for (int row = 0; row < rows; ++row) clear_line(row);
+    }
+
+    void clear_line(int row) {
+        caps.move(frame, row, 0);
+        if (!caps.el.empty()) frame += caps.el;
+        else frame.append(static_cast<std::size_t>(columns - (unwritable(row, columns - 1) ? 1 : 0)), ' ');
+    }
+
+    // Text from `x` on, cut at the right edge.
+    void put_text(int row, int x, std::string_view text) {
+        if (row >= rows || x >= columns) return;
+        const std::size_t room = static_cast<std::size_t>(columns - x - (unwritable(row, columns - 1) ? 1 : 0));
+        caps.move(frame, row, x);
+        frame += text.substr(0, room);
+    }
+
+    // The cells of one terminal row of the picture that differ from what is shown, each run
+    // of them after one cursor move; a short stretch of unchanged cells between two runs is
+    // written again, as that costs less than a move.
+    void put_cells(int row, std::span<const DrawnCell> cells, bool& reversed) {
+        const std::size_t width = cells.size();
+        std::optional<std::size_t> last;   // the last cell written in this row
+        for (std::size_t col = 0; col < width; ++col) {
+            const int x = origin_x + static_cast<int>(col);
+            if (x >= columns) break;
+            DrawnCell& now = shown[static_cast<std::size_t>(row) * width + col];
+            if (cells[col] == now || unwritable(row, x)) continue;
+            std::size_t gap_bytes = 0;
+            for (std::size_t k = last ? *last + 1 : col; k < col; ++k) gap_bytes += cells[k].length;
+            if (last && gap_bytes <= kMoveBytes) {
+                for (std::size_t k = *last + 1; k < col; ++k) put_cell(cells[k], reversed);
+            } else {
+                caps.move(frame, row, x);
+            }
+            put_cell(cells[col], reversed);
+            now = cells[col];
+            last = col;
+        }
+    }
+
+    void put_cell(const DrawnCell& cell, bool& reversed) {
+        if (cell.reverse != reversed && !caps.rev.empty()) {
+            frame += cell.reverse ? caps.rev : caps.sgr0;
+            reversed = cell.reverse;
+        }
+        frame += cell.text();
+    }
+
+    bool band_unchanged(const Surface& surface, const CellBand& band, int index) const {
+        const std::size_t from = static_cast<std::size_t>(index * band.pixel_rows * kBytesPerRow);
+        const std::size_t size = static_cast<std::size_t>(band.pixel_rows * kBytesPerRow);
+        return std::memcmp(surface.bits().data() + from, drawn_bits->data() + from, size) == 0;
     }
 
     void draw_now() {
         if (!draw) return;
         const Surface& surface = machine.video().surface();
+        const FontRows* font = machine.video().text_font();
+        frame.clear();
+        bool whole = clear_first || !drawn_bits || font != drawn_font;
+        if (clear_first) {
+            clear_screen();
+            // A cleared cell shows a plain space already.
+            std::fill(shown.begin(), shown.end(), DrawnCell::of(" "));
+        }
         int status_row = 1;
         if (mode) {
             const CellGeometry g = geometry(*mode);
-            const std::vector<DrawnCell> cells = render_cells(surface, *mode, charset, machine.video().text_font());
-            for (int row = 0; row < g.rows && row < LINES; ++row)
-                for (int col = 0; col < g.columns && origin_x + col < COLS; ++col) {
-                    const std::size_t i = static_cast<std::size_t>(row * g.columns + col);
-                    if (cells[i] == shown[i]) continue;
-                    shown[i] = cells[i];
-                    if (cells[i].reverse) attron(A_REVERSE);
-                    mvaddstr(row, origin_x + col, cells[i].text.c_str());
-                    if (cells[i].reverse) attroff(A_REVERSE);
-                }
+            const CellBand band = band_of(*mode);
+            const std::size_t per_band = static_cast<std::size_t>(band.cell_rows * g.columns);
+            band_cells.resize(per_band);
+            bool reversed = false;
+            for (int b = 0; b < band.count && b * band.cell_rows < rows; ++b) {
+                if (!whole && band_unchanged(surface, band, b)) continue;
+                render_band(surface, *mode, charset, font, b, band_cells);
+                for (int sub = 0; sub < band.cell_rows && b * band.cell_rows + sub < rows; ++sub)
+                    put_cells(b * band.cell_rows + sub,
+                              std::span<const DrawnCell>(band_cells).subspan(static_cast<std::size_t>(sub * g.columns),
+                                                                             static_cast<std::size_t>(g.columns)),
+                              reversed);
+            }
+            if (reversed) frame += caps.sgr0;
             status_row = g.rows;
         } else if (dirty) {
             const CellGeometry g = geometry(CellMode::TextSmall);
             const std::string too_small =
                 "Too small for the display: " + std::to_string(g.columns) + " x " + std::to_string(g.rows + 1) + " needed";
-            mvaddnstr(0, 0, too_small.c_str(), COLS);
+            put_text(0, 0, too_small);
         }
-        if (dirty && LINES > status_row) {
+        if (dirty && rows > status_row) {
             // Under the picture: the status line, our note, the program's console line; where
             // rows are short the console line stays longest, then the status line.
             std::vector<const std::string*> lines{&status};
             if (!note.empty()) lines.push_back(&note);
             if (!console_line.empty()) lines.push_back(&console_line);
-            const std::size_t room = static_cast<std::size_t>(LINES - status_row);
+            const std::size_t room = static_cast<std::size_t>(rows - status_row);
             if (lines.size() > room && !note.empty()) lines.erase(lines.begin() + 1);
             if (lines.size() > room) lines.erase(lines.begin());
-            for (int row = status_row; row < LINES && row < status_row + 3; ++row) {
-                move(row, 0);
-                clrtoeol();
+            for (int row = status_row; row < rows && row < status_row + 3; ++row) {
+                if (!clear_first) clear_line(row);
                 const std::size_t i = static_cast<std::size_t>(row - status_row);
                 if (i >= lines.size()) continue;
                 const std::string& text = *lines[i];
                 // Under the picture's left edge, or further left when that cuts the line short.
-                const int x = std::max(0, std::min(origin_x, COLS - static_cast<int>(text.size())));
-                mvaddnstr(row, x, text.c_str(), COLS - x);
+                const int x = std::max(0, std::min(origin_x, columns - static_cast<int>(text.size())));
+                put_text(row, x, text);
             }
         }
-        refresh();
+        send(frame);
+        clear_first = false;
         dirty = false;
         drawn_version = surface.version();
         drawn_bits = surface.bits();
+        drawn_font = font;
         pacer.drawn();
+    }
+
+    // What gives the terminal back: plain text, the cursor shown at the start of the bottom
+    // row (where a terminal without an alternate screen goes on), keys and screen as they were.
+    std::string leaving() const {
+        std::string bytes = caps.sgr0;
+        caps.move(bytes, rows - 1, 0);
+        return bytes + caps.cnorm + caps.rmkx + caps.rmcup;
+    }
+
+    // Out to the terminal; what it cannot take yet goes once it has room, and no new frame is
+    // made before.
+    void send(std::string_view bytes) {
+        if (bytes.empty()) return;
+        out->write(bytes);
+        if (out->waiting() && !watching_output) {
+            machine.add_waitable(HostWaitable{out->fd(), POLLOUT, [this](short revents) { on_output_room(revents); }});
+            watching_output = true;
+        }
+    }
+
+    void on_output_room(short) {
+        if (!out->flush()) return;
+        machine.remove_waitable(out->fd());
+        watching_output = false;
+        present();
     }
 };
 
@@ -185,67 +281,66 @@ std::unique_ptr<Terminal> Terminal::open(Machine& machine, bool draw_surface, st
     error.clear();
     if (!isatty(STDOUT_FILENO)) return nullptr;
     std::unique_ptr<Terminal> t(new Terminal(machine, draw_surface, mode, error));
-    if (!t->impl_->screen) return nullptr;
+    if (!t->impl_->open) return nullptr;
     return t;
 }
 
 Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> mode, std::string& error)
     : impl_(std::make_unique<Impl>(machine, draw_surface, mode)) {
     Impl& m = *impl_;
-    tcgetattr(STDOUT_FILENO, &m.saved_tty);
-    // Only the character type: numbers keep printing with a decimal point.
-    if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) m.saved_ctype = ctype;
-    std::setlocale(LC_CTYPE, "");
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (tcgetattr(STDOUT_FILENO, &m.saved_tty) != 0) {
+        error = "cannot draw the display: the terminal's settings cannot be read; " + std::string(kDisplayFix);
+        return;
+    }
+    const bool utf8 = user_codeset_is_utf8();
     const char* term = std::getenv("TERM");
     const bool linux_console = term && std::strcmp(term, "linux") == 0;
     m.charset = !utf8 ? Charset::Ascii : linux_console ? Charset::LinuxConsole : Charset::Unicode;
-    // Our own handler first, so the library does not install its own.
-    m.winch = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGWINCH});
     const std::string term_name = term ? term : "";
-    m.screen = newterm(nullptr, stdout, stdin);
-    if (!m.screen && !term_name.empty() && !has_terminal_description(term_name.c_str())) {
-        // Over ssh from a terminal this host has no description of: every terminal in use
-        // speaks at least the VT100's sequences.
-        m.screen = newterm("vt100", stdout, stdin);
-        if (m.screen) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
-        else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
-    } else if (!m.screen) {
-        error = term_name.empty() ? std::string("cannot draw the display: TERM is not set; ") + kDisplayFix
-                                  : "cannot draw the display on the terminal type TERM=" + term_name + "; " + kDisplayFix;
-    } else if (!has_capability("cup")) {
-        endwin();
-        delscreen(m.screen);
-        m.screen = nullptr;
-        tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
-        error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
+    LoadedTerm loaded;
+    if (term_name.empty()) {
+        error = std::string("cannot draw the display: TERM is not set; ") + kDisplayFix;
+    } else {
+        loaded = load_term_caps(term_name.c_str(), STDOUT_FILENO);
+        if (loaded.lookup == TermLookup::NoEntry) {
+            // Over ssh from a terminal this host has no description of: every terminal in use
+            // speaks at least the VT100's sequences.
+            loaded = load_term_caps("vt100", STDOUT_FILENO);
+            if (loaded.lookup == TermLookup::Found) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
+            else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
+        } else if (loaded.lookup == TermLookup::Unusable) {
+            error = "cannot draw the display on the terminal type TERM=" + term_name + "; " + kDisplayFix;
+        } else if (loaded.caps.cup.empty()) {
+            error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
+        }
     }
-    if (!m.screen) {
-        std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
-        return;
+    if (!error.empty()) return;
+    m.caps = std::move(loaded.caps);
+    m.description = std::move(loaded.holder);
+    m.open = true;
+    m.winch = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGWINCH});
+    // Keys one at a time without echo; Ctrl-C still interrupts: that is how the terminal
+    // program is left. Output is left as it was, so cursor moves mean what they say.
+    termios t = m.saved_tty;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_lflag |= ISIG;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    if (!m.read_size() && m.caps.described_lines && m.caps.described_columns) {
+        m.rows = m.caps.described_lines;   // as described, when the terminal tells no size
+        m.columns = m.caps.described_columns;
     }
-    cbreak();   // Ctrl-C still interrupts: that is how the terminal program is left
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    define_escape_keys();
-    nodelay(stdscr, TRUE);
-    set_escdelay(kEscDelayMs);
-    curs_set(0);
-    std::string reset;
-    append_capability(reset, "sgr0");
-    append_capability(reset, "cnorm");
-    append_capability(reset, "rmcup");
+    const std::string reset = m.leaving();
     m.restore_slot = register_restore(STDOUT_FILENO, m.saved_tty, -1, reset.data(), static_cast<unsigned>(reset.size()));
+    m.out.emplace(STDOUT_FILENO);
+    m.out->write(m.caps.smcup + m.caps.civis + m.caps.smkx);
     m.layout();
 
     std::weak_ptr<bool> alive = m.alive;
     // Keys only from a terminal: stdin from a file or /dev/null would be ready for ever.
-    if (isatty(STDIN_FILENO)) {
-        machine.add_waitable(HostWaitable{STDIN_FILENO, POLLIN, [this](short revents) { impl_->read_keys(revents); }});
-        m.reading = true;
-    }
+    if (isatty(STDIN_FILENO)) m.keys.emplace(machine, STDIN_FILENO);
     if (m.winch->ok())
         machine.add_waitable(HostWaitable{m.winch->read_fd(), POLLIN, [this](short) { impl_->on_resize(); }});
     machine.add_idle_hook([this, alive] {
@@ -256,28 +351,21 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
 Terminal::~Terminal() {
     Impl& m = *impl_;
     *m.alive = false;
-    if (!m.screen) return;
+    if (!m.open) return;
     m.pacer.cancel();
-    if (m.reading) m.machine.remove_waitable(STDIN_FILENO);
+    m.keys.reset();
     if (m.winch && m.winch->ok()) m.machine.remove_waitable(m.winch->read_fd());
-    endwin();
-    delscreen(m.screen);
+    if (m.watching_output) m.machine.remove_waitable(m.out->fd());
+    m.out->write(m.leaving());
+    m.out->drain(kLeavingMs);
     tcsetattr(STDOUT_FILENO, TCSANOW, &m.saved_tty);
     unregister_restore(m.restore_slot);
     m.winch.reset();
-    std::setlocale(LC_CTYPE, m.saved_ctype.c_str());
 }
 
 std::optional<KeyPress> Terminal::poll_key() {
-    Impl& m = *impl_;
-    if (m.keys.empty() && m.reading) {
-        int ch = getch();
-        if (ch != ERR) m.take(ch);
-    }
-    if (m.keys.empty()) return std::nullopt;
-    KeyPress k = m.keys.front();
-    m.keys.pop_front();
-    return k;
+    if (!impl_->keys) return std::nullopt;
+    return impl_->keys->next();
 }
 
 void Terminal::present() { impl_->present(); }

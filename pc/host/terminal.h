@@ -1,7 +1,8 @@
 // The terminal: the 240 x 64 surface drawn in the largest presentation that fits (pixel
 // blocks, braille or ASCII, else the text modes; see cell_art.h), redrawn only where cells
 // changed and at most about 30 times a second, once per resize, and keys decoded into BIOS
-// key presses. The terminal is restored on every way out,
+// key presses. Driven from the terminal's terminfo description; a terminal that reads slowly
+// or not at all holds up only the picture. The terminal is restored on every way out,
 // signals included.
 #pragma once
 #include <memory>
@@ -20,7 +21,7 @@ namespace pc::host {
 
 class Terminal final : public KeySource {
 public:
-    // Takes over the terminal (ncursesw). Nothing when stdout is not a terminal; keys are read
+    // Takes over the terminal (alternate screen, keys one at a time). Nothing when stdout is not a terminal; keys are read
     // only when stdin is one too. A TERM with no terminal description here is drawn as a
     // VT100; nothing, with `error` set to one line (what is wrong, what to do), when the
     // terminal cannot be driven at all.

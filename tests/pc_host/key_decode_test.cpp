@@ -1,9 +1,12 @@
-// Terminal keys to BIOS key presses: escape sequences, control bytes and curses codes.
-#include <curses.h>
+// Terminal keys to BIOS key presses: escape sequences and control bytes, and the reader that
+// takes them from a terminal as they come.
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "pc/host/key_decode.h"
+#include "pc/host/key_reader.h"
+#include "pc/machine.h"
 
 namespace pc::host {
 namespace {
@@ -49,16 +52,42 @@ TEST(KeyDecode, EscWaitsForWhatFollows) {
     EXPECT_FALSE(d.pending());
 }
 
-TEST(KeyDecode, CursesCodes) {
-    struct Case { int code; std::optional<KeyPress> key; };
-    const std::vector<Case> cases = {
-        {KEY_F(1), key("F1")}, {KEY_F(10), key("F10")}, {KEY_F(11), std::nullopt},
-        {KEY_UP, key("Up")}, {KEY_NPAGE, key("PgDn")}, {KEY_PPAGE, key("PgUp")}, {KEY_HOME, key("Home")},
-        {KEY_END, key("End")}, {KEY_DC, key("Del")}, {KEY_BACKSPACE, key("Backspace")},
-        {KEY_ENTER, key("Enter")}, {'\r', key("Enter")}, {27, key("Esc")}, {'q', key("q")},
-        {KEY_MOUSE, std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(key_from_curses(c.code), c.key) << c.code;
+// Runs the machine (virtual clock) for `span`.
+void run_for(Machine& m, Micros span) {
+    bool done = false;
+    m.scheduler().schedule_at(m.now() + span, [&] { done = true; });
+    while (!done) m.idle();
+}
+
+TEST(KeyReader, AnEscAloneIsTheEscKeyOnceNothingFollowsForAMoment) {
+    Machine m;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        KeyReader reader(m, fds[0]);
+        ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
+        EXPECT_FALSE(reader.next()) << "an ESC waits for what follows";
+        run_for(m, KeyReader::kEscQuiet - 5'000);
+        ASSERT_EQ(write(fds[1], "[", 1), 1);   // the sequence goes on: its quiet time starts again
+        EXPECT_FALSE(reader.next());
+        run_for(m, KeyReader::kEscQuiet - 5'000);
+        ASSERT_EQ(write(fds[1], "B", 1), 1);
+        EXPECT_EQ(reader.next(), key("Down")) << "one key, no Esc before it";
+        EXPECT_FALSE(reader.next());
+
+        ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
+        EXPECT_FALSE(reader.next());
+        run_for(m, KeyReader::kEscQuiet + 1'000);
+        EXPECT_EQ(reader.next(), key("Esc"));
+        EXPECT_FALSE(reader.next());
+
+        ASSERT_EQ(write(fds[1], "q", 1), 1);
+        close(fds[1]);   // the terminal goes: what came before it still counts
+        EXPECT_EQ(reader.next(), key("q"));
+        EXPECT_FALSE(reader.next());
+        EXPECT_FALSE(reader.reading());
+    }
+    close(fds[0]);
 }
 
 }  // namespace

@@ -91,6 +91,31 @@ int show_word(Machine& m, const std::vector<std::string>& args) {
     return wait_for_up(m, args);
 }
 
+// Draws its frame, then on 'x' one more pixel: the top left quarter of quadrant cell (50, 10).
+int dot_on_x(Machine& m, const std::vector<std::string>&) {
+    m.video().rectangle(0, 0, 239, 63, false);
+    m.console().write("ready\n");
+    while (m.keyboard().read_key().ascii != 'x') {
+    }
+    m.video().surface().set_pixel(100, 20, true);
+    while (m.keyboard().read_key() != *key_from_name("Up")) {
+    }
+    return 42;
+}
+
+// Every key but Up fills the whole surface or empties it again: each frame redraws every cell.
+int repaint_each_key(Machine& m, const std::vector<std::string>&) {
+    m.console().write("ready\n");
+    for (bool full = true;; full = !full) {
+        if (m.keyboard().read_key() == *key_from_name("Up")) return 42;
+        if (full) {
+            m.video().rectangle(0, 0, 239, 63, true);
+        } else {
+            m.video().surface() = Surface{};
+        }
+    }
+}
+
 struct Start {
     const char* term = "xterm";   // nullptr: TERM unset
     bool ctrl_c_is_a_key = false;
@@ -222,6 +247,50 @@ TEST(TerminalRestore, ATerminalThatCannotShowTheDisplayIsRefusedInOneLine) {
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG)) << name;
         close(c.master);
     }
+}
+
+TEST(TerminalFrames, APixelChangedRedrawsOnlyItsCell) {
+    Child c = start({"--display=terminal"}, {.program = dot_on_x});
+    ASSERT_TRUE(c.wait_for("ready"));
+    for (std::size_t before = 0; before != c.seen.size();) {   // the first frame, to its end
+        before = c.seen.size();
+        c.read_some(300);
+    }
+    c.seen.clear();
+    test::write_all(c.master, "x");
+    for (std::size_t before = 0; c.seen.empty() || before != c.seen.size();) {
+        before = c.seen.size();
+        if (!c.read_some(300)) break;
+    }
+    // 130 columns centre the 120 of the picture at column 5: one move to row 11, column 56 (from 1).
+    EXPECT_EQ(c.seen, "\x1b[11;56H\u2598") << testing::PrintToString(c.seen);
+    test::write_all(c.master, "\x1b[A");
+    EXPECT_EQ(c.finish(), 42);
+    close(c.master);
+}
+
+TEST(TerminalFrames, ATerminalNobodyReadsDoesNotHoldTheProgram) {
+    Child c = start({"--display=terminal"}, {.program = repaint_each_key});
+    ASSERT_TRUE(c.wait_for("ready"));
+    // From now on nobody reads: full frames fill the terminal's buffer.
+    for (int i = 0; i < 40; ++i) {
+        test::write_all(c.master, "x");
+        usleep(30'000);
+    }
+    kill(c.pid, SIGTERM);
+    int st = 0;
+    bool ended = false;
+    for (int i = 0; i < 60 && !ended; ++i) {
+        ended = waitpid(c.pid, &st, WNOHANG) == c.pid;
+        if (!ended) usleep(50'000);
+    }
+    if (!ended) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &st, 0);
+    }
+    EXPECT_TRUE(ended) << "ended on its own way out within 3 s";
+    EXPECT_EQ(Child::status(st), 128 + SIGTERM);
+    close(c.master);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
