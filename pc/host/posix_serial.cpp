@@ -27,16 +27,14 @@ constexpr std::size_t kInboxFloor = 4096;
 // many characters: the kernel (or a USB adapter) hands over bytes that came in a while ago.
 constexpr std::size_t kCatchUpChars = 16;
 // While the program idles with its next look promised, received bytes gather in the kernel
-// for up to this many character times before they are read, so a slow stream costs a
+// for up to this many character times after each read, so a slow stream costs a
 // wake-up every few chunks a USB adapter hands over, or every few dozen bytes of a line that
 // trickles, rather than one each. Only the first kCatchUpChars of a read count as having
 // arrived: the rest are handed over a character time apart, and may wait as long.
-constexpr Micros kGatherChars = 2 * kCatchUpChars;
-// Gathering starts after a read that found fewer bytes than this (the line trickles, or a
-// chunk caught the start of a sentence), and goes on while the reads at its end find at least
-// half a gathering's worth (the line is busy): a sentence's tail ends it, with no wake-up
-// spent on finding nothing.
-constexpr std::size_t kTrickleBytes = 4;
+constexpr Micros kGatherChars = 4 * kCatchUpChars;
+// Gathering starts with the first bytes after a quiet spell and goes on while the reads at
+// its end find at least half a gathering's worth (the line is busy): a sentence's tail ends
+// it, with no wake-up spent on finding nothing.
 constexpr std::size_t kBusyBytes = kGatherChars / 2;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
 constexpr std::size_t kWriteChunk = 512;         // most bytes one write() takes
@@ -218,8 +216,13 @@ void PosixSerial::set_reading(bool on) {
 }
 
 Micros PosixSerial::gather_time() {
-    gathering_ = gathering_ ? last_read_ >= kBusyBytes : last_read_ > 0 && last_read_ < kTrickleBytes;
-    return gathering_ ? kGatherChars * char_time() : 0;
+    const Micros window = kGatherChars * char_time();
+    // The read that ends a gathering comes as the gathering ends; one later follows a quiet
+    // spell (the gathering found nothing, and the host slept on).
+    const bool ends_gathering = gathering_ && machine_.now() < gather_until_ + window / 2;
+    gathering_ = ends_gathering ? last_read_ >= kBusyBytes : last_read_ > 0;
+    if (gathering_) gather_until_ = machine_.now() + window;
+    return gathering_ ? window : 0;
 }
 
 void PosixSerial::on_ready(short revents) {
@@ -233,6 +236,7 @@ void PosixSerial::on_ready(short revents) {
             if (n > 0) {
                 last_read_ += static_cast<std::size_t>(n);
                 take_input(buf, static_cast<std::size_t>(n));
+                if (static_cast<std::size_t>(n) < sizeof buf) break;   // that was all there was
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

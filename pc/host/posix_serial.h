@@ -72,6 +72,7 @@ private:
     bool reading_ = false;
     std::size_t last_read_ = 0;            // bytes the last wake-up for input read
     bool gathering_ = false;               // the last wake-up asked to gather
+    Micros gather_until_ = 0;              // and till when
     Micros next_due_ = 0;                  // when inbox_.front() is due on the line's timeline
     std::optional<Micros> last_due_;       // when the last byte delivered was due
     std::uint64_t dropped_ = 0;
