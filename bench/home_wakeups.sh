@@ -11,19 +11,12 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 secs=${2:-20}
 settle=6   # start-up to the home screen
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. bench/common.sh
 mkdir -p "$tmp/c"
 cp data/drive_c/vidav.lan "$tmp/c/"
 hz=$(getconf CLK_TCK)
 
 field() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rx_bytes() { awk '$2 == "TX"' "$1" | wc -l; }   # what the receiver sent
 
 run() {

@@ -12,13 +12,7 @@ settle=6   # start-up to the home screen
 q="$BUILD/quendal/quendal"
 command -v Xvfb >/dev/null || { echo "window idle CPU: no Xvfb here, skipped"; exit 0; }
 "$q" --help | grep -q -- '--display=auto|window' || { echo "window idle CPU: built without SDL2, skipped"; exit 0; }
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. bench/common.sh
 
 # A free display number.
 n=90
@@ -27,7 +21,6 @@ Xvfb ":$n" -screen 0 1280x400x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
 DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$q" --display=window ${WINDOW_OPTS:-} --com2=sim --drive=C:data/drive_c >/dev/null 2>&1 &

@@ -7,9 +7,8 @@ namespace pc {
 
 EventId Scheduler::schedule_at(Micros when, std::function<void()> fn, Micros may_wait) {
     EventId id = next_id_++;
-    events_.emplace(std::make_pair(when, id), std::move(fn));
+    events_.emplace(std::make_pair(when, id), Event{std::move(fn), std::max<Micros>(may_wait, 0)});
     when_.emplace(id, when);
-    if (may_wait > 0) may_wait_.emplace(id, may_wait);
     return id;
 }
 
@@ -18,7 +17,6 @@ void Scheduler::cancel(EventId id) {
     if (it == when_.end()) return;
     events_.erase({it->second, id});
     when_.erase(it);
-    may_wait_.erase(id);
 }
 
 std::optional<Micros> Scheduler::next_time() const {
@@ -28,11 +26,10 @@ std::optional<Micros> Scheduler::next_time() const {
 
 std::optional<Micros> Scheduler::deadline_besides(EventId id) const {
     std::optional<Micros> deadline;
-    for (const auto& [key, fn] : events_) {
+    for (const auto& [key, event] : events_) {
         if (deadline && key.first >= *deadline) break;   // none later can come sooner
         if (key.second == id) continue;
-        const auto w = may_wait_.find(key.second);
-        const Micros latest = key.first + (w == may_wait_.end() ? 0 : w->second);
+        const Micros latest = key.first + event.may_wait;
         deadline = deadline ? std::min(*deadline, latest) : latest;
     }
     return deadline;
@@ -44,8 +41,7 @@ int Scheduler::run_due(Micros now) {
     while (!events_.empty() && events_.begin()->first.first <= now) {
         auto node = events_.extract(events_.begin());
         when_.erase(node.key().second);
-        may_wait_.erase(node.key().second);
-        std::function<void()> fn = std::move(node.mapped());
+        std::function<void()> fn = std::move(node.mapped().fn);
         if (fn) fn();
         ++ran;
     }

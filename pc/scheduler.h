@@ -29,9 +29,12 @@ public:
     bool empty() const { return events_.empty(); }
 
 private:
-    std::map<std::pair<Micros, EventId>, std::function<void()>> events_;
+    struct Event {
+        std::function<void()> fn;
+        Micros may_wait = 0;
+    };
+    std::map<std::pair<Micros, EventId>, Event> events_;
     std::map<EventId, Micros> when_;
-    std::map<EventId, Micros> may_wait_;
     EventId next_id_ = 1;
 };
 

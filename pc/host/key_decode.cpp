@@ -35,15 +35,16 @@ constexpr TerminalKey kTerminalKeys[] = {
 }  // namespace
 
 void EscapeDecoder::seed_from_terminfo(int fd) {
+    // The description the display already holds, else the one TERM names, read for this only.
+    const bool loaded_here = cur_term == nullptr;
     int error = 0;
-    TERMINAL* const previous = cur_term;
-    if (setupterm(nullptr, fd, &error) != 0) return;   // ERR: no TERM, or no description of it
+    if (loaded_here && setupterm(nullptr, fd, &error) != 0) return;   // ERR: no TERM, or no description of it
     for (const TerminalKey& k : kTerminalKeys) {
         const char* text = tigetstr(k.capability);
         if (!text || text == reinterpret_cast<const char*>(-1) || text[0] != '\x1b' || text[1] == '\0') continue;
         if (auto key = named(k.key)) extra_.push_back({std::string(text + 1), *key});
     }
-    del_curterm(set_curterm(previous));
+    if (loaded_here) del_curterm(set_curterm(nullptr));
 }
 
 std::optional<KeyPress> key_from_byte(std::uint8_t byte) {

@@ -19,8 +19,8 @@ std::optional<KeyPress> key_from_byte(std::uint8_t byte);
 // follows (flush() after a short quiet time).
 class EscapeDecoder {
 public:
-    // Adds the sequences the description of the terminal on `fd` (terminfo, by TERM) gives
-    // for the same keys.
+    // Adds the sequences the terminal's description gives for the same keys: the one already
+    // current (the display's), else the one TERM names for the terminal on `fd`.
     void seed_from_terminfo(int fd);
     void feed(std::uint8_t byte, std::vector<KeyPress>& out);
     // Nothing more arrived: a lone Esc is the Esc key; a broken sequence is dropped.
