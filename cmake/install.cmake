@@ -43,26 +43,8 @@ foreach(program quendal ostrxfr)
           DESTINATION share/bash-completion/completions RENAME ${program})
 endforeach()
 
-# `make package`: a .deb, its Depends worked out by dpkg-shlibdeps.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quendal-suite)
-set(CPACK_PACKAGE_VERSION ${SUITE_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "quendal suite maintainers <quendal-suite@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GPS receiver handheld terminal and handheld file transfer utility")
-set(CPACK_PACKAGE_DESCRIPTION
-  "quendal is the terminal of a handheld that drives a GPS receiver over a serial
-cable, shown on a 240 x 64 display in a text terminal. ostrxfr moves files to
-and from the handheld over a serial cable. Both run on a serial device, a pty
-or a built-in simulator. The simulators receiver-sim and olnk-emu and the
-cable model line-sim come with them, and so do a sample drive C: and a sample
-handheld.")
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
-# The window and the host's sound load SDL2 when first asked for, so it is not found as a
-# linked library; without it both programs still run in the terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# `make install` and `make package` take what is built and build nothing more: `make` builds
+# the programs and man pages first, and never the tests for an install.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

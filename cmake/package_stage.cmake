@@ -1,0 +1,30 @@
+# Run by CPack on the staged tree before it is packed: the programs stripped as Debian strips
+# them (no .comment or .note section), the man pages and the changelog compressed with gzip -9n.
+find_program(GZIP gzip REQUIRED)
+foreach(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${CPACK_TEMPORARY_DIRECTORY})
+  if(IS_DIRECTORY ${stage}/usr)
+    set(root ${stage}/usr)
+    break()
+  endif()
+endforeach()
+if(NOT root)
+  message(FATAL_ERROR "package stage: no staged tree under ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+
+foreach(program ${CPACK_SUITE_PROGRAMS})
+  execute_process(COMMAND ${CPACK_SUITE_STRIP} --remove-section=.comment --remove-section=.note
+                          ${root}/bin/${program} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "package stage: strip failed on bin/${program}")
+  endif()
+endforeach()
+
+file(GLOB pages ${root}/share/man/man1/*.1)
+set(doc ${root}/share/doc/quendal-suite)
+file(COPY_FILE ${CPACK_SUITE_CHANGELOG} ${doc}/changelog)
+foreach(file ${pages} ${doc}/changelog)
+  execute_process(COMMAND ${GZIP} -9nf ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "package stage: gzip failed on ${file}")
+  endif()
+endforeach()
