@@ -278,7 +278,8 @@ std::string options_scdoc(const OptionTable& table) {
             heading += ", " + scdoc_heading(entries[++i]);
         out += heading + "\n";
         // Each paragraph indented under the heading.
-        std::string_view body = scdoc_body(e);
+        const std::string text = scdoc_body(e);
+        std::string_view body = text;
         for (bool first = true; !body.empty(); first = false) {
             const std::size_t end = body.find("\n\n");
             if (!first) out += "\n";
