@@ -100,7 +100,8 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         if (!window_built()) text += " (this build has no window: built without SDL2)";
         OptionEntry display{"display", "auto|window|terminal|terminal:MODE|none", text, ""};
         display.choices = {"auto", "window", "terminal", "none"};
-        for (std::string_view mode = mode_names(); !mode.empty();) {
+        const std::string modes = mode_names();
+        for (std::string_view mode = modes; !mode.empty();) {
             const std::size_t bar = mode.find('|');
             display.choices.push_back("terminal:" + std::string(mode.substr(0, bar)));
             mode = bar == std::string_view::npos ? std::string_view{} : mode.substr(bar + 1);

@@ -155,6 +155,21 @@ TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
         EXPECT_NE(help.find(s), std::string::npos) << s;
 }
 
+TEST(HostOptions, TheCompletionKnowsTheValues) {
+    const std::string table = host_print_options(info(), "completion");
+    for (const char* line : {"--com1= DEV pty sim none\n",
+                             "--display= auto|window|terminal|terminal:MODE|none auto window terminal none "
+                             "terminal:quadrants terminal:halfblocks terminal:braille terminal:ascii terminal:text "
+                             "terminal:text-small\n",
+                             "--drive= C:DIR\n", "--sim-root= DIR\n", "--fast -\n", "-h -\n"})
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    if (window_built()) {
+        for (const char* line : {"--theme= lcd|mono lcd mono\n", "--sound= on|off on off\n"})
+            EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+    EXPECT_EQ(table, host_print_options(info(), "completion")) << "the same every time";
+}
+
 TEST(HostOptions, HelpFitsEightyColumns) {
     ProgramInfo i = info();
     i.usage = "[1]   (a long explanation of the one argument, long enough to need a second line)";
