@@ -17,7 +17,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/quendal
               ${PROJECT_SOURCE_DIR}/docs/quendal-setup.md ${PROJECT_SOURCE_DIR}/docs/design.md
         DESTINATION share/doc/quendal-suite)
 
-# Man pages: one scdoc source each in docs/man/, made with the build.
+# Man pages: one scdoc source each in docs/man/, made with the build; each options section is
+# the program's own option table, printed by the program just built.
 find_program(SCDOC scdoc)
 if(SCDOC)
   set(_pages)
@@ -26,8 +27,9 @@ if(SCDOC)
     set(_page ${PROJECT_BINARY_DIR}/man/${program}.1)
     add_custom_command(OUTPUT ${_page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC} -DIN=${_src} -DOUT=${_page} -P ${CMAKE_CURRENT_LIST_DIR}/run_scdoc.cmake
-      DEPENDS ${_src} ${CMAKE_CURRENT_LIST_DIR}/run_scdoc.cmake
+      COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC} -DEXE=$<TARGET_FILE:${program}> -DIN=${_src} -DOUT=${_page}
+              -P ${CMAKE_CURRENT_LIST_DIR}/run_scdoc.cmake
+      DEPENDS ${_src} ${program} ${CMAKE_CURRENT_LIST_DIR}/run_scdoc.cmake
       COMMENT "Man page ${program}(1)")
     list(APPEND _pages ${_page})
   endforeach()
@@ -38,7 +40,7 @@ else()
 endif()
 
 # bash completion: one script, under each program's name (bash-completion loads by name).
-foreach(program quendal ostrxfr)
+foreach(program ${SUITE_PROGRAMS})
   install(FILES ${PROJECT_SOURCE_DIR}/scripts/completion/quendal-suite.bash
           DESTINATION share/bash-completion/completions RENAME ${program})
 endforeach()

@@ -37,7 +37,25 @@ pc::host::ProgramInfo program_info() {
                           pc::host::shared_data_path("handheld")});
     info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
     info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
-    info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", ""});
+    info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", "", 'q'});
+    // The man page's text of the options above and of --comN=sim.
+    info.sim_peer = "the built-in simulated handheld, serving *--sim-root*";
+    info.man_details["sim-root"] =
+        "The folder the simulated handheld serves: its single-letter subfolders are the handheld's drives. "
+        "Default: the sample handheld beside the executable, _../share/quendal/handheld_ from its folder; it never "
+        "depends on the current folder. Installed, that folder is read-only: give a copy of your own to send files "
+        "to the simulated handheld.";
+    info.man_details["verify"] =
+        "Read every file back after moving it and compare: a */TX=* file is received back from the handheld into "
+        "memory, an */RX=* file is received a second time before it replaces the local file. A copy that differs is "
+        "moved again, up to 3 times, with a warning line each time; then the run ends with 12 (communications "
+        "failure), the local file as it was, and a sent copy that could not be shown good is deleted on the "
+        "handheld. Costs about twice the time.";
+    info.man_details["no-clobber"] =
+        "*/RX=* skips a file that exists in the current folder, with a line naming it, and fetches the rest; the "
+        "run then ends with 30.";
+    info.man_details["quiet"] =
+        "No spinner and no progress line, only the messages (as when standard output is not a terminal).";
     info.help_epilogue =
         "On a terminal a transfer shows its progress; through a pipe or with --quiet\n"
         "only the messages are written. --verify receives a sent file back from the\n"

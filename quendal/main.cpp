@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
     // The sample drive beside the executable: share/quendal/drive_c of the build or install tree.
     info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
     info.default_display = "auto";   // the window on a desktop, else this terminal
+    info.sim_peer = "the built-in simulated receiver";
+    info.man_details["drive"] =
+        "The host folder that is a DOS drive (repeatable). Default: the sample drive C: beside the executable, "
+        "_../share/quendal/drive\\_c_ from its folder; it never depends on the current folder.";
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept,\n"
         "      Del no/delete, arrows and PgUp/PgDn move, 1-6 open the home screen's\n"

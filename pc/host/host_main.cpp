@@ -129,10 +129,14 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
 
     std::string error;
     std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
-    if (!parsed) return fail(error + " (see " + info.name + " --help)", kExitUsage);
+    if (!parsed) return fail(error, kExitUsage);   // one line naming the option
     const HostOptions& o = *parsed;
     if (o.help) {
         std::fputs(host_help(info).c_str(), stdout);
+        return 0;
+    }
+    if (!o.print_options.empty()) {
+        std::fputs(host_print_options(info, o.print_options).c_str(), stdout);
         return 0;
     }
     if (o.version) {

@@ -1,7 +1,6 @@
 #include "pc/host/options.h"
 #include "pc/dos_names.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -13,67 +12,235 @@
 namespace pc::host {
 namespace {
 
-// Splits "--name=value" / "--name".
-struct Arg {
-    std::string_view name;
-    std::optional<std::string_view> value;
-};
-Arg split(std::string_view a) {
-    a.remove_prefix(2);
-    std::size_t eq = a.find('=');
-    if (eq == std::string_view::npos) return {a, std::nullopt};
-    return {a.substr(0, eq), a.substr(eq + 1)};
-}
-
-const ExtraOption* find_extra(const ProgramInfo& info, std::string_view name) {
-    for (const ExtraOption& e : info.extra)
-        if (e.name == name) return &e;
-    return nullptr;
-}
-
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
-constexpr std::size_t kHelpWidth = 79;   // fits an 80-column terminal
-constexpr std::size_t kTextColumn = 24;
-
-// `text` broken at blanks into lines of at most kHelpWidth, the first after `first` (which
-// must be shorter than `indent`), the rest after `indent` blanks.
-std::string wrap(const std::string& first, std::size_t indent, std::string_view text) {
-    std::string out = first, line(indent > first.size() ? indent - first.size() : 0, ' ');
-    std::size_t used = first.size() + line.size();
-    bool empty = true;
-    while (!text.empty()) {
-        const std::size_t blank = text.find(' ');
-        const std::string_view word = text.substr(0, blank);
-        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (word.empty()) continue;
-        if (!empty && used + 1 + word.size() > kHelpWidth) {
-            out += line + "\n";
-            line = std::string(indent, ' ');
-            used = indent;
-            empty = true;
-        }
-        if (!empty) {
-            line += ' ';
-            ++used;
-        }
-        line += word;
-        used += word.size();
-        empty = false;
-    }
-    return out + line + "\n";
+std::string bad_value(std::string_view value, const std::string& expected) {
+    return "bad value " + quoted(value) + " (expected " + expected + ")";
 }
 
-void add_line(std::string& out, const std::string& left, const std::string& text) {
-    std::string head = "  " + left;
-    if (head.size() >= kTextColumn) {
-        out += head + "\n";
-        head.clear();
+// "Default: COM2 is /dev/ttyS1, opened when first used; the others are not connected."
+std::string com_defaults(const ProgramInfo& info) {
+    std::string wired;
+    int unwired = 0;
+    for (std::size_t i = 0; i < info.default_com.size(); ++i) {
+        if (info.default_com[i].empty()) {
+            ++unwired;
+            continue;
+        }
+        wired += std::string(wired.empty() ? "" : ", ") + "COM" + std::to_string(i + 1) + " is _" +
+                 info.default_com[i] + "_";
     }
-    out += wrap(head, kTextColumn, text);
+    if (wired.empty()) return "Default: not connected.";
+    return "Default: " + wired + ", opened when first used" + (unwired ? "; the others are not connected." : ".");
 }
 
 }  // namespace
+
+OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
+    OptionTable t;
+    t.program = info.name;
+    t.version = info.version;
+    t.usage = "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage);
+    t.summary = info.summary;
+    t.heading = "Host options (the arguments that begin with -; the others go to the program):";
+    t.takes_arguments = true;
+    std::vector<OptionEntry>& v = t.entries;
+    const auto details = [&info](const std::string& name, std::string common) {
+        const auto own = info.man_details.find(name);
+        return own != info.man_details.end() ? own->second : std::move(common);
+    };
+
+    const std::string com_details = details(
+        "com",
+        "What COM1 ... COM4 (the UARTs at 3F8/IRQ 4, 2F8/IRQ 3, 3E8/IRQ 4, 2E8/IRQ 3) are wired to: a serial device "
+        "(_/dev/ttyUSB0_, _/dev/serial/by-id/..._), *pty* (create a pty and print its name for another program to "
+        "open), *sim* (" + info.sim_peer + ") or *none*. A device is locked with *flock*(2) while in use and its "
+        "settings are put back on exit; a port held by another program is refused with that program's PID. " +
+        com_defaults(info));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1);
+        std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
+                           "name), 'sim' (the built-in peer) or 'none'";
+        const std::string& def = info.default_com[i];
+        text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
+        OptionEntry e{"com" + n, "DEV", text, ""};
+        e.choices = {"pty", "sim", "none"};
+        e.details = com_details;
+        e.take = [&o, i](const std::string& value) {
+            o.com[i] = value;
+            return std::string();
+        };
+        v.push_back(std::move(e));
+    }
+
+    if (info.native_dos) {
+        t.not_here["drive"] = info.name + " uses the host's own folders";
+    } else {
+        std::string text = "host folder for a DOS drive (repeatable)";
+        for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
+        OptionEntry e{"drive", "C:DIR", text, ""};
+        e.details = details("drive", "The host folder that is a DOS drive (repeatable).");
+        e.take = [&o](const std::string& value) -> std::string {
+            if (value.size() < 3 || !std::isalpha(static_cast<unsigned char>(value[0])) || value[1] != ':')
+                return bad_value(value, "LETTER:FOLDER, e.g. C:data/drive_c");
+            o.drives[pc::ascii_upper(value[0])] = value.substr(2);
+            return "";
+        };
+        v.push_back(std::move(e));
+    }
+
+    if (!info.has_display) {
+        for (const char* name : {"display", "scale", "theme", "screenshot", "dump-text"})
+            t.not_here[name] = info.name + " has no display";
+    } else {
+        std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
+                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (the "
+                           "window when a display server is there and stdout is not a terminal, else the "
+                           "terminal); default: " + info.default_display;
+        if (!window_built()) text += " (this build has no window: built without SDL2)";
+        OptionEntry display{"display", "auto|window|terminal|terminal:MODE|none", text, ""};
+        display.choices = {"auto", "window", "terminal", "none"};
+        const std::string modes = mode_names();
+        for (std::string_view mode = modes; !mode.empty();) {
+            const std::size_t bar = mode.find('|');
+            display.choices.push_back("terminal:" + std::string(mode.substr(0, bar)));
+            mode = bar == std::string_view::npos ? std::string_view{} : mode.substr(bar + 1);
+        }
+        display.details =
+            "Where the display is drawn: _window_, a desktop window; _terminal_, this terminal; _none_, nowhere. "
+            "_auto_ takes the window when a display server is there (*DISPLAY* or *WAYLAND\\_DISPLAY*) and standard "
+            "output is not a terminal, else the terminal. A build without SDL2 has no window. Default: " +
+            info.default_display + ". Closing the window ends the program as Ctrl-C does (status 130).\n\n"
+            "In the terminal the largest presentation that fits with a row to spare for the status line is "
+            "chosen, again at every resize: *quadrants* (120 x 32 cells), *braille* (120 x 16), *halfblocks* "
+            "(240 x 32, the Linux console), *ascii* (120 x 32, without UTF-8), then *text* (60 x 16) and "
+            "*text-small* (60 x 8), which show each 8 x 8 character cell that the program's font reads as a "
+            "character as that character and any other cell as a braille, half-block or ASCII picture. An 80 x 24 "
+            "terminal gets *text*. *terminal:*_MODE_ forces one. A terminal smaller than 60 x 9 gets one line "
+            "saying so. What the program prints on its console is shown in a line under the display.";
+        display.take = [&o, &info](const std::string& v) -> std::string {
+            const std::size_t colon = v.find(':');
+            const std::string_view kind = std::string_view(v).substr(0, colon);
+            const std::string_view mode = colon == std::string::npos ? std::string_view{} : std::string_view(v).substr(colon + 1);
+            if ((kind != "auto" && kind != "window" && kind != "terminal" && kind != "none") ||
+                (colon != std::string::npos && (kind != "terminal" || !mode_from_name(mode))))
+                return bad_value(v, "auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none");
+            if (kind == "window" && !window_built())
+                return "this build of " + info.name + " has no window (built without SDL2)";
+            o.display = std::string(kind);
+            o.display_mode = std::string(mode);
+            return "";
+        };
+        v.push_back(std::move(display));
+
+        OptionEntry scale{"scale", "N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) + ")", "4"};
+        scale.choices = {"1", "2", "3", "4", "5", "6", "8"};
+        scale.details = "Window: each display pixel drawn N x N, 1 to " + std::to_string(kMaxWindowScale) +
+                        ". A resized window keeps the aspect, at the largest whole scale that fits. Default: 4.";
+        scale.hidden = !window_built();
+        scale.take = [&o](const std::string& v) -> std::string {
+            int n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxWindowScale)
+                return bad_value(v, "a whole number from 1 to " + std::to_string(kMaxWindowScale));
+            o.scale = n;
+            return "";
+        };
+        v.push_back(std::move(scale));
+
+        OptionEntry theme{"theme", "lcd|mono", "window: colours of a reflective LCD, or black on white", "lcd"};
+        theme.choices = {"lcd", "mono"};
+        theme.details = "Window: the colours of a reflective LCD, or black on white. Default: lcd.";
+        theme.hidden = !window_built();
+        theme.take = [&o](const std::string& v) -> std::string {
+            if (v != "lcd" && v != "mono") return bad_value(v, "lcd or mono");
+            o.theme = v;
+            return "";
+        };
+        v.push_back(std::move(theme));
+    }
+
+    OptionEntry sound{"sound", "on|off", "play the speaker through the host's audio; default: on in the window, "
+                                         "off elsewhere (the terminal rings its bell when a tone starts)", ""};
+    sound.choices = {"on", "off"};
+    sound.details = info.has_display
+                        ? "Play the speaker as a square wave through the host's audio. Default: on in the window, off "
+                          "elsewhere, where the terminal rings its bell when a tone starts; _off_ silences the bell too."
+                        : "Play the speaker as a square wave through the host's audio. Default: off (the terminal rings "
+                          "its bell when a tone starts; _off_ silences it).";
+    sound.hidden = !window_built();
+    sound.take = [&o](const std::string& v) -> std::string {
+        if (v != "on" && v != "off") return bad_value(v, "on or off");
+        o.sound = v == "on";
+        return "";
+    };
+    v.push_back(std::move(sound));
+
+    const auto file_option = [&v](const char* name, const char* value_name, std::string help, std::string man,
+                                  std::string& into) {
+        OptionEntry e{name, value_name, std::move(help), ""};
+        e.details = std::move(man);
+        e.take = [&into](const std::string& value) {
+            into = value;
+            return std::string();
+        };
+        v.push_back(std::move(e));
+    };
+    file_option("speaker-log", "FILE", "log every tone: start (s), frequency (Hz), duration (ms), one a line",
+                "Write one line per tone as it ends: start time in seconds, frequency in Hz, duration in "
+                "milliseconds (*2.464 1195.6 173*). With any display.",
+                o.speaker_log);
+    file_option("keys", "FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
+                                "(type TEXT, wait 2s, idle, snap NAME) a line",
+                "Take the keys from a key script: one key name or command a line; *#* begins a comment. Keys: "
+                "*Enter*, *Esc*, *Backspace*, *Tab*, *Space*, *Up*, *Down*, *Left*, *Right*, *PgUp*, *PgDn*, *Home*, "
+                "*End*, *Del*, *F1* ... *F10* (any letter case; also *Escape*, *Return*, *Delete*, *PageUp*, "
+                "*PageDown*) or one printable character. Commands: *type* _TEXT_, *wait* _2s_ (or _0.5_, _300ms_), "
+                "*idle* (until the program waits for a key: start-up is over, however long it takes), *snap* _NAME_. "
+                "A script that has run out ends the run the next time the program waits for a key.",
+                o.keys_file);
+    if (info.has_display) {
+        file_option("screenshot", "FILE.png", "at the end, save the last screen that waited for a key",
+                    "When the program ends, save the last screen that waited for a key.", o.screenshot);
+        file_option("dump-text", "FILE", "at the end, write that screen as text (30 x 8 characters)",
+                    "When the program ends, write that screen as text (30 x 8 characters read back with the "
+                    "program's font, *?* where a cell is no character).",
+                    o.dump_text);
+    }
+    file_option("trace", "FILE",
+                "log every byte on the serial lines, both directions, time-stamped (DROP: bytes a flooded port threw away)",
+                "Log every byte on the serial lines, both directions, time-stamped. A *DROP* line counts received "
+                "bytes a host port had to throw away: more than a few seconds of line time arrived faster than the "
+                "line's speed.",
+                o.trace);
+
+    for (const ExtraOption& extra : info.extra) {
+        OptionEntry e = extra;
+        if (e.details.empty()) e.details = details(e.name, "");
+        const std::string name = e.name;
+        const bool flag = e.value_name.empty();
+        e.take = [&o, name, flag](const std::string& value) {
+            o.extra[name] = flag ? "1" : value;
+            return std::string();
+        };
+        v.push_back(std::move(e));
+    }
+
+    OptionEntry ports{"list-ports", "", "list this host's serial ports: driver, USB id, whether they can be opened or are in use", ""};
+    ports.details =
+        "List this host's serial ports and stop: the links in _/dev/serial/by-id/_ with the device each points to, "
+        "then the _ttyS_, _ttyUSB_ and _ttyACM_ devices; for each its driver and USB vendor:product, whether this "
+        "user can open it, and whether another program holds it (with that program's PID where _/proc/locks_ "
+        "tells). Each port is opened for a moment to probe its lock, which may pulse its modem lines.";
+    ports.take = [&o](const std::string&) {
+        o.list_ports = true;
+        return std::string();
+    };
+    v.push_back(std::move(ports));
+
+    t.epilogue = info.help_epilogue + (info.help_epilogue.empty() ? "" : "\n") + kHostExitCodesHelp;
+    return t;
+}
 
 std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
                                               std::string& error) {
@@ -82,203 +249,29 @@ std::optional<HostOptions> parse_host_options(int argc, const char* const* argv,
     o.drives = info.default_drives;
     for (const ExtraOption& e : info.extra)
         if (!e.default_value.empty()) o.extra[e.name] = e.default_value;
-    bool only_args = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i] ? argv[i] : "";
-        if (only_args || a.size() < 2 || a.substr(0, 2) != "--") {
-            o.dos_args.emplace_back(a);
-            continue;
-        }
-        if (a == "--") {
-            only_args = true;   // everything after is the program's own
-            continue;
-        }
-        Arg arg = split(a);
-        auto need_value = [&](const char* value_name) -> bool {
-            if (arg.value && !arg.value->empty()) return true;
-            error = "option --" + std::string(arg.name) + " needs a value: --" + std::string(arg.name) + "=" + value_name;
-            return false;
-        };
-        auto no_value = [&]() -> bool {
-            if (!arg.value) return true;
-            error = "option --" + std::string(arg.name) + " takes no value";
-            return false;
-        };
-        if (arg.name.size() == 4 && arg.name.substr(0, 3) == "com" && arg.name[3] >= '1' && arg.name[3] <= '4') {
-            if (!need_value("DEV")) return std::nullopt;
-            o.com[static_cast<std::size_t>(arg.name[3] - '1')] = std::string(*arg.value);
-        } else if (arg.name == "drive") {
-            if (!need_value("C:DIR")) return std::nullopt;
-            std::string_view v = *arg.value;
-            if (info.native_dos) {
-                error = "option --drive does not apply: " + info.name + " uses the host's own folders";
-                return std::nullopt;
-            }
-            if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != ':') {
-                error = "bad value for --drive: " + quoted(v) + " (expected LETTER:FOLDER, e.g. C:data/drive_c)";
-                return std::nullopt;
-            }
-            o.drives[pc::ascii_upper(v[0])] = std::string(v.substr(2));
-        } else if (!info.has_display && (arg.name == "display" || arg.name == "screenshot" || arg.name == "dump-text" ||
-                                         arg.name == "scale" || arg.name == "theme")) {
-            error = "option --" + std::string(arg.name) + " does not apply: " + info.name + " has no display";
-            return std::nullopt;
-        } else if (arg.name == "display") {
-            if (!need_value("auto|window|terminal|none")) return std::nullopt;
-            const std::string_view v = *arg.value;
-            const std::size_t colon = v.find(':');
-            const std::string_view kind = v.substr(0, colon);
-            const std::string_view mode = colon == std::string_view::npos ? std::string_view{} : v.substr(colon + 1);
-            if ((kind != "auto" && kind != "window" && kind != "terminal" && kind != "none") ||
-                (colon != std::string_view::npos && (kind != "terminal" || !mode_from_name(mode)))) {
-                error = "bad value for --display: " + quoted(v) +
-                        " (expected auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none)";
-                return std::nullopt;
-            }
-            if (kind == "window" && !window_built()) {
-                error = "--display=window: this build of " + info.name + " has no window (built without SDL2)";
-                return std::nullopt;
-            }
-            o.display = std::string(kind);
-            o.display_mode = std::string(mode);
-        } else if (arg.name == "scale") {
-            if (!need_value("N")) return std::nullopt;
-            std::string_view v = *arg.value;
-            int n = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > kMaxWindowScale) {
-                error = "bad value for --scale: " + quoted(v) + " (expected a whole number from 1 to " +
-                        std::to_string(kMaxWindowScale) + ")";
-                return std::nullopt;
-            }
-            o.scale = n;
-        } else if (arg.name == "theme") {
-            if (!need_value("lcd|mono")) return std::nullopt;
-            if (*arg.value != "lcd" && *arg.value != "mono") {
-                error = "bad value for --theme: " + quoted(*arg.value) + " (expected lcd or mono)";
-                return std::nullopt;
-            }
-            o.theme = std::string(*arg.value);
-        } else if (arg.name == "sound") {
-            if (!need_value("on|off")) return std::nullopt;
-            if (*arg.value != "on" && *arg.value != "off") {
-                error = "bad value for --sound: " + quoted(*arg.value) + " (expected on or off)";
-                return std::nullopt;
-            }
-            o.sound = *arg.value == "on";
-        } else if (arg.name == "speaker-log") {
-            if (!need_value("FILE")) return std::nullopt;
-            o.speaker_log = std::string(*arg.value);
-        } else if (arg.name == "keys") {
-            if (!need_value("FILE")) return std::nullopt;
-            o.keys_file = std::string(*arg.value);
-        } else if (arg.name == "screenshot") {
-            if (!need_value("FILE.png")) return std::nullopt;
-            o.screenshot = std::string(*arg.value);
-        } else if (arg.name == "dump-text") {
-            if (!need_value("FILE")) return std::nullopt;
-            o.dump_text = std::string(*arg.value);
-        } else if (arg.name == "trace") {
-            if (!need_value("FILE")) return std::nullopt;
-            o.trace = std::string(*arg.value);
-        } else if (arg.name == "help") {
-            if (!no_value()) return std::nullopt;
-            o.help = true;
-        } else if (arg.name == "version") {
-            if (!no_value()) return std::nullopt;
-            o.version = true;
-        } else if (arg.name == "list-ports") {
-            if (!no_value()) return std::nullopt;
-            o.list_ports = true;
-        } else if (const ExtraOption* e = find_extra(info, arg.name)) {
-            if (e->value_name.empty()) {
-                if (!no_value()) return std::nullopt;
-                o.extra[e->name] = "1";
-            } else {
-                if (!need_value(e->value_name.c_str())) return std::nullopt;
-                o.extra[e->name] = std::string(*arg.value);
-            }
-        } else {
-            error = "unknown option " + std::string(a.substr(0, a.find('=')));
-            return std::nullopt;
-        }
-    }
+    const OptionTable table = host_option_table(info, o);
+    std::optional<ParsedCommandLine> parsed = parse_command_line(table, argc, argv, error);
+    if (!parsed) return std::nullopt;
+    o.help = parsed->help;
+    o.version = parsed->version;
+    o.print_options = parsed->print_options;
+    o.dos_args = std::move(parsed->arguments);
     return o;
 }
 
 std::string usage_line(const ProgramInfo& info) {
-    const std::string head = "Usage: " + info.name + " ";
-    return wrap(head, head.size(), "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage));
+    HostOptions unused;
+    return options_usage_line(host_option_table(info, unused));
 }
 
 std::string host_help(const ProgramInfo& info) {
-    std::string out = usage_line(info);
-    if (!info.summary.empty()) out += wrap("", 0, info.summary);
-    out += "\nHost options (they begin with --; everything else goes to the program):\n";
-    for (int i = 0; i < 4; ++i) {
-        std::string n = std::to_string(i + 1);
-        std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
-                           "name), 'sim' (the built-in peer) or 'none'";
-        const std::string& def = info.default_com[static_cast<std::size_t>(i)];
-        text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
-        add_line(out, "--com" + n + "=DEV", text);
-    }
-    if (!info.native_dos) {
-        std::string text = "host folder for a DOS drive (repeatable)";
-        for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
-        add_line(out, "--drive=C:DIR", text);
-    }
-    if (info.has_display) {
-        std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
-                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (the "
-                           "window when a display server is there and stdout is not a terminal, else the "
-                           "terminal); default: " + info.default_display;
-        if (!window_built()) text += " (this build has no window: built without SDL2)";
-        add_line(out, "--display=auto|window|terminal|terminal:MODE|none", text);
-    }
-    if (info.has_display && window_built()) {
-        add_line(out, "--scale=N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) +
-                                       "); default: 4");
-        add_line(out, "--theme=lcd|mono", "window: colours of a reflective LCD, or black on white; default: lcd");
-    }
-    if (window_built())
-        add_line(out, "--sound=on|off", "play the speaker through the host's audio; default: on in the window, "
-                                        "off elsewhere (the terminal rings its bell when a tone starts)");
-    add_line(out, "--speaker-log=FILE", "log every tone: start (s), frequency (Hz), duration (ms), one a line");
-    add_line(out, "--keys=FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
-                                 "(type TEXT, wait 2s, idle, snap NAME) a line");
-    if (info.has_display) {
-        add_line(out, "--screenshot=FILE.png", "at the end, save the last screen that waited for a key");
-        add_line(out, "--dump-text=FILE", "at the end, write that screen as text (30 x 8 characters)");
-    }
-    add_line(out, "--trace=FILE", "log every byte on the serial lines, both directions, time-stamped (DROP: bytes a flooded port threw away)");
-    for (const ExtraOption& e : info.extra) {
-        std::string left = "--" + e.name + (e.value_name.empty() ? "" : "=" + e.value_name);
-        std::string text = e.help;
-        if (!e.default_value.empty()) text += "; default: " + e.default_value;
-        add_line(out, left, text);
-    }
-    add_line(out, "--list-ports", "list this host's serial ports: driver, USB id, whether they can be opened or are in use");
-    add_line(out, "--help", "show this help");
-    add_line(out, "--version", "show the version");
-    if (!info.help_epilogue.empty()) {
-        // Laid out by the program; a line too long for the width is broken under its indent.
-        out += "\n";
-        std::string_view rest = info.help_epilogue;
-        while (!rest.empty()) {
-            const std::size_t nl = rest.find('\n');
-            const std::string_view line = rest.substr(0, nl);
-            rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-            if (line.size() <= kHelpWidth) {
-                out += std::string(line) + "\n";
-                continue;
-            }
-            const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
-            out += wrap(std::string(indent, ' '), indent, line.substr(indent));
-        }
-    }
-    out += std::string("\n") + kHostExitCodesHelp;
-    return out;
+    HostOptions unused;
+    return options_help(host_option_table(info, unused));
+}
+
+std::string host_print_options(const ProgramInfo& info, const std::string& format) {
+    HostOptions unused;
+    return print_options(host_option_table(info, unused), format).value_or("");
 }
 
 }  // namespace pc::host

@@ -1,5 +1,5 @@
-// Host options (they begin with "--") taken off the command line before the DOS command line
-// is formed.
+// Host options (they begin with "-") taken off the command line before the DOS command line
+// is formed: one option table (option_table.h) made from the program's ProgramInfo.
 #pragma once
 #include <array>
 #include <functional>
@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/option_table.h"
+
 namespace pc::host {
 
 struct HostOptions;
 
-struct ExtraOption {
-    std::string name;       // without "--", e.g. "sim-root"
-    std::string value_name; // e.g. "DIR"; empty for a flag
-    std::string help;
-    std::string default_value;
-};
+// An option of the program's own: {name, value name, help, default} and, where it helps, a
+// short letter, the completion's choices and the man page's text. Its value is kept in
+// HostOptions::extra ("1" for a flag).
+using ExtraOption = OptionEntry;
 
 struct ProgramInfo {
     std::string name;                       // "quendal"
@@ -32,6 +32,10 @@ struct ProgramInfo {
     bool has_display = true;                // --display, --scale, --theme, --screenshot and --dump-text apply
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
+    std::string sim_peer = "the built-in simulated peer";   // what --comN=sim is, for the man page
+    // The man page's text for an option of `extra`, or for a host option where the program says
+    // more than the common text, by the option's name ("drive").
+    std::map<std::string, std::string> man_details;
     // Checks the program's own arguments against the host options before the run: an error
     // (one line naming the fix) or "".
     std::function<std::string(const HostOptions&)> check_arguments;
@@ -53,16 +57,21 @@ struct HostOptions {
     std::map<std::string, std::string> extra;
     bool help = false;
     bool version = false;
+    std::string print_options;               // the option table for the build or the completion
     bool list_ports = false;                 // list the host's serial ports and stop
     std::vector<std::string> dos_args;       // what the program sees as argv[1..]
 };
 
-// Parses argv. An unknown "--" option or a bad value: nothing, and `error` says why.
+// The program's option table; each option taken writes into `into`.
+OptionTable host_option_table(const ProgramInfo& info, HostOptions& into);
+// Parses argv. An unknown option or a bad value: nothing, and `error` is one line naming it.
 std::optional<HostOptions> parse_host_options(int argc, const char* const* argv, const ProgramInfo& info,
                                               std::string& error);
 std::string host_help(const ProgramInfo& info);
 // The help's first line(s): "Usage: NAME [HOST OPTIONS] ARGUMENTS".
 std::string usage_line(const ProgramInfo& info);
+// What --print-options=FORMAT prints.
+std::string host_print_options(const ProgramInfo& info, const std::string& format);
 
 // Largest --scale=N taken.
 constexpr int kMaxWindowScale = 16;

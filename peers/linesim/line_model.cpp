@@ -1,80 +1,8 @@
 #include "peers/linesim/line_model.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 
 namespace peers::linesim {
-namespace {
-
-template <class T> bool parse_number(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end;
-}
-
-bool parse_rate(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && out >= 0.0 && out <= 1.0;
-}
-
-}  // namespace
-
-std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args, std::string& error, bool& help) {
-    LineSettings s;
-    bool have_baud = false;
-    help = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        if (name == "--help" || name == "-h") {
-            help = true;
-            return std::nullopt;
-        }
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = "missing value for " + name;
-            return std::nullopt;
-        }
-        bool ok = false;
-        if (name == "--baud") {
-            ok = parse_number(value, s.baud) && s.baud >= 50 && s.baud <= 4000000;
-            have_baud = ok;
-        } else if (name == "--latency-ms") {
-            std::int64_t ms = 0;
-            ok = parse_number(value, ms) && ms >= 0 && ms <= 60000;
-            s.latency_us = ms * 1000;
-        } else if (name == "--chunk-ms") {
-            std::int64_t ms = 0;
-            ok = parse_number(value, ms) && ms >= 0 && ms <= 1000;
-            s.chunk_us = ms * 1000;
-        } else if (name == "--drop") {
-            ok = parse_rate(value, s.drop);
-        } else if (name == "--corrupt") {
-            ok = parse_rate(value, s.corrupt);
-        } else if (name == "--seed") {
-            ok = parse_number(value, s.seed);
-        } else {
-            error = "unknown option " + name;
-            return std::nullopt;
-        }
-        if (!ok) {
-            error = "bad value for " + name + ": " + value;
-            return std::nullopt;
-        }
-    }
-    if (!have_baud) {
-        error = "--baud is required";
-        return std::nullopt;
-    }
-    return s;
-}
-
 LineDirection::LineDirection(const LineSettings& settings, std::uint64_t stream)
     : settings_(settings),
       char_ns_(10 * std::int64_t{1000000000} / settings.baud),

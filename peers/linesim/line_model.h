@@ -23,10 +23,6 @@ struct LineSettings {
     std::uint64_t seed = 1;
 };
 
-// Parses the command line (without the program name). Nothing and a message in `error` on a
-// bad or missing value; `help` is set for --help.
-std::optional<LineSettings> parse_arguments(const std::vector<std::string>& args, std::string& error, bool& help);
-
 class LineDirection {
 public:
     LineDirection(const LineSettings& settings, std::uint64_t stream);

@@ -1,5 +1,5 @@
 // line-sim: a relay between two ptys that behaves like a cable at a given speed.
-//   line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]
+//   line-sim --baud=N [--latency-ms=L] [--chunk-ms=C] [--drop=P] [--corrupt=P] [--seed=S]
 // Prints the two ptys' names ("A <path>" and "B <path>") and relays bytes each way, each byte
 // taking 10 bit times, until SIGINT or SIGTERM.
 #include <poll.h>
@@ -9,17 +9,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
 
+#include "pc/host/option_table.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/signals.h"
 #include "pc/host/timer_slack.h"
@@ -33,14 +37,74 @@ using peers::linesim::LineSettings;
 
 constexpr std::size_t kMaxInFlight = 4096;   // read no further ahead than this per direction
 
-void usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: line-sim --baud N [--latency-ms L] [--chunk-ms C] [--drop P] [--corrupt P] [--seed S]\n"
-                 "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes\n"
-                 "between them as a cable at N baud would (10 bits a byte), L ms later, losing a byte\n"
-                 "with chance P (--drop) or flipping one of its bits (--corrupt); --seed makes the\n"
-                 "faults repeat. --chunk-ms C hands bytes over only every C ms, as a USB adapter\n"
-                 "does. Runs until SIGINT or SIGTERM. --help, --version: this text; the version.\n");
+template <class T> bool parse_number(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+pc::host::OptionTable option_table(LineSettings& s, bool& have_baud) {
+    using pc::host::OptionEntry;
+    pc::host::OptionTable t;
+    t.program = "line-sim";
+    t.version = SUITE_VERSION;
+    t.usage = "--baud=N [--latency-ms=L] [--chunk-ms=C] [--drop=P] [--corrupt=P] [--seed=S]";
+    t.summary =
+        "Creates two ptys, prints their names (\"A <path>\", \"B <path>\") and relays bytes between them as a cable "
+        "at N baud would (10 bits a byte), L ms later, losing a byte with chance P (--drop) or flipping one of its "
+        "bits (--corrupt); --seed makes the faults repeat. Runs until SIGINT or SIGTERM.";
+    auto& v = t.entries;
+    // A whole number from `low` to `high`, kept as `scale` times itself.
+    const auto number = [&v](const char* name, const char* value_name, std::string help, std::string def,
+                             std::int64_t low, std::int64_t high, std::int64_t scale, auto& into) {
+        OptionEntry e{name, value_name, std::move(help), std::move(def)};
+        e.take = [&into, low, high, scale](const std::string& value) -> std::string {
+            std::int64_t n = 0;
+            if (!parse_number(value, n) || n < low || n > high)
+                return "bad value '" + value + "' (expected a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high) + ")";
+            into = static_cast<std::remove_reference_t<decltype(into)>>(n * scale);
+            return "";
+        };
+        v.push_back(std::move(e));
+        return &v.back();
+    };
+    OptionEntry baud{"baud", "N", "speed of the cable (required)"};
+    baud.choices = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    baud.take = [&s, &have_baud](const std::string& value) -> std::string {
+        std::uint32_t n = 0;
+        if (!parse_number(value, n) || n < 50 || n > 4000000)
+            return "bad value '" + value + "' (expected a speed from 50 to 4000000)";
+        s.baud = n;
+        have_baud = true;
+        return "";
+    };
+    v.push_back(std::move(baud));
+    number("latency-ms", "L", "delay of every byte, in milliseconds", "0", 0, 60000, 1000, s.latency_us);
+    number("chunk-ms", "C", "hand bytes over only every C ms, as a USB adapter does", "0", 0, 1000, 1000, s.chunk_us)
+        ->details = "Hand the bytes that have come in over only every _C_ milliseconds, as a USB serial adapter's "
+                    "latency timer does (default 0: each byte as it arrives).";
+    const auto rate = [&v](const char* name, std::string help, double& into) {
+        OptionEntry e{name, "P", std::move(help), "0"};
+        e.take = [&into](const std::string& value) -> std::string {
+            char* end = nullptr;
+            const double x = value.empty() ? -1 : std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !(x >= 0.0 && x <= 1.0))
+                return "bad value '" + value + "' (expected a chance from 0 to 1)";
+            into = x;
+            return "";
+        };
+        v.push_back(std::move(e));
+    };
+    rate("drop", "chance that a byte is lost (0 to 1)", s.drop);
+    rate("corrupt", "chance that one bit of a byte is flipped (0 to 1)", s.corrupt);
+    OptionEntry seed{"seed", "S", "makes the faults repeat from run to run", "1"};
+    seed.take = [&s](const std::string& value) -> std::string {
+        if (!parse_number(value, s.seed)) return "bad value '" + value + "' (expected a whole number)";
+        return "";
+    };
+    v.push_back(std::move(seed));
+    return t;
 }
 
 std::int64_t now_us() {
@@ -95,22 +159,11 @@ void flush_output(Side& to) {
 int main(int argc, char** argv) {
     pc::host::use_precise_timers();   // a character is due to the microsecond
     std::string error;
-    bool help = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--version") {
-            std::printf("line-sim %s\n", SUITE_VERSION);
-            return 0;
-        }
-    const auto settings = peers::linesim::parse_arguments(std::vector<std::string>(argv + 1, argv + argc), error, help);
-    if (help) {
-        usage(stdout);
-        return 0;
-    }
-    if (!settings) {
-        std::fprintf(stderr, "line-sim: %s\n", error.c_str());
-        usage(stderr);
-        return 2;
-    }
+    LineSettings settings;
+    bool have_baud = false;
+    const pc::host::OptionTable table = option_table(settings, have_baud);
+    if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
+    if (!have_baud) return pc::host::usage_error(table, "--baud=N is required");
 
     pc::host::SignalPipe signals({SIGINT, SIGTERM, SIGHUP});
     std::array<Side, 2> sides;
@@ -121,7 +174,7 @@ int main(int argc, char** argv) {
         }
     }
     // a_to_b carries what the program on A writes to B, and b_to_a the other way.
-    std::array<LineDirection, 2> lines{LineDirection(*settings, 0), LineDirection(*settings, 1)};
+    std::array<LineDirection, 2> lines{LineDirection(settings, 0), LineDirection(settings, 1)};
     std::printf("A %s\nB %s\n", sides[0].name.c_str(), sides[1].name.c_str());
     std::fflush(stdout);
 

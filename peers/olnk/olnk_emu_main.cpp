@@ -1,38 +1,20 @@
 // olnk-emu: the simulated handheld link software on a tty or a pty.
 #include <sys/stat.h>
 
-#include <csignal>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
-#include <string_view>
 
+#include "pc/host/exit_status.h"
+#include "pc/host/option_table.h"
 #include "pc/host/run_peer.h"
 #include "pc/host/timer_slack.h"
 #include "peers/olnk/olnk_peer.h"
 #include "suite_version.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: olnk-emu --root DIR (--device PATH | --pty) [options]\n"
-    "Serves DIR as the handheld's drives: its single-letter subfolders A, C, D ... are drives,\n"
-    "or, without any, DIR itself is drive C:. Only 8.3 names are shown; nothing outside DIR is\n"
-    "ever read or written.\n"
-    "\n"
-    "  --root DIR          folder to serve (required)\n"
-    "  --device PATH       serial device to use (e.g. /dev/ttyUSB0)\n"
-    "  --pty               create a pty and print its name\n"
-    "  --baud N            speed the link listens at: 1200 2400 4800 9600 19200 38400 (38400)\n"
-    "  --loader            first take a raw image at 2400 baud and store it, then run the link\n"
-    "  --loader-image FILE where the image goes (DIR/LOADED.BIN)\n"
-    "  --faults LIST       drop=P,corrupt=P,seed=N: faults on the line, both directions\n"
-    "  --trace FILE        every byte on the line, both directions, time-stamped\n"
-    "  --burst             write each frame in one write() instead of paced per character\n"
-    "  --help, --version   this text; the version\n"
-    "It ends on the quit command or a signal.\n";
 
 // Runs the link software and ends the command once "Q" has been answered and the answer has
 // gone out.
@@ -55,69 +37,108 @@ private:
     bool done_ = false;
 };
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "olnk-emu: %s\n%s", message.c_str(), "Try 'olnk-emu --help'.\n");
-    return 2;
+struct Run {
+    peers::olnk::OlnkConfig config;
+    std::string device, trace;
+    bool burst = false;
+};
+
+pc::host::OptionTable option_table(Run& run) {
+    using pc::host::OptionEntry;
+    peers::olnk::OlnkConfig& config = run.config;
+    pc::host::OptionTable t;
+    t.program = "olnk-emu";
+    t.version = SUITE_VERSION;
+    t.usage = "--root=DIR (--device=PATH | --pty) [OPTIONS]";
+    t.summary = "Serves DIR as the handheld's drives: its single-letter subfolders A, C, D ... are drives, or, "
+                "without any, DIR itself is drive C:. Only 8.3 names are shown; nothing outside DIR is ever read or "
+                "written.";
+    t.epilogue = "It ends on the quit command or a signal.\n";
+    auto& v = t.entries;
+    const auto text = [&v](const char* name, const char* value_name, std::string help, std::string& into) {
+        OptionEntry e{name, value_name, std::move(help)};
+        e.take = [&into](const std::string& value) {
+            into = value;
+            return std::string();
+        };
+        v.push_back(std::move(e));
+        return &v.back();
+    };
+    text("root", "DIR", "folder to serve (required)", config.root);
+    text("device", "PATH", "serial device to use (e.g. /dev/ttyUSB0)", run.device)->details =
+        "Serial device to use, e.g. _/dev/ttyUSB0_.";
+    OptionEntry pty{"pty", "", "create a pty and print its name"};
+    pty.take = [&run](const std::string&) {
+        run.device = "pty";
+        return std::string();
+    };
+    v.push_back(std::move(pty));
+
+    OptionEntry baud{"baud", "N", "speed the link listens at: 1200, 2400, 4800, 9600, 19200 or 38400", "38400"};
+    baud.choices = {"1200", "2400", "4800", "9600", "19200", "38400"};
+    baud.take = [&config, speeds = baud.choices](const std::string& value) -> std::string {
+        if (std::find(speeds.begin(), speeds.end(), value) == speeds.end())
+            return "unknown speed '" + value + "' (expected 1200, 2400, 4800, 9600, 19200 or 38400)";
+        config.baud = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        return "";
+    };
+    v.push_back(std::move(baud));
+
+    OptionEntry loader{"loader", "", "first take a raw image at 2400 baud and store it, then run the link"};
+    loader.details =
+        "First take a raw link software image at 2400 baud and store it, as the handheld's loader does (*ostrxfr "
+        "/DOWNLOAD=*), then run the link. The image is stored 2 s after its last byte; the PC's probes (lone ENQs, "
+        "each followed by a pause) before it or after its end are not taken into it.";
+    loader.take = [&config](const std::string&) {
+        config.loader = true;
+        return std::string();
+    };
+    v.push_back(std::move(loader));
+    text("loader-image", "FILE", "where the image goes (default DIR/LOADED.BIN)", config.loader_image)->details =
+        "Where that image goes (default _DIR/LOADED.BIN_).";
+
+    OptionEntry faults{"faults", "LIST", "drop=P,corrupt=P,seed=N: faults on the line, both directions"};
+    faults.details =
+        "*drop*=_P_,*corrupt*=_P_,*seed*=_N_: lose or corrupt bytes on the line, in both directions, with chance "
+        "_P_; the seed makes them repeat.";
+    faults.take = [&config](const std::string& value) -> std::string {
+        const std::optional<pc::FaultSettings> f = peers::olnk::parse_fault_list(value);
+        if (!f) return "bad fault list '" + value + "' (expected drop=P,corrupt=P,seed=N)";
+        config.faults = *f;
+        return "";
+    };
+    v.push_back(std::move(faults));
+    text("trace", "FILE", "every byte on the line, both directions, time-stamped", run.trace);
+    OptionEntry burst{"burst", "", "write each frame in one write() instead of paced per character"};
+    burst.details =
+        "Each frame goes to the device in one write(), as a USB adapter hands data over in bursts, instead of one "
+        "character per character time.";
+    burst.take = [&run](const std::string&) {
+        run.burst = true;
+        return std::string();
+    };
+    v.push_back(std::move(burst));
+    return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     pc::host::use_precise_timers();   // each answer goes out as soon as its frame is in
-    peers::olnk::OlnkConfig config;
-    config.record_requests = false;
-    std::string device, trace;
-    bool burst = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("olnk-emu %s\n", SUITE_VERSION);
-            return 0;
-        } else if (arg == "--root") {
-            if (!value(config.root)) return fail("--root needs a folder");
-        } else if (arg == "--device") {
-            if (!value(device)) return fail("--device needs a path");
-        } else if (arg == "--pty") {
-            device = "pty";
-        } else if (arg == "--baud") {
-            if (!value(v)) return fail("--baud needs a speed");
-            const std::string_view speeds[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
-            bool known = false;
-            for (std::string_view s : speeds) known = known || v == s;
-            if (!known) return fail("unknown speed '" + v + "'");
-            config.baud = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-        } else if (arg == "--loader") {
-            config.loader = true;
-        } else if (arg == "--loader-image") {
-            if (!value(config.loader_image)) return fail("--loader-image needs a file");
-        } else if (arg == "--faults") {
-            if (!value(v)) return fail("--faults needs drop=P,corrupt=P,seed=N");
-            std::optional<pc::FaultSettings> f = peers::olnk::parse_fault_list(v);
-            if (!f) return fail("bad fault list '" + v + "'");
-            config.faults = *f;
-        } else if (arg == "--burst") {
-            burst = true;
-        } else if (arg == "--trace") {
-            if (!value(trace)) return fail("--trace needs a file");
-        } else {
-            return fail("unknown option '" + std::string(arg) + "'");
-        }
-    }
-    if (config.root.empty()) return fail("--root is required");
+    Run run;
+    run.config.record_requests = false;
+    const pc::host::OptionTable table = option_table(run);
+    if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
+    peers::olnk::OlnkConfig& config = run.config;
+    if (config.root.empty()) return pc::host::usage_error(table, "--root=DIR is required");
+    if (run.device.empty()) return pc::host::usage_error(table, "give --device=PATH or --pty");
     struct stat st {};
-    if (::stat(config.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("'" + config.root + "' is not a folder");
-    if (device.empty()) return fail("give --device PATH or --pty");
+    if (::stat(config.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "olnk-emu: --root: '%s' is not a folder\n", config.root.c_str());
+        return pc::host::kExitNoInput;
+    }
 
     peers::olnk::OlnkPeer peer(config);
     LeaveOnQuit core(peer);
-    return pc::host::run_peer(core, device, trace, config.loader ? 2400 : config.baud, burst);
+    return pc::host::run_peer(core, run.device, run.trace, config.loader ? 2400 : config.baud, run.burst);
 }

@@ -1,49 +1,36 @@
 // receiver-sim: the simulated GPS receiver on a tty or a new pty, with the host clock.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include "pc/host/option_table.h"
 #include "pc/host/run_peer.h"
 #include "peers/receiver/sim_receiver.h"
 #include "suite_version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: receiver-sim (--device PATH | --pty) [options]\n"
-    "A simulated GPS receiver for quendal on a serial line (9600 baud, 8N1).\n"
-    "\n"
-    "  --device PATH     serial device to serve (a tty, or the slave side of a pty)\n"
-    "  --pty             create a pty and print its name\n"
-    "  --model N         4101, 4102 (default), 2101 or 2102\n"
-    "  --radio T         radio type: 0 (EUHF), 1 (RUHF, default) or 2 (none)\n"
-    "  --options LIST    options present besides option 1, e.g. 2,8 (default 8; 'none')\n"
-    "  --no-uc           leave the UC item out of the identification\n"
-    "  --unconfigured    no comment yet (an uploaded script sets it)\n"
-    "  --asleep          CTS low until a DTR pulse (*)\n"
-    "  --no-gga          output message 1 (GGA on port A) off at power-on (default on)\n"
-    "  --moving-sky      32 satellites rising and setting on 16 channels (default: 8 fixed)\n"
-    "  --supply VOLTS    supply voltage reported (default 12.4)\n"
-    "  --radio-level DB  radio level reported (default -95)\n"
-    "  --radio-age S     age of corrections reported (default 2)\n"
-    "  --fail CMD=MODE[,SKIP[,TIMES]]\n"
-    "                    make the command beginning with CMD fail: no-reply, bad-reply,\n"
-    "                    partial, stray or drop-cts (*)\n"
-    "                    (e.g. --fail '$PKVR,HARDRS=no-reply')\n"
-    "  --trace           every sentence in and out on stderr\n"
-    "  --trace-bytes F   every byte in and out, time-stamped, to file F\n"
-    "  --burst           write each sentence in one write() instead of paced per character\n"
-    "  --help, --version this text; the version\n"
-    "\n"
-    "(*) needs modem lines: a real cable (--device /dev/ttyUSB0) or quendal's\n"
-    "    in-process receiver (quendal --com2=sim). A pty has none, and CTS always\n"
-    "    reads high on it. On --pty the other side's open of the line stands for\n"
-    "    its DTR rising: a receiver asleep or powered off ($PKVR,PWOFF) wakes at\n"
-    "    once when quendal opens the line again.\n"
-    "\n"
-    "Models (number, radio type: family and label as the handheld shows them):\n";
+using pc::host::OptionEntry;
+
+// The note under the options, and the models.
+std::string epilogue() {
+    std::string out =
+        "(*) needs modem lines: a real cable (--device=/dev/ttyUSB0) or quendal's\n"
+        "    in-process receiver (quendal --com2=sim). A pty has none, and CTS always\n"
+        "    reads high on it. On --pty the other side's open of the line stands for\n"
+        "    its DTR rising: a receiver asleep or powered off ($PKVR,PWOFF) wakes at\n"
+        "    once when quendal opens the line again.\n"
+        "\n"
+        "Models (number, radio type: family and label as the handheld shows them):\n";
+    for (const auto& m : peers::receiver::sim_models())
+        out += "  " + std::string(m.number) + ", radio " + std::to_string(m.radio_type) + ": " + std::string(m.family) +
+               " " + std::string(m.label) + "\n";
+    return out;
+}
 
 bool parse_int(const char* s, int& v) {
     char* end = nullptr;
@@ -83,110 +70,163 @@ bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
     return true;
 }
 
-void usage(std::FILE* to) {
-    std::fputs(kUsage, to);
+struct Run {
+    peers::receiver::SimConfig config;
+    std::string device, trace_bytes;
+    peers::receiver::FailRule fail;
+    bool trace = false;
+    bool burst = false;
+};
+
+pc::host::OptionTable option_table(Run& run) {
+    using peers::receiver::SimConfig;
+    SimConfig& config = run.config;
+    pc::host::OptionTable t;
+    t.program = "receiver-sim";
+    t.version = SUITE_VERSION;
+    t.usage = "(--device=PATH | --pty) [OPTIONS]";
+    t.summary = "A simulated GPS receiver for quendal on a serial line (9600 baud, 8N1).";
+    t.epilogue = epilogue();
+    auto& v = t.entries;
+    const auto flag = [&v](const char* name, std::string help, bool& into, bool value) {
+        OptionEntry e{name, "", std::move(help)};
+        e.take = [&into, value](const std::string&) {
+            into = value;
+            return std::string();
+        };
+        v.push_back(std::move(e));
+        return &v.back();
+    };
+
+    OptionEntry device{"device", "PATH", "serial device to serve (a tty, or the slave side of a pty)"};
+    device.details = "Serial device to serve: a tty, or the slave side of a pty.";
+    device.take = [&run](const std::string& path) {
+        run.device = path;
+        return std::string();
+    };
+    v.push_back(std::move(device));
+    OptionEntry pty{"pty", "", "create a pty and print its name"};
+    pty.details = "Create a pty and print its name, for *quendal --com2=*_/dev/pts/N_.";
+    pty.take = [&run](const std::string&) {
+        run.device = "pty";
+        return std::string();
+    };
+    v.push_back(std::move(pty));
+
+    OptionEntry model{"model", "N", "4101, 4102, 2101 or 2102", config.model};
     for (const auto& m : peers::receiver::sim_models())
-        std::fprintf(to, "  %.*s, radio %d: %.*s %.*s\n", static_cast<int>(m.number.size()), m.number.data(),
-                     m.radio_type, static_cast<int>(m.family.size()), m.family.data(),
-                     static_cast<int>(m.label.size()), m.label.data());
+        if (std::find(model.choices.begin(), model.choices.end(), m.number) == model.choices.end())
+            model.choices.emplace_back(m.number);
+    model.take = [&config](const std::string& value) {
+        config.model = value;   // checked with the radio type once both are known
+        return std::string();
+    };
+    v.push_back(std::move(model));
+
+    OptionEntry radio{"radio", "T", "radio type: 0 (EUHF), 1 (RUHF) or 2 (none)", std::to_string(config.radio_type)};
+    radio.choices = {"0", "1", "2"};
+    radio.take = [&config](const std::string& value) -> std::string {
+        int n = 0;
+        if (!parse_int(value.c_str(), n) || n < 0 || n > 2) return "bad value '" + value + "' (expected 0, 1 or 2)";
+        config.radio_type = n;
+        return "";
+    };
+    v.push_back(std::move(radio));
+
+    OptionEntry options{"options", "LIST", "options present besides option 1, e.g. 2,8 ('none' for none)", "8"};
+    options.take = [&config](const std::string& list) -> std::string {
+        std::array<bool, 9> present{};
+        if (list != "none") {
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t comma = list.find(',', start);
+                const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                int n = 0;
+                if (!parse_int(item.c_str(), n) || n < 2 || n > 8)
+                    return "bad value '" + list + "' (expected numbers 2 to 8, e.g. 2,8, or none)";
+                present[static_cast<std::size_t>(n)] = true;
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+        config.options = present;
+        return "";
+    };
+    v.push_back(std::move(options));
+
+    flag("no-uc", "leave the UC item out of the identification", config.has_uc, false);
+    flag("unconfigured", "no comment yet (an uploaded receiver script sets it)", config.configured, false);
+    flag("asleep", "CTS low until a DTR pulse (*)", config.asleep, true)->details = "CTS low until a DTR pulse.";
+    flag("no-gga", "GGA output on port A off at power-on (default on)", config.gga_output, false);
+    flag("moving-sky", "32 satellites rising and setting on 16 channels (default: 8 fixed)",
+         config.moving_constellation, true);
+
+    OptionEntry supply{"supply", "VOLTS", "supply voltage reported", "12.4"};
+    supply.take = [&config](const std::string& value) -> std::string {
+        double x = 0;
+        if (!parse_real(value.c_str(), x)) return "bad value '" + value + "' (expected volts, e.g. 12.4)";
+        config.supply_voltage = x;
+        return "";
+    };
+    v.push_back(std::move(supply));
+    const auto whole = [&v](const char* name, const char* value_name, std::string help, int& into) {
+        OptionEntry e{name, value_name, std::move(help), std::to_string(into)};
+        e.take = [&into](const std::string& value) -> std::string {
+            int n = 0;
+            if (!parse_int(value.c_str(), n)) return "bad value '" + value + "' (expected a whole number)";
+            into = n;
+            return "";
+        };
+        v.push_back(std::move(e));
+    };
+    whole("radio-level", "DB", "radio level reported", config.radio_level);
+    whole("radio-age", "S", "age of the corrections reported", config.radio_age);
+
+    OptionEntry fail{"fail", "CMD=MODE[,SKIP[,TIMES]]",
+                     "make the command beginning with CMD fail: no-reply, bad-reply, partial, stray or drop-cts (*) "
+                     "(e.g. --fail='$PKVR,HARDRS=no-reply')"};
+    fail.details =
+        "Make the command beginning with _CMD_ fail: *no-reply*, *bad-reply*, *partial*, *stray* or *drop-cts*, "
+        "after _SKIP_ good answers, _TIMES_ times.";
+    fail.take = [&run](const std::string& value) -> std::string {
+        if (!parse_fail(value, run.fail))
+            return "bad value '" + value + "' (expected CMD=MODE[,SKIP[,TIMES]], MODE one of no-reply, bad-reply, "
+                                           "partial, stray, drop-cts)";
+        return "";
+    };
+    v.push_back(std::move(fail));
+
+    flag("trace", "every sentence in and out on stderr", run.trace, true)->details =
+        "Every sentence in and out on standard error.";
+    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, time-stamped, to FILE"};
+    trace_bytes.take = [&run](const std::string& file) {
+        run.trace_bytes = file;
+        return std::string();
+    };
+    v.push_back(std::move(trace_bytes));
+    flag("burst", "write each sentence in one write() instead of paced per character", run.burst, true)->details =
+        "Each sentence goes to the device in one write(), as a USB adapter hands data over in bursts, instead of "
+        "one character per character time.";
+    return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    peers::receiver::SimConfig config;
-    config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
-    std::string device, trace_bytes;
-    peers::receiver::FailRule fail;
-    bool trace = false;
-    bool burst = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "receiver-sim: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        int n = 0;
-        double x = 0;
-        if (a == "--help") {
-            usage(stdout);
-            return 0;
-        } else if (a == "--version") {
-            std::printf("receiver-sim %s\n", SUITE_VERSION);
-            return 0;
-        } else if (a == "--device") {
-            device = value();
-        } else if (a == "--pty") {
-            device = "pty";
-        } else if (a == "--model") {
-            config.model = value();
-        } else if (a == "--radio" && parse_int(value(), n) && n >= 0 && n <= 2) {
-            config.radio_type = n;
-        } else if (a == "--options") {
-            const std::string list = value();
-            config.options.fill(false);
-            if (list != "none") {
-                std::size_t start = 0;
-                while (start <= list.size()) {
-                    const std::size_t comma = list.find(',', start);
-                    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                    if (!parse_int(item.c_str(), n) || n < 2 || n > 8) {
-                        std::fprintf(stderr, "receiver-sim: --options takes numbers 2 to 8\n");
-                        return 2;
-                    }
-                    config.options[static_cast<std::size_t>(n)] = true;
-                    if (comma == std::string::npos) break;
-                    start = comma + 1;
-                }
-            }
-        } else if (a == "--no-uc") {
-            config.has_uc = false;
-        } else if (a == "--unconfigured") {
-            config.configured = false;
-        } else if (a == "--asleep") {
-            config.asleep = true;
-        } else if (a == "--no-gga") {
-            config.gga_output = false;
-        } else if (a == "--moving-sky") {
-            config.moving_constellation = true;
-        } else if (a == "--supply" && parse_real(value(), x)) {
-            config.supply_voltage = x;
-        } else if (a == "--radio-level" && parse_int(value(), n)) {
-            config.radio_level = n;
-        } else if (a == "--radio-age" && parse_int(value(), n)) {
-            config.radio_age = n;
-        } else if (a == "--fail") {
-            if (!parse_fail(value(), fail)) {
-                std::fprintf(stderr, "receiver-sim: --fail takes CMD=MODE[,SKIP[,TIMES]]\n");
-                return 2;
-            }
-        } else if (a == "--trace") {
-            trace = true;
-        } else if (a == "--burst") {
-            burst = true;
-        } else if (a == "--trace-bytes") {
-            trace_bytes = value();
-        } else {
-            std::fprintf(stderr, "receiver-sim: bad option or value: %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
-    if (device.empty()) {
-        usage(stderr);
-        return 2;
-    }
-    if (!peers::receiver::find_model(config.model, config.radio_type)) {
-        std::fprintf(stderr, "receiver-sim: unknown model %s\n", config.model.c_str());
-        return 2;
-    }
+    Run run;
+    run.config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
+    const pc::host::OptionTable table = option_table(run);
+    if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
+    peers::receiver::SimConfig& config = run.config;
+    if (run.device.empty()) return pc::host::usage_error(table, "give --device=PATH or --pty");
+    if (!peers::receiver::find_model(config.model, config.radio_type))
+        return pc::host::usage_error(table, "--model: unknown model '" + config.model + "' with radio type " +
+                                                std::to_string(config.radio_type) + " (--help lists the models)");
     // The far end of a pty cannot see CTS rise, so the receiver it wakes is awake for its
     // first command.
-    if (device == "pty") config.wake_delay_ms = 0;
+    if (run.device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
-    if (trace) sim.set_trace(stderr);
-    if (fail.mode != peers::receiver::FailMode::kNone) sim.fail(fail);
-    return pc::host::run_peer(sim, device, trace_bytes, config.baud, burst);
+    if (run.trace) sim.set_trace(stderr);
+    if (run.fail.mode != peers::receiver::FailMode::kNone) sim.fail(run.fail);
+    return pc::host::run_peer(sim, run.device, run.trace_bytes, config.baud, run.burst);
 }

@@ -19,7 +19,7 @@ for prog in quendal ostrxfr receiver-sim olnk-emu line-sim; do
   got=$("$prefix/bin/$prog" --version 2>&1)
   [[ $got == "$prog $version" ]] || fail "$prog --version says '$got', not '$prog $version'"
 done
-for prog in quendal ostrxfr; do
+for prog in quendal ostrxfr receiver-sim olnk-emu line-sim; do
   [[ -f $prefix/share/bash-completion/completions/$prog ]] || fail "no bash completion for $prog"
 done
 for f in share/quendal/drive_c/vidav.lan share/quendal/drive_c/QUENDAL2.cfg share/quendal/handheld/C/README.TXT \

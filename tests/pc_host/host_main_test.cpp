@@ -97,7 +97,8 @@ TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
         {{"--com1=" + (dir / "not-a-tty").string()}, 69, {"COM1", "not-a-tty", "not a serial device"}},
         {{"--com2=sim"}, 64, {"--com2=sim", "no built-in peer"}},
         {{"--drive=C:" + (dir / "absent").string()}, 66, {"drive C", "absent"}},
-        {{"--frobnicate"}, 64, {"unknown option --frobnicate", "--help"}},
+        {{"--frobnicate"}, 64, {"prog: unknown option --frobnicate\n"}},
+        {{"--scale", "0"}, 64, {"prog: --scale: bad value '0'"}},
     };
     for (const Case& c : cases) {
         ran = false;
@@ -137,13 +138,22 @@ TEST_F(HostMainTest, APeerThatCannotBeMadeRefusesTheRunWithItsReason) {
     EXPECT_NE(r.err.find("--com1=sim: folder /x does not exist"), std::string::npos) << r.err;
 }
 
-TEST_F(HostMainTest, HelpAndVersion) {
-    Result help = run_host({"--help"}, info(), returns(9));
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--com1=DEV"), std::string::npos);
-    Result version = run_host({"--version"}, info(), returns(9));
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "prog 1.0\n");
+TEST_F(HostMainTest, HelpVersionAndTheOptionTable) {
+    for (const char* h : {"--help", "-h"}) {
+        Result help = run_host({h}, info(), returns(9));
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("--com1=DEV"), std::string::npos);
+    }
+    for (const char* v : {"--version", "-V"}) {
+        Result version = run_host({v}, info(), returns(9));
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "prog 1.0\n");
+    }
+    Result page = run_host({"--print-options=scdoc"}, info(), returns(9));
+    EXPECT_EQ(page.status, 0);
+    EXPECT_NE(page.out.find("*--com1*=_DEV_, *--com2*=_DEV_"), std::string::npos) << page.out;
+    Result completion = run_host({"--print-options", "completion"}, info(), returns(9));
+    EXPECT_NE(completion.out.find("--com1= DEV pty sim none\n"), std::string::npos) << completion.out;
     EXPECT_FALSE(ran);
 }
 

@@ -1,4 +1,5 @@
 // Host options: every option, the errors, and what reaches the program as its command line.
+// (The parser under them, both value forms and the short letters: option_table_test.cpp.)
 #include <gtest/gtest.h>
 
 #include "pc/host/options.h"
@@ -52,9 +53,9 @@ TEST(HostOptions, EveryOptionIsTaken) {
 
 TEST(HostOptions, DefaultsAndProgramArguments) {
     std::string error;
-    auto o = parse({"1", "--display=terminal", "/x", "-y", "--", "--raw"}, error);
+    auto o = parse({"1", "--display", "terminal", "/x", "-", "--", "--raw", "-y"}, error);
     ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->dos_args, (std::vector<std::string>{"1", "/x", "-y", "--raw"}));
+    EXPECT_EQ(o->dos_args, (std::vector<std::string>{"1", "/x", "-", "--raw", "-y"}));
     EXPECT_EQ(o->com[0], "") << "defaults are the program's; only what was given is here";
     EXPECT_EQ(o->drives.at('C'), "data/drive_c");
     EXPECT_EQ(o->extra.at("sim-root"), "data/handheld");
@@ -66,52 +67,58 @@ TEST(HostOptions, DefaultsAndProgramArguments) {
     EXPECT_EQ(forced->display, "terminal");
     EXPECT_EQ(forced->display_mode, "text-small");
 
-    auto h = parse({"--help", "--version"}, error);
+    auto h = parse({"-h", "-V", "--print-options=scdoc"}, error);
     ASSERT_TRUE(h);
     EXPECT_TRUE(h->help);
     EXPECT_TRUE(h->version);
+    EXPECT_EQ(h->print_options, "scdoc");
 }
 
 TEST(HostOptions, ErrorsSayWhatIsWrong) {
     struct Case { std::vector<const char*> args; std::string says; };
+    // Each one line, naming the option first; the checks keep what they expect.
     const std::vector<Case> cases = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"--com5=x"}, "unknown option --com5"},
-        {{"--com1"}, "--com1 needs a value"},
-        {{"--com1="}, "--com1 needs a value"},
-        {{"--drive=C"}, "bad value for --drive"},
-        {{"--drive=1:x"}, "bad value for --drive"},
-        {{"--drive=C:"}, "bad value for --drive"},
-        {{"--display=x11"}, "bad value for --display"},
-        {{"--display=terminal:big"}, "quadrants|halfblocks|braille|ascii|text|text-small"},
-        {{"--display=none:text"}, "bad value for --display"},
-        {{"--display=terminal:"}, "bad value for --display"},
-        {{"--scale=0"}, "bad value for --scale"},
-        {{"--scale=17"}, "bad value for --scale"},
-        {{"--scale=4x"}, "bad value for --scale"},
-        {{"--scale=-2"}, "bad value for --scale"},
-        {{"--scale"}, "--scale needs a value"},
-        {{"--theme=amber"}, "bad value for --theme"},
-        {{"--sound=yes"}, "bad value for --sound"},
-        {{"--speaker-log"}, "--speaker-log needs a value"},
-        {{"--keys"}, "--keys needs a value"},
-        {{"--screenshot="}, "--screenshot needs a value"},
-        {{"--trace"}, "--trace needs a value"},
-        {{"--help=yes"}, "--help takes no value"},
-        {{"--fast=1"}, "--fast takes no value"},
-        {{"--sim-root"}, "--sim-root needs a value"},
+        {{"-y"}, "unknown option -y"},
+        {{"--com1"}, "--com1: needs a value (--com1=DEV)"},
+        {{"--com1="}, "--com1: needs a value"},
+        {{"--drive=C"}, "--drive: bad value 'C' (expected LETTER:FOLDER, e.g. C:data/drive_c)"},
+        {{"--drive", "1:x"}, "--drive: bad value '1:x'"},
+        {{"--drive=C:"}, "--drive: bad value"},
+        {{"--display=x11"}, "--display: bad value 'x11' (expected auto, window, terminal, terminal:MODE"},
+        {{"--display=terminal:big"}, "--display: bad value 'terminal:big' (expected auto, window, terminal, "
+                                     "terminal:MODE with MODE one of quadrants|halfblocks|braille|ascii|text|"
+                                     "text-small, or none)"},
+        {{"--display=none:text"}, "--display: bad value"},
+        {{"--display=terminal:"}, "--display: bad value"},
+        {{"--scale=0"}, "--scale: bad value '0' (expected a whole number from 1 to 16)"},
+        {{"--scale", "17"}, "--scale: bad value '17'"},
+        {{"--scale=4x"}, "--scale: bad value"},
+        {{"--scale=-2"}, "--scale: bad value"},
+        {{"--scale"}, "--scale: needs a value"},
+        {{"--theme=amber"}, "--theme: bad value 'amber' (expected lcd or mono)"},
+        {{"--sound=yes"}, "--sound: bad value 'yes' (expected on or off)"},
+        {{"--speaker-log"}, "--speaker-log: needs a value"},
+        {{"--keys"}, "--keys: needs a value"},
+        {{"--screenshot="}, "--screenshot: needs a value"},
+        {{"--trace", "--keys=k"}, "--trace: needs a value"},
+        {{"--help=yes"}, "--help: takes no value"},
+        {{"--fast=1"}, "--fast: takes no value"},
+        {{"--sim-root"}, "--sim-root: needs a value (--sim-root=DIR)"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parse(c.args, error)) << c.args[0];
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << ": " << error;
+        EXPECT_EQ(error.find(c.says), 0u) << c.args[0] << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
     ProgramInfo native = info();
     native.native_dos = true;
     std::string error;
     EXPECT_FALSE(parse({"--drive=C:/tmp"}, error, native));
-    EXPECT_NE(error.find("--drive"), std::string::npos) << error;
+    EXPECT_EQ(error, "--drive: does not apply: prog uses the host's own folders");
 }
 
 TEST(HostOptions, WindowAndSpeakerOptions) {
@@ -140,11 +147,27 @@ TEST(HostOptions, WindowAndSpeakerOptions) {
 TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
     std::string help = host_help(info());
     for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]", "a test program", "--com1=DEV", "--com4=DEV",
+                          "  -h, --help", "  -V, --version", "Host failures exit with 64",
                           "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=auto|window|terminal|terminal:MODE|none",
                           "--speaker-log=FILE",
                           "--keys=FILE", "--screenshot=FILE.png", "--trace=FILE", "--sim-root=DIR",
                           "data/handheld", "--fast", "--help", "--version", "Keys: F1 help."})
         EXPECT_NE(help.find(s), std::string::npos) << s;
+}
+
+TEST(HostOptions, TheCompletionKnowsTheValues) {
+    const std::string table = host_print_options(info(), "completion");
+    for (const char* line : {"--com1= DEV pty sim none\n",
+                             "--display= auto|window|terminal|terminal:MODE|none auto window terminal none "
+                             "terminal:quadrants terminal:halfblocks terminal:braille terminal:ascii terminal:text "
+                             "terminal:text-small\n",
+                             "--drive= C:DIR\n", "--sim-root= DIR\n", "--fast -\n", "-h -\n"})
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    if (window_built()) {
+        for (const char* line : {"--theme= lcd|mono lcd mono\n", "--sound= on|off on off\n"})
+            EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+    EXPECT_EQ(table, host_print_options(info(), "completion")) << "the same every time";
 }
 
 TEST(HostOptions, HelpFitsEightyColumns) {
@@ -161,7 +184,7 @@ TEST(HostOptions, HelpFitsEightyColumns) {
             EXPECT_LE(line.size(), 79u) << line;
         }
     }
-    EXPECT_NE(help.find("\n" + std::string(24, ' ') + std::string(30, 'y') + "; default: z\n"), std::string::npos)
+    EXPECT_NE(help.find("\n" + std::string(26, ' ') + std::string(30, 'y') + "; default: z\n"), std::string::npos)
         << "continuation lines line up under the text";
     EXPECT_NE(help.find("Usage: prog [HOST OPTIONS] [1] (a long explanation"), std::string::npos);
     EXPECT_NE(help.find("\n  " + std::string(40, 'n') + "\n  " + std::string(40, 'm') + "\n  short\n"), std::string::npos)
@@ -175,9 +198,10 @@ TEST(HostOptions, AProgramWithoutADisplayNeitherListsNorTakesItsOptions) {
     for (const char* gone : {"--display", "--screenshot", "--dump-text"}) {
         EXPECT_EQ(help.find(gone), std::string::npos) << gone;
         std::string error;
-        const std::string arg = std::string(gone) + "=x";
-        EXPECT_FALSE(parse({arg.c_str()}, error, i)) << gone;
-        EXPECT_NE(error.find("does not apply"), std::string::npos) << error;
+        for (const std::string& arg : {std::string(gone) + "=x", std::string(gone)}) {
+            EXPECT_FALSE(parse({arg.c_str()}, error, i)) << gone;
+            EXPECT_EQ(error, std::string(gone) + ": does not apply: prog has no display");
+        }
     }
     EXPECT_NE(help.find("--keys=FILE"), std::string::npos);
 }
