@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,8 @@ TEST_F(DataPathsOnDisk, SampleIsCopiedWritableOnceAndAHalfCopyIsNeverTakenForThe
     std::ofstream(sample / "C" / "README.TXT") << "read me";
     std::ofstream(sample / "C" / "SURVEY" / "JOB1.TXT") << "job";
     fs::permissions(sample / "C" / "README.TXT", fs::perms::owner_read | fs::perms::group_read);   // as installed
+    const auto dated = fs::last_write_time(sample / "C" / "README.TXT") - std::chrono::hours(24 * 400);
+    fs::last_write_time(sample / "C" / "README.TXT", dated);
     fs::create_symlink(sample, dir / "linked");   // the build tree reaches the sample by a link
 
     std::string error;
@@ -116,6 +119,7 @@ TEST_F(DataPathsOnDisk, SampleIsCopiedWritableOnceAndAHalfCopyIsNeverTakenForThe
     EXPECT_TRUE(fs::is_directory(target / "D"));
     EXPECT_FALSE(fs::is_symlink(target / "C" / "README.TXT"));
     EXPECT_TRUE((fs::status(target / "C" / "README.TXT").permissions() & fs::perms::owner_write) != fs::perms::none);
+    EXPECT_EQ(fs::last_write_time(target / "C" / "README.TXT"), dated) << "the handheld lists the sample's dates";
     std::ifstream job(target / "C" / "SURVEY" / "JOB1.TXT");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(job), {}), "job");
     for (const auto& e : fs::directory_iterator(target.parent_path()))
