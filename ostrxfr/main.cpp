@@ -48,6 +48,50 @@ bool writable_file(const std::string& path, int& err) {
     return true;
 }
 
+// The folder --comN=sim serves: --sim-root, else this user's own copy of the sample handheld
+// (made on first use), so what a run sends or deletes never touches the sample. Throws when
+// there is none.
+std::string sim_root(const pc::host::HostOptions& options) {
+    const auto given = options.extra.find("sim-root");
+    std::string root = given != options.extra.end() ? given->second : own_handheld_folder();
+    if (given == options.extra.end()) {
+        if (root.empty())
+            throw std::runtime_error("no folder of this user's for the simulated handheld (neither XDG_DATA_HOME "
+                                     "nor HOME is set): give one with --sim-root=DIR");
+        std::string error;
+        if (!pc::host::seed_from_sample(pc::host::shared_data_path("handheld"), root, error))
+            throw std::runtime_error(error + " (--sim-root=DIR serves another folder)");
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        throw std::runtime_error("the simulated handheld's folder " + root + " does not exist (--sim-root)");
+    if (::access(root.c_str(), W_OK) != 0)
+        std::fprintf(stderr,
+                     "ostrxfr: the simulated handheld's folder %s cannot be written: /TX= and /DEL= will fail there "
+                     "(give a folder of your own with --sim-root=DIR)\n",
+                     root.c_str());
+    return root;
+}
+
+// The program directory (the configuration folder made when missing), and which it is.
+ostrxfr::ProgramPaths program_paths(const std::string& exe_folder, pc::Dos& dos) {
+    const pc::host::ProgramFolder folder =
+        pc::host::program_folder(exe_folder, "ostrxfr", ostrxfr::kConfigFileName, read_env);
+    ostrxfr::ProgramPaths paths{folder.path, ostrxfr::working_directory(dos)};
+    std::error_code ec;
+    switch (folder.kind) {
+    case pc::host::ProgramFolder::Kind::Executable:
+        paths.program_dir_note = "the executable's folder, which holds OSTRXFR.CFG";
+        break;
+    case pc::host::ProgramFolder::Kind::User: paths.program_dir_note = "this user's configuration folder"; break;
+    case pc::host::ProgramFolder::Kind::None:
+        paths.program_dir = std::filesystem::current_path(ec).string() + "/";
+        paths.program_dir_note = "the current folder, for want of a configuration folder: " + folder.why;
+        break;
+    }
+    return paths;
+}
+
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
     info.name = "ostrxfr";
@@ -119,46 +163,12 @@ int main(int argc, char** argv) {
             }
         }
         // Chosen (and the configuration folder made) only when the program runs, not for --help.
-        const pc::host::ProgramFolder folder =
-            pc::host::program_folder(exe_folder, "ostrxfr", ostrxfr::kConfigFileName, read_env);
-        ostrxfr::ProgramPaths paths{folder.path, ostrxfr::working_directory(machine.dos())};
-        std::error_code ec;
-        switch (folder.kind) {
-        case pc::host::ProgramFolder::Kind::Executable:
-            paths.program_dir_note = "the executable's folder, which holds OSTRXFR.CFG";
-            break;
-        case pc::host::ProgramFolder::Kind::User: paths.program_dir_note = "this user's configuration folder"; break;
-        case pc::host::ProgramFolder::Kind::None:
-            paths.program_dir = std::filesystem::current_path(ec).string() + "/";
-            paths.program_dir_note = "the current folder: " + folder.why;
-            break;
-        }
-        return ostrxfr::program_main(machine, args, paths, run_options);
+        return ostrxfr::program_main(machine, args, program_paths(exe_folder, machine.dos()), run_options);
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;
         config.record_requests = false;
-        const auto root = options.extra.find("sim-root");
-        if (root != options.extra.end()) {
-            config.root = root->second;
-        } else {
-            // This user's own copy, so what a run sends or deletes never touches the sample.
-            config.root = own_handheld_folder();
-            if (config.root.empty())
-                throw std::runtime_error("no folder of this user's for the simulated handheld (neither XDG_DATA_HOME "
-                                         "nor HOME is set): give one with --sim-root=DIR");
-            std::string error;
-            if (!pc::host::seed_from_sample(pc::host::shared_data_path("handheld"), config.root, error))
-                throw std::runtime_error(error + " (--sim-root=DIR serves another folder)");
-        }
-        std::error_code ec;
-        if (!std::filesystem::is_directory(config.root, ec))
-            throw std::runtime_error("the simulated handheld's folder " + config.root + " does not exist (--sim-root)");
-        if (::access(config.root.c_str(), W_OK) != 0)
-            std::fprintf(stderr,
-                         "ostrxfr: the simulated handheld's folder %s cannot be written: /TX= and /DEL= will fail "
-                         "there (give a folder of your own with --sim-root=DIR)\n",
-                         config.root.c_str());
+        config.root = sim_root(options);
         return std::make_unique<peers::olnk::OlnkPeer>(config);
     };
     return pc::host::host_main(argc, argv, info, program, peers, setup);

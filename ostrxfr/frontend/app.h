@@ -30,7 +30,7 @@ namespace ostrxfr {
 struct ProgramPaths {
     std::string program_dir;
     std::string working_dir;
-    std::string program_dir_note = {};   // why the program directory is not the program's folder; /SHOW says it
+    std::string program_dir_note = {};   // which folder the program directory is, and why; /SHOW says it
 };
 
 // How a run shows a file on the move: not at all (output is not a terminal, or quiet), the

@@ -57,6 +57,9 @@ _quendal_suite() {
             --sim-root)
                 COMPREPLY=($(compgen -d -- "$cur"))
                 ;;
+            --log)
+                COMPREPLY=($(compgen -W "none" -- "$cur") $(compgen -f -- "$cur"))
+                ;;
             *)
                 COMPREPLY=($(compgen -f -- "$cur"))
                 ;;

@@ -164,12 +164,12 @@ TEST(CommandLine, AcceptedSwitchesEndWithoutTrafficWhenNothingIsQueued) {
     }
 }
 
-TEST(CommandLine, ShowSaysWhenTheProgramDirectoryIsNotTheProgramsFolder) {
+TEST(CommandLine, ShowSaysWhichFolderTheProgramDirectoryIs) {
     Rig rig;
-    rig.program_dir_note = "the program's own folder is not writable";
+    rig.program_dir_note = "this user's configuration folder";
     EXPECT_EQ(rig.run({"/SHOW"}), 0);
     const std::string line =
-        "Program directory: " + rig.prog_dir().string() + "/ (the program's own folder is not writable)\n";
+        "Program directory: " + rig.prog_dir().string() + "/ (this user's configuration folder)\n";
     const std::string screen = rig.screen_after_banner();
     ASSERT_GE(screen.size(), line.size()) << screen;
     EXPECT_EQ(screen.substr(screen.size() - line.size()), line) << screen;
