@@ -1,9 +1,13 @@
 // ostrxfr on Linux: the virtual PC's COM1..COM4 are host serial devices (or the simulated
-// handheld), DOS paths are host paths, and the program directory is the executable's folder,
-// or the user's configuration folder when that one cannot be written.
+// handheld), DOS paths are host paths, and the program directory is the user's configuration
+// folder, or the executable's own when it holds OSTRXFR.CFG (a portable copy). The simulated
+// handheld serves the user's own copy of the sample handheld.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -11,7 +15,9 @@
 #include <system_error>
 
 #include "ostrxfr/frontend/app.h"
+#include "ostrxfr/frontend/program_identity.h"
 #include "pc/host/data_paths.h"
+#include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
 #include "pc/host/timer_slack.h"
 #include "pc/machine.h"
@@ -21,6 +27,70 @@
 namespace {
 
 const char* read_env(const char* name) { return std::getenv(name); }
+
+// The simulated handheld's folder when --sim-root does not name one; empty when this user has
+// no data folder.
+std::string own_handheld_folder() {
+    const std::string data = pc::host::user_data_folder("ostrxfr", read_env);
+    return data.empty() ? std::string() : data + "/handheld";
+}
+
+// True when `path` can be written; a file made only to find out is removed again.
+bool writable_file(const std::string& path, int& err) {
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) {
+        err = errno;
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) ::unlink(path.c_str());
+    return true;
+}
+
+// The folder --comN=sim serves: --sim-root, else this user's own copy of the sample handheld
+// (made on first use), so what a run sends or deletes never touches the sample. Throws when
+// there is none.
+std::string sim_root(const pc::host::HostOptions& options) {
+    const auto given = options.extra.find("sim-root");
+    std::string root = given != options.extra.end() ? given->second : own_handheld_folder();
+    if (given == options.extra.end()) {
+        if (root.empty())
+            throw std::runtime_error("no folder of this user's for the simulated handheld (neither XDG_DATA_HOME "
+                                     "nor HOME is set): give one with --sim-root=DIR");
+        std::string error;
+        if (!pc::host::seed_from_sample(pc::host::shared_data_path("handheld"), root, error))
+            throw std::runtime_error(error + " (--sim-root=DIR serves another folder)");
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        throw std::runtime_error("the simulated handheld's folder " + root + " does not exist (--sim-root)");
+    if (::access(root.c_str(), W_OK) != 0)
+        std::fprintf(stderr,
+                     "ostrxfr: the simulated handheld's folder %s cannot be written: /TX= and /DEL= will fail there "
+                     "(give a folder of your own with --sim-root=DIR)\n",
+                     root.c_str());
+    return root;
+}
+
+// The program directory (the configuration folder made when missing), and which it is.
+ostrxfr::ProgramPaths program_paths(const std::string& exe_folder, pc::Dos& dos) {
+    const pc::host::ProgramFolder folder =
+        pc::host::program_folder(exe_folder, "ostrxfr", ostrxfr::kConfigFileName, read_env);
+    ostrxfr::ProgramPaths paths{folder.path, ostrxfr::working_directory(dos)};
+    std::error_code ec;
+    switch (folder.kind) {
+    case pc::host::ProgramFolder::Kind::Executable:
+        paths.program_dir_note = "the executable's folder, which holds OSTRXFR.CFG";
+        break;
+    case pc::host::ProgramFolder::Kind::User: paths.program_dir_note = "this user's configuration folder"; break;
+    case pc::host::ProgramFolder::Kind::None:
+        paths.program_dir = std::filesystem::current_path(ec).string() + "/";
+        paths.program_dir_note = "the current folder, for want of a configuration folder: " + folder.why;
+        break;
+    }
+    return paths;
+}
 
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
@@ -33,18 +103,25 @@ pc::host::ProgramInfo program_info() {
     info.default_display = "none";
     info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
     info.has_display = false;
-    info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
-                          pc::host::shared_data_path("handheld")});
+    info.extra.push_back({"sim-root", "DIR",
+                          "folder the simulated handheld (--comN=sim) serves as its drives; default: "
+                          "$XDG_DATA_HOME/ostrxfr/handheld, this user's copy of the sample handheld, made on first "
+                          "use (delete it to start afresh)",
+                          ""});
     info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
     info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
-    info.extra.push_back({"quiet", "", "no spinner or progress line, only the messages", "", 'q'});
+    info.extra.push_back({"quiet", "", "no banner, spinner or progress line, only the messages", "", 'q'});
+    pc::host::ExtraOption log{"log", "FILE", "keep the log in FILE instead of OSTRXFR.LOG in the current folder; "
+                                             "none: no log", ""};
+    log.choices = {"none"};
+    info.extra.push_back(log);
     // The man page's text of the options above and of --comN=sim.
     info.sim_peer = "the built-in simulated handheld, serving *--sim-root*";
     info.man_details["sim-root"] =
         "The folder the simulated handheld serves: its single-letter subfolders are the handheld's drives. "
-        "Default: the sample handheld beside the executable, _../share/quendal/handheld_ from its folder; it never "
-        "depends on the current folder. Installed, that folder is read-only: give a copy of your own to send files "
-        "to the simulated handheld.";
+        "Default: this user's own copy of the sample handheld, _$XDG\\_DATA\\_HOME/ostrxfr/handheld/_ (by default "
+        "_~/.local/share/ostrxfr/handheld/_), made from the sample beside the executable on first use; what a run "
+        "sends or deletes changes the copy, never the sample. Delete the folder to start afresh from the sample.";
     info.man_details["verify"] =
         "Read every file back after moving it and compare: a */TX=* file is received back from the handheld into "
         "memory, an */RX=* file is received a second time before it replaces the local file. A copy that differs is "
@@ -55,13 +132,21 @@ pc::host::ProgramInfo program_info() {
         "*/RX=* skips a file that exists in the current folder, with a line naming it, and fetches the rest; the "
         "run then ends with 30.";
     info.man_details["quiet"] =
-        "No spinner and no progress line, only the messages (as when standard output is not a terminal).";
+        "No banner, no spinner and no progress line, only the messages (as when standard output is not a "
+        "terminal): *ostrxfr --quiet --com1=sim /DIR* prints the listing and nothing else.";
+    info.man_details["log"] =
+        "Keep the log in _FILE_, made and trimmed there as _OSTRXFR.LOG_ would be (its backup while it is trimmed: "
+        "the name with its last letter A, or B for a name that ends in A), instead of _OSTRXFR.LOG_ in the current "
+        "folder; *none* keeps no log (_./none_ is a file of that name). A _FILE_ that cannot be written ends the "
+        "run with 74.";
     info.help_epilogue =
         "On a terminal a transfer shows its progress; through a pipe or with --quiet\n"
         "only the messages are written. --verify receives a sent file back from the\n"
         "handheld and a received one a second time before it replaces the local file; a\n"
         "copy that differs is moved again up to 3 times, then the run ends with exit\n"
         "code 12 (communications failure) and the local file is left as it was.\n"
+        "The settings file OSTRXFR.CFG is kept in $XDG_CONFIG_HOME/ostrxfr/ (default\n"
+        "~/.config/ostrxfr/), or beside the executable when one is there already.\n"
         "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
         "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
         "Examples:\n"
@@ -78,29 +163,37 @@ int main(int argc, char** argv) {
     const std::string exe_folder = pc::host::executable_folder();
     ostrxfr::RunOptions run_options;
     // The host options the program acts on, taken once the command line is parsed.
-    auto setup = [&run_options](pc::Machine&, const pc::host::HostOptions& options) {
+    auto setup = [&run_options, &info](pc::Machine&, const pc::host::HostOptions& options) {
         auto flag = [&options](const char* name) { return options.extra.count(name) != 0; };
         run_options.verify = flag("verify");
         run_options.no_clobber = flag("no-clobber");
+        run_options.quiet = flag("quiet");
         // Backspaces and a line redrawn in place make sense only on a terminal.
         const bool terminal = isatty(STDOUT_FILENO) == 1 && options.display != "terminal";
         run_options.feedback = !terminal || flag("quiet") ? ostrxfr::Feedback::None : ostrxfr::Feedback::Progress;
+        if (const auto log = options.extra.find("log"); log != options.extra.end())
+            run_options.log_file = log->second == "none" ? std::string() : log->second;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string& device = options.com[i].empty() ? info.default_com[i] : options.com[i];
+            run_options.port_devices[i] = device == "sim" ? "the simulated handheld" : device == "pty" ? "a new pty" : device;
+        }
     };
     auto program = [exe_folder, &run_options](pc::Machine& machine, const std::vector<std::string>& args) {
-        // Chosen (and the fallback folder made) only when the program runs, not for --help.
-        const pc::host::WritableFolder folder = pc::host::program_folder(exe_folder, "ostrxfr", read_env);
-        ostrxfr::ProgramPaths paths{folder.path, ostrxfr::working_directory(machine.dos())};
-        if (folder.fallback) paths.program_dir_note = "the program's own folder is not writable";
-        return ostrxfr::program_main(machine, args, paths, run_options);
+        if (run_options.log_file && !run_options.log_file->empty()) {
+            int err = 0;
+            if (!writable_file(*run_options.log_file, err)) {
+                std::fprintf(stderr, "ostrxfr: cannot write the log %s: %s\n", run_options.log_file->c_str(),
+                             std::strerror(err));
+                return pc::host::kExitIoError;
+            }
+        }
+        // Chosen (and the configuration folder made) only when the program runs, not for --help.
+        return ostrxfr::program_main(machine, args, program_paths(exe_folder, machine.dos()), run_options);
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;
         config.record_requests = false;
-        const auto root = options.extra.find("sim-root");
-        config.root = root != options.extra.end() ? root->second : pc::host::shared_data_path("handheld");
-        std::error_code ec;
-        if (!std::filesystem::is_directory(config.root, ec))
-            throw std::runtime_error("the simulated handheld's folder " + config.root + " does not exist (--sim-root)");
+        config.root = sim_root(options);
         return std::make_unique<peers::olnk::OlnkPeer>(config);
     };
     return pc::host::host_main(argc, argv, info, program, peers, setup);

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     info.help_epilogue =
         "Keys: F1 key help, F2 position, F4 power off, Esc back, Enter accept,\n"
         "      Del no/delete, arrows and PgUp/PgDn move, 1-6 open the home screen's\n"
-        "      groups. The same keys in the window; closing it, or Ctrl-C, quits\n"
-        "      (status 130).\n"
+        "      groups. The same keys in the window; closing it quits (status 0, as\n"
+        "      power-off), Ctrl-C interrupts (status 130).\n"
         "Example: quendal --com2=sim   (a window on a desktop, else this terminal)\n";
     // The receiver's port is the program's choice: COM1 with the argument 1, else COM2.
     info.check_arguments = [](const pc::host::HostOptions& o) -> std::string {

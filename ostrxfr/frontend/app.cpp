@@ -124,6 +124,23 @@ ResultCode App::dispatch(const Operation& op) {
     return kResultGeneralFailure;
 }
 
+void App::explain_no_connection() {
+    const auto port = static_cast<std::size_t>(config.port_index);
+    std::string device = "COM" + std::to_string(port + 1);
+    if (!options.port_devices[port].empty()) device += " (" + options.port_devices[port] + ")";
+    // The saved speed was probed first, then the search went from the fastest down.
+    std::vector<std::size_t> tried{static_cast<std::size_t>(config.speed_index)};
+    for (std::size_t i = kSpeedTexts.size(); i-- > 0;)
+        if (i != tried.front()) tried.push_back(i);
+    std::string speeds;
+    for (std::size_t n = 0; n < tried.size(); ++n)
+        speeds += (n == 0 ? "" : n + 1 == tried.size() ? " and " : ", ") + std::string(kSpeedTexts[tried[n]]);
+    log.emitf(1, 1, "No answer on %s at %s baud.\n", device.c_str(), speeds.c_str());
+    log.emit_message(1, 0,
+                     "Check the cable, that the link software (OLNK) is running on the handheld, and the\n"
+                     "speed it expects (/BAUD=); ostrxfr --list-ports lists this PC's serial ports.\n");
+}
+
 ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
@@ -147,7 +164,8 @@ int App::run(const std::vector<std::string>& args) {
     }
 
     const std::int64_t started_ms = now_ms();
-    log.prepare_log(where.program_dir, where.working_dir);
+    if (!options.log_file) log.prepare_log(where.program_dir, where.working_dir);
+    else if (!options.log_file->empty()) log.prepare_log_at(*options.log_file);
     banner_on_screen = banner_visible();
 
     IgnoreInterruptSignal ctrl_c;
@@ -174,6 +192,7 @@ int App::run(const std::vector<std::string>& args) {
                     result = kResultUserEsc;
                 } else {
                     log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
+                    explain_no_connection();
                     result = kResultNoConnect;
                 }
             }

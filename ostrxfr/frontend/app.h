@@ -1,8 +1,10 @@
 // One run of the transfer utility: every piece of per-run state, and the main flow.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ namespace ostrxfr {
 struct ProgramPaths {
     std::string program_dir;
     std::string working_dir;
-    std::string program_dir_note = {};   // why the program directory is not the program's folder; /SHOW says it
+    std::string program_dir_note = {};   // which folder the program directory is, and why; /SHOW says it
 };
 
 // How a run shows a file on the move: not at all (output is not a terminal, or quiet), the
@@ -40,6 +42,9 @@ struct RunOptions {
     Feedback feedback = Feedback::Spinner;
     bool verify = false;       // read every transferred file back and compare
     bool no_clobber = false;   // a receive skips a file that exists here
+    bool quiet = false;        // no banner: the screen shows only what the switches asked for
+    std::optional<std::string> log_file;        // the log instead of OSTRXFR.LOG; empty: no log
+    std::array<std::string, 4> port_devices;    // what COM1..COM4 are on, for the messages
 };
 
 // Files and bytes of a run, for its summary.
@@ -90,6 +95,8 @@ public:
 
 private:
     bool banner_visible();
+    // After "Could not connect": the device and the speeds tried, and what to check.
+    void explain_no_connection();
     ResultCode run_queue();
     ResultCode dispatch(const Operation& op);
 };

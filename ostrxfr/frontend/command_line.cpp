@@ -223,6 +223,8 @@ void show_usage(App& app) {
         "\n  /ABORT                  Exit handheld from OLNK",
         "\n  /DATE                   Set date on remote with PC date",
         "\n  /TIME                   Set time on remote with PC time",
+        // Where the serial line and the other options of this host are told.
+        "\n\nostrxfr --help lists the host options: --com1=DEV (the serial line), --list-ports, ...",
         "\n",
     };
     for (const char* line : kLines) app.console().write(line);
@@ -257,12 +259,13 @@ ResultCode parse_command_line(App& app, const std::vector<std::string>& args) {
     for (const std::string& a : args)
         if (matches_switch(a, "/NOSCREEN")) app.log.set_screen_output(false);
 
-    if (!app.banner_on_screen && app.log.screen_output()) {
+    // Quiet, the screen shows only what the switches asked for: no banner and no blank line.
+    if (!app.banner_on_screen && app.log.screen_output() && !app.options.quiet) {
         app.log.emitf(1, 0, "%.*s  Version %.*s", static_cast<int>(kTitle.size()), kTitle.data(),
                       static_cast<int>(kVersion.size()), kVersion.data());
         app.log.emitf(1, 0, "\n%.*s\n", static_cast<int>(kNotice.size()), kNotice.data());
     }
-    app.log.emit_message(1, 0, "\n");
+    if (!app.options.quiet) app.log.emit_message(1, 0, "\n");
 
     if (args.empty() || equal_ignoring_case(args[0], "/?")) {
         show_usage(app);

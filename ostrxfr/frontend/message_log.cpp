@@ -77,34 +77,46 @@ void MessageLog::write_header(int handle) {
 }
 
 void MessageLog::prepare_log(std::string_view program_dir, std::string_view working_dir) {
-    enum class Case { New, Keep, Trim } what = Case::New;
-    std::string backup;
-
     log_path_ = std::string(working_dir) + std::string(kLogFileName);
     int handle = dos_.open(log_path_, pc::OpenMode::Read);
     if (handle < 0) {
         log_path_ = std::string(program_dir) + std::string(kLogFileName);
         handle = dos_.open(log_path_, pc::OpenMode::Read);
     }
-    if (handle >= 0) {
-        const std::int64_t length = dos_.file_size(handle);
-        dos_.close(handle);
-        if (length > kLogTrimThreshold) {
-            backup = log_path_;
-            backup.back() = 'A';
-            dos_.remove(backup);   // a backup left over from an interrupted run
-            if (dos_.rename(log_path_, backup) < 0) backup.clear();
-            what = Case::Trim;
-        } else {
-            what = Case::Keep;
-        }
-    } else {
+    if (handle < 0) {
         log_path_ = std::string(working_dir) + std::string(kLogFileName);
+        start_log(Start::New, program_dir);
+        return;
     }
-    if (what == Case::Keep) return;
+    const std::int64_t length = dos_.file_size(handle);
+    dos_.close(handle);
+    start_log(length > kLogTrimThreshold ? Start::Trim : Start::Keep, program_dir);
+}
 
+void MessageLog::prepare_log_at(std::string_view path) {
+    log_path_ = std::string(path);
+    const int handle = dos_.open(log_path_, pc::OpenMode::Read);
+    if (handle < 0) {
+        start_log(Start::New, {});
+        return;
+    }
+    const std::int64_t length = dos_.file_size(handle);
+    dos_.close(handle);
+    start_log(length > kLogTrimThreshold ? Start::Trim : Start::Keep, {});
+}
+
+void MessageLog::start_log(Start what, std::string_view program_dir) {
+    if (what == Start::Keep) return;
+    std::string backup;
+    if (what == Start::Trim) {
+        // The old log, renamed with its last letter A (a name that ends in A already gets B).
+        backup = log_path_;
+        backup.back() = backup.back() == 'A' ? 'B' : 'A';
+        dos_.remove(backup);   // a backup left over from an interrupted run
+        if (dos_.rename(log_path_, backup) < 0) backup.clear();
+    }
     int log = dos_.create(log_path_);
-    if (log < 0 && what == Case::New) {
+    if (log < 0 && what == Start::New && !program_dir.empty()) {
         // A working directory that cannot be written: start the log in the program directory
         // rather than lose the run's messages.
         const std::string other = std::string(program_dir) + std::string(kLogFileName);
@@ -116,7 +128,7 @@ void MessageLog::prepare_log(std::string_view program_dir, std::string_view work
         return;
     }
     write_header(log);
-    if (what == Case::Trim && !backup.empty()) copy_tail(backup, log);
+    if (what == Start::Trim && !backup.empty()) copy_tail(backup, log);
     dos_.close(log);
 }
 

@@ -23,6 +23,8 @@ public:
     // its header when there is none, trims it when it has grown past the threshold. Both
     // directories end in a path separator (or are empty for the current directory).
     void prepare_log(std::string_view program_dir, std::string_view working_dir);
+    // The same with the log at `path`, wherever that is (created or trimmed there alike).
+    void prepare_log_at(std::string_view path);
 
     // Writes `text` (never used as a format) to the console when to_screen is set and screen
     // output is on, and to the log when to_log is set.
@@ -35,6 +37,9 @@ public:
     const std::string& log_path() const { return log_path_; }
 
 private:
+    enum class Start { New, Keep, Trim };
+    // Opens the chosen log (log_path_) for its case: a fresh header, or a trimmed copy.
+    void start_log(Start what, std::string_view program_dir);
     void append_to_log(std::string_view text);
     void write_header(int handle);
     void copy_tail(std::string_view backup, int log_handle);

@@ -55,7 +55,8 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         "What COM1 ... COM4 (the UARTs at 3F8/IRQ 4, 2F8/IRQ 3, 3E8/IRQ 4, 2E8/IRQ 3) are wired to: a serial device "
         "(_/dev/ttyUSB0_, _/dev/serial/by-id/..._), *pty* (create a pty and print its name for another program to "
         "open), *sim* (" + info.sim_peer + ") or *none*. A device is locked with *flock*(2) while in use and its "
-        "settings are put back on exit; a port held by another program is refused with that program's PID. " +
+        "settings are put back on exit; a port held by another program is refused with that program's PID, and a "
+        "device this user may not open with the group to join, or that only root may open it. " +
         com_defaults(info));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
@@ -110,7 +111,8 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
             "Where the display is drawn: _window_, a desktop window; _terminal_, this terminal; _none_, nowhere. "
             "_auto_ takes the window when a display server is there (*DISPLAY* or *WAYLAND\\_DISPLAY*) and standard "
             "output is not a terminal, else the terminal. A build without SDL2 has no window. Default: " +
-            info.default_display + ". Closing the window ends the program as Ctrl-C does (status 130).\n\n"
+            info.default_display + ". Closing the window is quitting, as power-off is (status 0); Ctrl-C in it "
+            "interrupts the program (status 130).\n\n"
             "In the terminal the largest presentation that fits with a row to spare for the status line is "
             "chosen, again at every resize: *quadrants* (120 x 32 cells), *braille* (120 x 16), *halfblocks* "
             "(240 x 32, the Linux console), *ascii* (120 x 32, without UTF-8), then *text* (60 x 16) and "

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "pc/host/device_access.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/port_list.h"
 #include "pc/host/signals.h"
@@ -58,12 +59,15 @@ std::string open_error_message(const std::string& path, int err) {
     case ENODEV:
         return path + ": no such serial device (is it plugged in? ls /dev/serial/by-id/ lists USB adapters)";
     case EACCES:
-    case EPERM:
-        return path + ": permission denied (join the 'dialout' group: sudo usermod -aG dialout $USER, then log in again)";
+    case EPERM: {
+        const std::optional<DeviceAccess> access = read_device_access(path);
+        return path + ": permission denied" + (access ? "; " + permission_advice(*access) : "");
+    }
     case EBUSY:
     case EWOULDBLOCK:
         return path + ": in use by another program (the port is locked); close that program first";
     case ENOTTY:
+    case EISDIR:
         return path + ": not a serial device";
     default:
         return path + ": cannot open: " + std::strerror(err);
@@ -79,6 +83,7 @@ int device_exit_status(int err) {
     case EBUSY:
     case EWOULDBLOCK:
     case ENOTTY:
+    case EISDIR:
     case EACCES:
     case EPERM: return kExitUnavailable;
     default: return kExitOsError;

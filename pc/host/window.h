@@ -31,7 +31,8 @@ struct WindowSettings {
 
 // The 240 x 64 surface at an integer scale, redrawn only when it changed and at most about 30
 // times a second, letterboxed to the largest integer scale on resize; keys as BIOS key presses.
-// Closing the window, or Ctrl-C in it, ends the run like SIGINT (status 130).
+// Closing the window ends the run as the user quitting (status 0); Ctrl-C in it ends it like
+// SIGINT (status 130).
 class Window final : public KeySource {
 public:
     // nullptr with `error` set when no window can be opened.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,19 +61,31 @@ protected:
         fs::create_directories(pc());
         fs::create_directories(hh() / "C" / "SURVEY");
         fs::create_directories(hh() / "D");
-        // A configuration in the working directory is updated there, so nothing is written
-        // next to the executable.
+        // The user's own folders (settings, the simulated handheld's copy) are the test's.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* was = std::getenv(name);
+            saved_env_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+        }
+        ::setenv("HOME", home().c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        // A configuration in the working directory is updated there: every run starts at 38400.
         const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
         write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
     }
     void TearDown() override {
         emu_.reset();
+        for (const auto& [name, value] : saved_env_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
         std::error_code ec;
         if (!root_.empty()) fs::remove_all(root_, ec);
     }
 
     fs::path pc() const { return root_ / "pc"; }
     fs::path hh() const { return root_ / "hh"; }
+    fs::path home() const { return root_ / "home"; }
 
     // Starts the handheld on a new pty; returns the pty's path.
     std::string start_handheld() {
@@ -105,6 +118,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<Child> emu_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(OstrxfrEndToEnd, SessionMovesFilesBothWaysAndReportsTheHandheld) {
@@ -175,6 +189,53 @@ TEST_F(OstrxfrEndToEnd, BuiltInSimulatedHandheldServesTheSimRoot) {
     EXPECT_NE(child.output().find(" HELLO.TXT           7 "), std::string::npos) << child.output();
     EXPECT_NE(child.output().find("Path is D:\\\n"), std::string::npos) << child.output();
     EXPECT_EQ(read_all(pc() / "HELLO.TXT"), "hello\r\n");
+}
+
+// The names under `dir`, folders marked with a trailing '/'.
+std::vector<std::string> tree(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.push_back(e.path().lexically_relative(dir).string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(OstrxfrEndToEnd, SimulatedHandheldWorksOnTheUsersCopyAndSettingsStayInTheUsersFolder) {
+    const fs::path sample = fs::path(BINARY_ROOT) / "share" / "quendal" / "handheld";
+    const fs::path copy = home() / ".local" / "share" / "ostrxfr" / "handheld";
+    const fs::path beside_exe = kOstrxfr.parent_path() / "OSTRXFR.CFG";
+    const bool had_beside_exe = fs::exists(beside_exe);
+    const std::vector<std::string> before = tree(sample);
+    fs::remove(pc() / "OSTRXFR.CFG");
+
+    // First use: the copy is made, whole; quiet, the listing is all that is printed.
+    Child first({kOstrxfr.string(), "--quiet", "--com1=sim", "/DIR"}, pc());
+    EXPECT_EQ(first.wait(kRunTimeoutMs), std::optional<int>(0)) << first.output();
+    ASSERT_EQ(tree(copy), before) << "the copy is the sample's";
+    EXPECT_EQ(first.output().find("Ostra"), std::string::npos) << first.output();
+    EXPECT_EQ(first.output().rfind(" SURVEY          <DIR> ", 0), 0u) << first.output();
+
+    write_all(pc() / "NEW.TXT", "new\r\n");
+    Child second({kOstrxfr.string(), "--com1=sim", "/TX=NEW.TXT", "/DEL=README.TXT", "/BAUD=9600"}, pc());
+    EXPECT_EQ(second.wait(kRunTimeoutMs), std::optional<int>(0)) << second.output();
+    EXPECT_EQ(read_all(copy / "C" / "NEW.TXT"), "new\r\n");
+    EXPECT_FALSE(fs::exists(copy / "C" / "README.TXT"));
+    EXPECT_EQ(tree(sample), before) << "the sample is never written";
+
+    // The speed the handheld answered at (not the 9600 asked for) is saved in the user's
+    // configuration folder, not beside the executable.
+    const std::string saved = read_all(home() / ".config" / "ostrxfr" / "OSTRXFR.CFG");
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[18], 5) << "38400 is speed 5";
+    EXPECT_EQ(fs::exists(beside_exe), had_beside_exe);
+    EXPECT_FALSE(fs::exists(pc() / "OSTRXFR.CFG"));
+    EXPECT_TRUE(fs::exists(pc() / "OSTRXFR.LOG")) << "the log stays in the working folder";
+
+    // Without a home there is no copy to work on: the run says how to give a folder.
+    ::unsetenv("HOME");
+    Child homeless({kOstrxfr.string(), "--com1=sim", "/DIR"}, pc());
+    EXPECT_EQ(homeless.wait(kRunTimeoutMs), std::optional<int>(66)) << homeless.output();
+    EXPECT_NE(homeless.output().find("--sim-root=DIR"), std::string::npos) << homeless.output();
 }
 
 // Runs `argv` in `cwd` with its output on a terminal of its own (a pty); what it wrote, and
@@ -312,6 +373,8 @@ TEST_F(OstrxfrEndToEnd, HostFailuresExitOutsideTheProgramsCodes) {
     const std::vector<Case> cases = {
         {{"--com1=/dev/ttyNOSUCH-port", "/DIR"}, 66, "no such serial device"},
         {{"--com1=" + (pc() / "OSTRXFR.CFG").string(), "/DIR"}, 69, "not a serial device"},
+        {{"--com1=/tmp", "/DIR"}, 69, "/tmp: not a serial device"},
+        {{"--log=" + (root_ / "absent" / "x.log").string(), "--com1=sim", "/DIR"}, 74, "cannot write the log"},
         {{"--com1=sim", "--sim-root=" + (root_ / "absent").string(), "/DIR"}, 66, "absent"},
         {{"--frobnicate", "/DIR"}, 64, "unknown option"},
     };

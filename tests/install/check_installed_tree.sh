@@ -27,6 +27,10 @@ for f in share/quendal/drive_c/vidav.lan share/quendal/drive_c/QUENDAL2.cfg shar
   [[ -f $prefix/$f ]] || fail "$f not installed"
 done
 
+# The user's own folders are the check's: settings and the simulated handheld's copy go there.
+export HOME=$tmp/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+
 # quendal from /: the sample drive is found beside bin/, and start-up ends on the home screen.
 printf 'wait 4\n' >"$tmp/home.keys"
 (cd / && "$prefix/bin/quendal" --com2=sim --display=none --keys="$tmp/home.keys" --dump-text="$tmp/home.txt") \
@@ -43,4 +47,19 @@ status=$?
 for name in README.TXT SETUP.CFG SURVEY; do
   grep -q "$name" <<<"$listing" || fail "ostrxfr /DIR does not list $name: $listing"
 done
+
+# Sending and deleting change this user's copy of the sample handheld, never the installed
+# sample; the settings go to the user's configuration folder, nothing into bin/ (even as root).
+bin_before=$(ls -A "$prefix/bin") sample_before=$(cd "$prefix/share/quendal/handheld" && find . | sort)
+echo 'new' >"$tmp/elsewhere/NEW.TXT"
+out=$(cd "$tmp/elsewhere" && "$prefix/bin/ostrxfr" --com1=sim /TX=NEW.TXT /DEL=README.TXT /BAUD=38400 2>&1)
+status=$?
+[[ $status -eq 0 ]] || fail "ostrxfr --com1=sim /TX= /DEL= ended with $status: $out"
+copy=$HOME/.local/share/ostrxfr/handheld/C
+[[ -f $copy/NEW.TXT && ! -e $copy/README.TXT ]] || fail "the user's copy of the handheld did not change: $(ls "$copy")"
+[[ $(cd "$prefix/share/quendal/handheld" && find . | sort) == "$sample_before" ]] || fail "the installed sample handheld changed"
+[[ $(ls -A "$prefix/bin") == "$bin_before" ]] || fail "a run wrote into bin/: $(ls -A "$prefix/bin")"
+[[ -f $HOME/.config/ostrxfr/OSTRXFR.CFG ]] || fail "the settings are not in ~/.config/ostrxfr/"
+quiet=$(cd "$tmp/elsewhere" && "$prefix/bin/ostrxfr" --quiet --com1=sim /DIR 2>&1)
+[[ $quiet != *Ostra* && $quiet == " SURVEY "* ]] || fail "--quiet /DIR printed more than the listing: $quiet"
 exit $failed

@@ -15,6 +15,9 @@ declare -A exe=(
   [line-sim]=$build/peers/linesim/line-sim)
 work=$(mktemp -d "$build/man-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The programs' own folders (ostrxfr's settings) are the check's.
+export HOME=$work/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME
 
 for prog in quendal ostrxfr receiver-sim olnk-emu line-sim; do
   page=$build/man/$prog.1 source=$src/docs/man/$prog.1.scd

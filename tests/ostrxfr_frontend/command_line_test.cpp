@@ -39,7 +39,8 @@ std::string usage_text() {
            "\n  /NOSCREEN               Do not display any screen output"
            "\n  /ABORT                  Exit handheld from OLNK"
            "\n  /DATE                   Set date on remote with PC date"
-           "\n  /TIME                   Set time on remote with PC time\n";
+           "\n  /TIME                   Set time on remote with PC time"
+           "\n\nostrxfr --help lists the host options: --com1=DEV (the serial line), --list-ports, ...\n";
 }
 
 // A command line that the parser refuses: its exit code and the one error line, which goes to
@@ -106,6 +107,31 @@ TEST(CommandLine, NoArgumentsOrQuestionMarkShowUsageAndTouchNothing) {
     }
 }
 
+TEST(CommandLine, QuietShowsOnlyWhatTheSwitchesAskedFor) {
+    Rig rig;
+    rig.options.quiet = true;
+    write_file(rig.handheld_dir() / "C" / "A.TXT", "abc");
+    EXPECT_EQ(rig.run({"/DIR"}), 0);
+    EXPECT_EQ(rig.screen().substr(0, 20), " A.TXT              ") << rig.screen();
+    EXPECT_EQ(rig.screen().find('\n'), rig.screen().size() - 1) << "one line, the listing: " << rig.screen();
+    EXPECT_EQ(rig.run({}), 1);
+    EXPECT_EQ(rig.screen(), usage_text()) << "quiet, the usage is still shown";
+}
+
+TEST(CommandLine, LogGoesWhereTheHostSaysOrNowhere) {
+    Rig rig;
+    const std::filesystem::path elsewhere = rig.tmp.path() / "elsewhere.log";
+    rig.options.log_file = elsewhere.string();
+    EXPECT_EQ(rig.run({"/FREE"}), 0);
+    EXPECT_NE(read_file(elsewhere).find("Free disk space on C: "), std::string::npos) << read_file(elsewhere);
+    rig.options.log_file = "";
+    EXPECT_EQ(rig.run({"/BAUD=1"}), 5);
+    EXPECT_EQ(read_file(elsewhere).find("Invalid baud rate"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(rig.pc_dir() / "OSTRXFR.LOG"));
+    EXPECT_FALSE(std::filesystem::exists(rig.prog_dir() / "OSTRXFR.LOG"));
+    EXPECT_NE(rig.screen().find("ERROR: Invalid baud rate.\n"), std::string::npos) << "the screen still has it";
+}
+
 TEST(CommandLine, UsageIsShownEvenWithoutScreenOutput) {
     Rig rig;
     EXPECT_EQ(rig.run({"/?", "/NOSCREEN"}), 1);
@@ -138,12 +164,12 @@ TEST(CommandLine, AcceptedSwitchesEndWithoutTrafficWhenNothingIsQueued) {
     }
 }
 
-TEST(CommandLine, ShowSaysWhenTheProgramDirectoryIsNotTheProgramsFolder) {
+TEST(CommandLine, ShowSaysWhichFolderTheProgramDirectoryIs) {
     Rig rig;
-    rig.program_dir_note = "the program's own folder is not writable";
+    rig.program_dir_note = "this user's configuration folder";
     EXPECT_EQ(rig.run({"/SHOW"}), 0);
     const std::string line =
-        "Program directory: " + rig.prog_dir().string() + "/ (the program's own folder is not writable)\n";
+        "Program directory: " + rig.prog_dir().string() + "/ (this user's configuration folder)\n";
     const std::string screen = rig.screen_after_banner();
     ASSERT_GE(screen.size(), line.size()) << screen;
     EXPECT_EQ(screen.substr(screen.size() - line.size()), line) << screen;

@@ -130,5 +130,31 @@ TEST_F(MessageLogTest, UnwritableLogStillWritesTheConsole) {
     EXPECT_EQ(machine.console().output(), "ERROR: x\n");
 }
 
+TEST_F(MessageLogTest, LogNamedByTheUserIsMadeAndTrimmedWhereverItIs) {
+    // A new one gets the header; a long one is trimmed in place, its backup (the last letter
+    // A, or B for a name that ends in A) gone afterwards; neither folder gets OSTRXFR.LOG.
+    struct Case { std::string name; std::size_t old_size; std::string backup; };
+    for (const Case& c : {Case{"run.log", 0, "run.loA"}, Case{"run.log", 30000, "run.loA"},
+                          Case{"RUN.LOA", 30000, "RUN.LOB"}}) {
+        std::filesystem::create_directories(work.path() / "logs");
+        const std::filesystem::path file = work.path() / "logs" / c.name;
+        if (c.old_size) write_file(file, numbered_log(c.old_size));
+        log.prepare_log_at(file.string());
+        log.emit_message(0, 1, "kept\n");
+        EXPECT_EQ(log.log_path(), file.string());
+        const std::string text = read_file(file);
+        EXPECT_EQ(text.substr(0, kHeader.size()), kHeader) << c.name;
+        EXPECT_LT(text.size(), (c.old_size ? c.old_size - 15360 : 0) + kHeader.size() + 40) << c.name;
+        EXPECT_EQ(text.substr(text.size() - 6), "kept\r\n") << c.name;
+        if (c.old_size) {
+            EXPECT_NE(text.find("line 0000000001499\r\n"), std::string::npos) << c.name << ": the old tail is kept";
+        }
+        EXPECT_FALSE(std::filesystem::exists(work.path() / "logs" / c.backup)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(work.path() / "OSTRXFR.LOG"));
+        EXPECT_FALSE(std::filesystem::exists(work.path() / "prog" / "OSTRXFR.LOG"));
+        std::filesystem::remove_all(work.path() / "logs");
+    }
+}
+
 }  // namespace
 }  // namespace ostrxfr

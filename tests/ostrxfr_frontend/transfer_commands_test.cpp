@@ -262,13 +262,24 @@ TEST(Connect, FindsAHandheldListeningAt9600AndSavesThatSpeed) {
     EXPECT_EQ(rig.screen_without_spinner().find("Connecting"), std::string::npos);
 }
 
-TEST(Connect, NoHandheldEndsWith20) {
-    Rig rig;
-    rig.machine.uart(0)->plug(nullptr);
-    EXPECT_EQ(rig.run({"/DIR"}), 20);
-    EXPECT_EQ(rig.screen_without_spinner(),
-              "Please wait ... Connecting ... " + std::string(51, '\b') + "ERROR: Could not connect to handheld.\n");
-    EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, 5);
+TEST(Connect, NoHandheldEndsWith20AndSaysWhereAndHowItLooked) {
+    const std::string hint =
+        "Check the cable, that the link software (OLNK) is running on the handheld, and the\n"
+        "speed it expects (/BAUD=); ostrxfr --list-ports lists this PC's serial ports.\n";
+    struct Case { std::vector<std::string> args; std::string device; std::string tried; std::int16_t speed; };
+    for (const Case& c : {Case{{"/DIR"}, "", "COM1 at 38400, 19200, 9600, 4800, 2400 and 1200", 5},
+                          Case{{"/BAUD=9600", "/DIR"}, "/dev/ttyUSB0", "COM1 (/dev/ttyUSB0) at 9600, 38400, 19200, 4800, 2400 and 1200", 3}}) {
+        Rig rig;
+        rig.options.port_devices[0] = c.device;
+        rig.machine.uart(0)->plug(nullptr);
+        EXPECT_EQ(rig.run(c.args), 20);
+        const std::string tried = "No answer on " + c.tried + " baud.\n";
+        EXPECT_EQ(rig.screen_without_spinner(), "Please wait ... Connecting ... " + std::string(51, '\b') +
+                                                    "ERROR: Could not connect to handheld.\n" + tried + hint);
+        EXPECT_EQ(rig.log_lines(),
+                  (std::vector<std::string>{"ERROR: Could not connect to handheld.", tried.substr(0, tried.size() - 1)}));
+        EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, c.speed);
+    }
 }
 
 TEST(Queue, RunsInOrderWithSeparatorsAndSetsDateAndTime) {

@@ -218,7 +218,6 @@ TEST_F(PosixSerialTest, OpenErrorsNameTheDeviceAndTheFix) {
     EXPECT_NE(error.find("not a serial device"), std::string::npos) << error;
     std::filesystem::remove(file);
 
-    EXPECT_NE(open_error_message("/dev/ttyS0", EACCES).find("dialout"), std::string::npos);
 }
 
 TEST_F(PosixSerialTest, SettingsAreRestoredOnClose) {

@@ -1,6 +1,7 @@
 // The desktop window on SDL's offscreen driver (no display server): its pixels are the surface
 // at the scale, on resize the largest whole scale that fits, centred; the keys it is sent reach
-// the program as the terminal's do; closing it ends the run as Ctrl-C does.
+// the program as the terminal's do; closing it ends the run as quitting does, Ctrl-C in it as
+// an interrupt.
 #include <gtest/gtest.h>
 
 #ifdef PC_HOST_SDL
@@ -172,13 +173,14 @@ TEST_F(WindowTest, KeysSentToTheWindowReachTheProgramAsTheTerminalsDo) {
     machine.keyboard().detach(*w);
 }
 
-TEST_F(WindowTest, ClosingTheWindowOrCtrlCInItEndsTheRunAsAnInterrupt) {
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunAsQuittingAndCtrlCInItAsAnInterrupt) {
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    for (SDL_Event e : {close, quit, key_down(SDLK_c, KMOD_LCTRL)}) {
+    const std::pair<SDL_Event, int> cases[] = {{close, 0}, {quit, 0}, {key_down(SDLK_c, KMOD_LCTRL), 130}};
+    for (auto [e, want] : cases) {
         Machine machine;
         std::string error;
         auto w = Window::open(machine, {1, WindowTheme::Lcd, "test"}, error);
@@ -187,13 +189,13 @@ TEST_F(WindowTest, ClosingTheWindowOrCtrlCInItEndsTheRunAsAnInterrupt) {
         SDL_PushEvent(&e);
         int status = -1;
         keys_read(machine, 1, status);
-        EXPECT_EQ(status, 130);
+        EXPECT_EQ(status, want) << e.type;
         machine.keyboard().detach(*w);
     }
 }
 
 // The whole host: --display=window opens the window with the program's title, and closing it
-// ends the program with the status of an interrupt; the window is gone afterwards.
+// ends the program with status 0; the window is gone afterwards.
 TEST_F(WindowTest, HostMainRunsTheProgramInTheWindowUntilItIsClosed) {
     ProgramInfo info;
     info.name = "prog";
@@ -218,7 +220,7 @@ TEST_F(WindowTest, HostMainRunsTheProgramInTheWindowUntilItIsClosed) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(host_main(static_cast<int>(argv.size()), argv.data(), info, program), 130);
+    EXPECT_EQ(host_main(static_cast<int>(argv.size()), argv.data(), info, program), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(title.rfind("prog \u2014 COM2: /dev/pts/", 0), 0u) << title;
     EXPECT_NE(out.find(title.substr(title.find("COM2"))), std::string::npos) << out;

@@ -3,8 +3,11 @@
 // plays them a fixed latency behind: a note lasts exactly as long as the program held it,
 // on the host clock and on the virtual one.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -23,6 +26,32 @@ constexpr Micros kLongestDrain = 2 * kMicrosPerSecond;   // waiting for the last
 constexpr std::int16_t kAmplitude = 6000;
 
 std::int64_t samples_in(Micros t) { return t * kRate / kMicrosPerSecond; }
+
+// While SDL starts its audio and opens a device, standard error goes nowhere: the sound
+// libraries beneath it (ALSA, JACK, ...) print their own lines there on every failed attempt,
+// a screenful on a machine without a sound card. SDL's error text still tells what went wrong
+// in one line. Whatever the back end, no library of it is named here.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved_ = null >= 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+        if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 class AudioSpeaker final : public SpeakerBackend {
 public:
@@ -81,6 +110,7 @@ private:
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 512;
+        const QuietStderr quiet;
         device_ = sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
         if (device_) sdl().PauseAudioDevice(device_, 0);
         return device_ != 0;
@@ -147,7 +177,11 @@ private:
 }  // namespace
 
 std::unique_ptr<SpeakerBackend> open_audio_speaker(Machine& machine, std::string& error) {
-    auto speaker = std::make_unique<AudioSpeaker>(machine);
+    std::unique_ptr<AudioSpeaker> speaker;
+    {
+        const QuietStderr quiet;   // SDL's audio starts with the speaker
+        speaker = std::make_unique<AudioSpeaker>(machine);
+    }
     if (!speaker->open(error)) return nullptr;
     return speaker;
 }

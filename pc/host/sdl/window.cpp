@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::size_t kKeyBuffer = 32;
 constexpr int kInterruptStatus = 128 + SIGINT;   // what Ctrl-C in a terminal gives
+constexpr int kClosedStatus = 0;                  // closing the window is the user quitting
 
 struct Colours { Uint32 ink, paper, frame; };
 
@@ -77,9 +78,9 @@ struct Window::Impl {
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_QUIT: terminate_process(kInterruptStatus);
+        case SDL_QUIT: terminate_process(kClosedStatus);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate_process(kInterruptStatus);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate_process(kClosedStatus);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED)
                 dirty = true;
