@@ -1,8 +1,8 @@
 // Stands between receiver-sim's pty and quendal, as a cable with a hand on it: quendal opens
 // link(), a symbolic link to the slave of a pty pair whose master the relay holds. Bytes pass
 // both ways; the test can add bytes for quendal at the next sentence boundary, cut quendal's
-// side (its pty closes under it, as a pulled adapter) and give it a new pty behind the same
-// link.
+// side (its pty closes under it and the link goes, as a pulled adapter) and give it a new pty
+// behind the same link.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -44,8 +44,11 @@ public:
         std::lock_guard lock(mutex_);
         pending_ += bytes;
     }
-    // quendal's side closes: its reads see a hang-up.
+    // quendal's side closes: its reads see a hang-up, and the link goes as a pulled adapter's
+    // by-id link does (a pty's number is soon another pty's).
     void cut() {
+        std::error_code ec;
+        std::filesystem::remove(link_, ec);
         std::lock_guard lock(mutex_);
         for (int* fd : {&master_fd_, &held_slave_fd_})
             if (*fd >= 0) ::close(std::exchange(*fd, -1));

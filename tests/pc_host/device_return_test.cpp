@@ -93,7 +93,9 @@ TEST(DeviceReturn, APtyClosedAndBackBehindItsLinkIsOpenedAgainAsItWasSet) {
     write_all(first->master_fd, "a");
     ASSERT_TRUE(idle_until(machine, [&] { return sink.bytes == "a"; })) << sink.bytes;
 
-    // The far end closes: said once, the modem inputs fall, what is sent goes nowhere.
+    // The far end closes, and its link goes (a pty's number is soon another pty's): said
+    // once, the modem inputs fall, what is sent goes nowhere.
+    fs::remove(link);
     ::close(first->master_fd);
     ASSERT_TRUE(idle_until(machine, [&] { return serial->gone(); }));
     EXPECT_EQ(count_of(machine.console().output(), "has gone away"), 1u) << machine.console().output();
