@@ -1,5 +1,6 @@
-// The receiver's line collector fed a byte stream: every line it hands out fits its buffer
-// and is terminated, and a line that was too long is never handed out.
+// The receiver's line collector fed a byte stream: every line it hands out (with a good
+// checksum or a bad one) fits its buffer and is terminated, and a line that was too long is
+// never handed out.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i) {
         const std::int16_t state = line.feed(data[i]);
         if (line.size() > quendal::kSentenceBufferSize) std::abort();
-        if (state == quendal::kLineComplete) {
+        if (state == quendal::kLineComplete || state == quendal::kLineBadChecksum) {
             dest.fill('\x7f');
             line.take(dest);
             if (std::memchr(dest.data(), '\0', dest.size()) == nullptr) std::abort();

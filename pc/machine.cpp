@@ -159,6 +159,17 @@ void Machine::discard_input(std::uint16_t base) {
     }
 }
 
+void Machine::note_dropped_input(std::uint16_t base, std::uint64_t count, std::string_view what) {
+    for (auto& u : uarts_)
+        if (u && u->base() == base && u->line()) u->line()->note_dropped(count, what);
+}
+
+std::string Machine::serial_line_name(std::uint16_t base) {
+    for (auto& u : uarts_)
+        if (u && u->base() == base && u->line()) return u->line()->name();
+    return {};
+}
+
 void Machine::finish_serial_lines() {
     for (auto& u : uarts_)
         if (u) u->drain_to_line();

@@ -100,6 +100,12 @@ public:
     // still coming in, waits (as idle() does, a few seconds at most) until the line has been
     // quiet for a few character times, throwing them away too.
     void discard_input(std::uint16_t base);
+    // A program's note on the line of the UART at `base`: it threw `count` received bytes
+    // away for the reason `what` (a trace records it). Nothing without a UART there.
+    void note_dropped_input(std::uint16_t base, std::uint64_t count, std::string_view what);
+    // What the UART at `base` is plugged into, as the operator knows it (a device path);
+    // empty when nothing is or the line has no name.
+    std::string serial_line_name(std::uint16_t base);
     // The end of a run: every UART hands what it still holds to its line, the cable carries
     // it, and host lines wait (bounded) until it has left. run() calls this on every way out.
     void finish_serial_lines();

@@ -1,6 +1,8 @@
 // What a UART's pins are wired to: a host tty, an in-process cable, or nothing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "pc/clock.h"
 
@@ -60,6 +62,12 @@ public:
     // The program has ended: everything transmitted so far goes out, and where the line is a
     // real port this waits (bounded) until it has left.
     virtual void finish() {}
+    // The program threw away `count` bytes it had received, for the reason `what` (one line):
+    // for a record of the line, such as a trace; the line itself is unchanged.
+    virtual void note_dropped(std::uint64_t /*count*/, std::string_view /*what*/) {}
+    // What the line is to the operator (a host device path), for messages; empty when there
+    // is nothing more to tell than the COM port.
+    virtual std::string name() const { return {}; }
 };
 
 }  // namespace pc

@@ -44,15 +44,23 @@ void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
 
 bool TracingEndpoint::holds_unread() const { return sink_ && sink_->holds_unread(); }
 
+void TracingEndpoint::log_drop(std::uint64_t count, std::string_view what) {
+    if (!out_) return;
+    const Micros now = clock_.now();
+    std::fprintf(out_, "%lld.%06lld DROP %llu %.*s\n", static_cast<long long>(now / kMicrosPerSecond),
+                 static_cast<long long>(now % kMicrosPerSecond), static_cast<unsigned long long>(count),
+                 static_cast<int>(what.size()), what.data());
+    std::fflush(out_);
+}
+
 void TracingEndpoint::line_dropped(std::uint64_t count) {
-    if (out_) {
-        const Micros now = clock_.now();
-        std::fprintf(out_, "%lld.%06lld DROP %llu received bytes the line could not hold\n",
-                     static_cast<long long>(now / kMicrosPerSecond), static_cast<long long>(now % kMicrosPerSecond),
-                     static_cast<unsigned long long>(count));
-        std::fflush(out_);
-    }
+    log_drop(count, "received bytes the line could not hold");
     if (sink_) sink_->line_dropped(count);
+}
+
+void TracingEndpoint::note_dropped(std::uint64_t count, std::string_view what) {
+    log_drop(count, what);
+    inner_.note_dropped(count, what);
 }
 
 void TracingEndpoint::receiver_emptied() { inner_.receiver_emptied(); }

@@ -12,7 +12,8 @@ namespace pc {
 
 // Sits between a UART and its line, passing everything through.
 // Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>", and
-// "<seconds.micros> DROP <count> ..." where the line had to throw received bytes away.
+// "<seconds.micros> DROP <count> ..." where the line or the program threw received bytes
+// away, with the reason.
 class TracingEndpoint final : public SerialEndpoint, public SerialSink {
 public:
     TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out);
@@ -28,7 +29,10 @@ public:
     void receiver_emptied() override;
     void discard_input() override;
     void finish() override;
+    void note_dropped(std::uint64_t count, std::string_view what) override;
+    std::string name() const override { return inner_.name(); }
 private:
+    void log_drop(std::uint64_t count, std::string_view what);
     SerialEndpoint& inner_;
     const Clock& clock_;
     std::FILE* out_;

@@ -210,10 +210,12 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
                     o.dump_text);
     }
     file_option("trace", "FILE",
-                "log every byte on the serial lines, both directions, time-stamped (DROP: bytes a flooded port threw away)",
+                "log every byte on the serial lines, both directions, time-stamped (DROP: received bytes thrown away, "
+                "and why)",
                 "Log every byte on the serial lines, both directions, time-stamped. A *DROP* line counts received "
-                "bytes a host port had to throw away: more than a few seconds of line time arrived faster than the "
-                "line's speed.",
+                "bytes thrown away and says why: more than a few seconds of line time arrived faster than the line's "
+                "speed, or a received sentence's checksum did not match (the sentence follows, with the count so "
+                "far).",
                 o.trace);
 
     for (const ExtraOption& extra : info.extra) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "pc/host/device_return.h"
 #include "pc/host/serial_device.h"
 #include "pc/machine.h"
 
@@ -65,41 +66,90 @@ std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::stri
     device->set_modem_outputs(false, false);
     // What came in before the program opened the port (an earlier session's tail) is stale.
     tcflush(device->fd(), TCIFLUSH);
-    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device)));
+    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), return_names(path)));
 }
 
 std::unique_ptr<PosixSerial> PosixSerial::open_new_pty(Machine& machine, std::string& error) {
     auto device = SerialDevice::create_pty(error);
     if (!device) return nullptr;
-    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device)));
+    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), {}));
 }
 
-PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device)
-    : machine_(machine), device_(std::move(device)), alive_(std::make_shared<bool>(true)) {
+PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, std::vector<std::string> return_names)
+    : machine_(machine), device_(std::move(device)), path_(device_->name()), return_names_(std::move(return_names)),
+      alive_(std::make_shared<bool>(true)) {
     last_inputs_ = device_->modem_inputs();
     set_reading(true);
     // What was transmitted is written, and modem inputs are looked at, whenever the program
     // is about to wait.
     std::weak_ptr<bool> alive = alive_;
-    const bool modem_lines = device_->has_modem_lines();
-    machine_.add_idle_hook([alive, this, modem_lines] {
+    machine_.add_idle_hook([alive, this] {
         if (auto a = alive.lock(); !a || !*a) return;
         if (!outbox_.empty() && !retry_event_) flush_output();
-        if (modem_lines) check_modem_inputs();
+        if (device_ && device_->has_modem_lines()) check_modem_inputs();
     });
 }
 
 PosixSerial::~PosixSerial() {
     *alive_ = false;
-    for (auto* ev : {&deliver_event_, &retry_event_, &reading_event_, &flush_event_})
+    for (auto* ev : {&deliver_event_, &retry_event_, &reading_event_, &flush_event_, &lost_event_, &look_event_})
         if (*ev) machine_.scheduler().cancel(**ev);
     if (reading_) machine_.remove_waitable(device_->fd());
     // What the program wrote still goes out (bounded); output is never flushed away.
     write_out(kDrainMargin);
 }
 
-int PosixSerial::fd() const { return device_->fd(); }
-const std::string& PosixSerial::path() const { return device_->name(); }
+int PosixSerial::fd() const { return device_ ? device_->fd() : -1; }
+const std::string& PosixSerial::path() const { return path_; }
+
+// From a read or write that found the device gone: it is let go from a scheduler event, as
+// a waitable's own callback may not remove it.
+void PosixSerial::device_lost() {
+    if (!*alive_ || !device_ || lost_event_) return;
+    lost_event_ = machine_.scheduler().schedule_at(machine_.now(), [this] {
+        lost_event_.reset();
+        lose_device();
+    });
+}
+
+void PosixSerial::lose_device() {
+    if (!device_) return;
+    set_reading(false);
+    for (auto* ev : {&retry_event_, &flush_event_, &reading_event_})
+        if (*ev) machine_.scheduler().cancel(*std::exchange(*ev, std::nullopt));
+    outbox_.clear();   // sent into a cable with nothing at its end
+    device_.reset();   // closed, and its lock dropped, so it can come back
+    machine_.console().write("Serial device " + path_ +
+                             " has gone away (unplugged, or its other end closed); it is opened again when it returns\n");
+    last_inputs_ = ModemInputs{};
+    if (sink_) sink_->modem_inputs_changed(last_inputs_);
+    look_event_ = machine_.scheduler().schedule_at(machine_.now() + kReturnLookInterval, [this] {
+        look_event_.reset();
+        look_for_device();
+    });
+}
+
+void PosixSerial::look_for_device() {
+    for (const std::string& name : return_names_) {
+        std::string error;
+        auto device = SerialDevice::open(name, error);
+        if (!device) continue;
+        tcflush(device->fd(), TCIFLUSH);
+        // The line as the program had set it.
+        device->apply(format_);
+        device->set_modem_outputs(dtr_, rts_);
+        device_ = std::move(device);
+        set_reading(true);
+        machine_.console().write("Serial device " + path_ + " is back" + (name == path_ ? "" : " as " + name) + "\n");
+        last_inputs_ = device_->modem_inputs();
+        if (sink_) sink_->modem_inputs_changed(last_inputs_);
+        return;
+    }
+    look_event_ = machine_.scheduler().schedule_at(machine_.now() + kReturnLookInterval, [this] {
+        look_event_.reset();
+        look_for_device();
+    });
+}
 
 void PosixSerial::attach(SerialSink* sink) { sink_ = sink; }
 
@@ -108,6 +158,7 @@ void PosixSerial::set_format(const LineFormat& format) {
     // Bytes written at the old speed leave at it (the device drains before it changes).
     write_out(kDrainMargin);
     format_ = format;
+    if (!device_) return;   // set when it is back
     device_->apply(format);
     if (reading_) {   // the gathering time follows the speed
         set_reading(false);
@@ -118,6 +169,7 @@ void PosixSerial::set_format(const LineFormat& format) {
 // Characters written close together leave in one write(): they are written when the program
 // is about to wait, when a character time has passed, or when a write's worth is waiting.
 void PosixSerial::transmit(std::uint8_t byte) {
+    if (!device_) return;   // nothing at the cable's end
     if (outbox_.size() < kOutboxLimit) outbox_.push_back(byte);
     if (outbox_.size() >= kWriteChunk) {
         flush_output();
@@ -134,6 +186,7 @@ Micros PosixSerial::char_time() const { return std::max<Micros>(format_.char_tim
 // Writes the outbox, waiting for the device as needed: at most its line time plus `bound`,
 // and never longer than `bound` without progress (a pty whose reader has stopped reading).
 void PosixSerial::write_out(Micros bound) {
+    if (!device_) return;
     const Micros deadline = host_now() + static_cast<Micros>(outbox_.size()) * char_time() + bound;
     Micros stalled_at = host_now() + bound;
     for (;;) {
@@ -142,7 +195,7 @@ void PosixSerial::write_out(Micros bound) {
         const Micros now = host_now();
         if (outbox_.size() < before) stalled_at = now + bound;
         const Micros left = std::min(deadline, stalled_at) - now;
-        if (outbox_.empty() || left <= 0) return;
+        if (outbox_.empty() || left <= 0 || !device_) return;
         pollfd p{device_->fd(), POLLOUT, 0};
         poll(&p, 1, static_cast<int>(std::min<Micros>(left / kMicrosPerMs + 1, 10)));
     }
@@ -151,6 +204,7 @@ void PosixSerial::write_out(Micros bound) {
 // On a tty, waits until the kernel has sent what it holds (tcdrain, bounded by the line time
 // of what is left plus a margin). A pty reports nothing held: its reader has it.
 void PosixSerial::wait_sent() {
+    if (!device_) return;
     int queued = 0;
     if (ioctl(device_->fd(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
     const Micros deadline = host_now() + static_cast<Micros>(queued) * char_time() + kDrainMargin;
@@ -165,14 +219,19 @@ void PosixSerial::finish() {
     wait_sent();
 }
 
-void PosixSerial::set_modem_outputs(bool dtr, bool rts) { device_->set_modem_outputs(dtr, rts); }
+void PosixSerial::set_modem_outputs(bool dtr, bool rts) {
+    dtr_ = dtr;
+    rts_ = rts;
+    if (device_) device_->set_modem_outputs(dtr, rts);
+}
 
 ModemInputs PosixSerial::modem_inputs() const {
-    last_inputs_ = device_->modem_inputs();
+    last_inputs_ = device_ ? device_->modem_inputs() : ModemInputs{};
     return last_inputs_;
 }
 
 void PosixSerial::check_modem_inputs() const {
+    if (!device_) return;
     ModemInputs now = device_->modem_inputs();
     if (now == last_inputs_) return;
     last_inputs_ = now;
@@ -181,6 +240,10 @@ void PosixSerial::check_modem_inputs() const {
 
 void PosixSerial::flush_output() {
     if (flush_event_) machine_.scheduler().cancel(*std::exchange(flush_event_, std::nullopt));
+    if (!device_) {
+        outbox_.clear();
+        return;
+    }
     while (!outbox_.empty()) {
         std::uint8_t chunk[kWriteChunk];
         std::size_t n = 0;
@@ -191,6 +254,11 @@ void PosixSerial::flush_output() {
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && !return_names_.empty()) {   // the device has gone
+            outbox_.clear();
+            device_lost();
+            return;
+        }
         break;   // the kernel is full (EAGAIN) or the far side is gone: try again later
     }
     if (!outbox_.empty() && !retry_event_) {
@@ -245,8 +313,12 @@ void PosixSerial::on_ready(short revents) {
         }
     }
     start_delivery();
-    // No program on the far side: stop polling for a while rather than spin on a descriptor
-    // that stays ready.
+    if (hung_up && !return_names_.empty()) {
+        device_lost();
+        return;
+    }
+    // No program on the far side of a pty made here: stop polling for a while rather than
+    // spin on a descriptor that stays ready.
     if (hung_up && !reading_event_) {
         Micros resume_at = machine_.now() + kHangupRetry;
         reading_event_ = machine_.scheduler().schedule_at(machine_.now(), [this, resume_at] {
@@ -285,7 +357,7 @@ void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count) {
 void PosixSerial::receiver_emptied() { start_delivery(); }
 
 void PosixSerial::discard_input() {
-    tcflush(device_->fd(), TCIFLUSH);
+    if (device_) tcflush(device_->fd(), TCIFLUSH);
     inbox_.clear();
     if (deliver_event_) machine_.scheduler().cancel(*deliver_event_);
     deliver_event_.reset();

@@ -1,12 +1,20 @@
 // A serial line on a host tty or pty, via termios. Divisor -> speed, 8N1, DTR/RTS set with
 // TIOCMSET, CTS/DSR read with TIOCMGET (a device without modem lines, as a pty, reads them as
 // asserted). The device is locked with flock; its settings and lines are restored on close.
+//
+// A device opened by its path that goes away (a USB adapter pulled, the far end of a pty
+// closed: reads see a hang-up) is closed, and the program's console says so once. The line is
+// then a cable with nothing at its end: nothing arrives, what is sent is lost, and the modem
+// inputs read low. The device is looked for again every kReturnLookInterval under the names
+// of return_names() and, once it opens, gets the speed, format and modem lines last set, and
+// the console says it is back.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/scheduler.h"
 #include "pc/serial_line.h"
@@ -39,17 +47,24 @@ public:
     void receiver_emptied() override;
     void discard_input() override;
     void finish() override;
+    std::string name() const override { return path_; }
 
+    // True while the device has gone away and is being looked for.
+    bool gone() const { return device_ == nullptr; }
     // Received bytes thrown away because more than the queue's worth of line time arrived.
     std::uint64_t dropped() const { return dropped_; }
     // Tests: the host stalls this long (a real sleep) before each delivery, as a busy machine.
     void set_delivery_stall(Micros stall) { delivery_stall_ = stall; }
 
-    int fd() const;
+    int fd() const;   // -1 while the device has gone
     const std::string& path() const;
 
 private:
-    PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device);
+    // `return_names` empty: the device cannot come back under a name (a pty made here).
+    PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, std::vector<std::string> return_names);
+    void device_lost();
+    void lose_device();
+    void look_for_device();
     void on_ready(short revents);
     void take_input(const std::uint8_t* bytes, std::size_t count);
     std::size_t inbox_limit() const;
@@ -64,6 +79,9 @@ private:
     void check_modem_inputs() const;
     Machine& machine_;
     std::unique_ptr<SerialDevice> device_;
+    std::string path_;
+    std::vector<std::string> return_names_;
+    bool dtr_ = false, rts_ = false;       // as the program last set them
     std::shared_ptr<bool> alive_;
     SerialSink* sink_ = nullptr;
     LineFormat format_{};
@@ -77,7 +95,7 @@ private:
     std::optional<Micros> last_due_;       // when the last byte delivered was due
     std::uint64_t dropped_ = 0;
     Micros delivery_stall_ = 0;
-    std::optional<EventId> deliver_event_, retry_event_, reading_event_, flush_event_;
+    std::optional<EventId> deliver_event_, retry_event_, reading_event_, flush_event_, lost_event_, look_event_;
     mutable ModemInputs last_inputs_{};
 };
 

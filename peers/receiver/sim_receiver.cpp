@@ -61,6 +61,8 @@ SimReceiver::SimReceiver(SimConfig config) : config_(std::move(config)) {
     settings_.ref_lon = config_.longitude;
     settings_.ref_height = config_.height;
     settings_.altitude = config_.height;
+    settings_.zone_hours = config_.zone_hours;
+    settings_.zone_minutes = config_.zone_minutes;
     default_outputs();
     awake_ = !config_.asleep;
     powered_ = true;

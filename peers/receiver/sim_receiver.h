@@ -62,6 +62,7 @@ struct SimConfig {
     std::int64_t reply_delay_ms = 20;    // from a query to its reply
     std::uint32_t baud = 9600;
     std::int64_t utc_start = 971092800;  // receiver's UTC at time 0 (seconds since 1970)
+    int zone_hours = 0, zone_minutes = 0;   // the local zone its ZDA reports until one is set
     double supply_voltage = 12.4;
     int radio_level = -95;               // dB
     double radio_supply = 12.1;          // volts

@@ -15,9 +15,9 @@ namespace quendal {
 struct RunHooks {
     // Called once start-up has finished, before the dispatcher runs its first screen.
     std::function<void(struct App&)> after_startup;
-    // When set, every sentence the program sends to the receiver goes here instead of the
-    // serial link; the result is the send's code (0 = sent). The run starts with it as its
-    // send_override, which a caller may change later.
+    // When set, the one-shot sentences of send_command go here instead of the serial link;
+    // the result is the send's code (0 = sent). Start-up and the exchanges still use the link.
+    // The run starts with it as its send_override, which a caller may change later.
     std::function<int(std::string_view sentence)> send;
     // Screens that run in place of the table's entries with the same number (tests of the
     // core stand in for the receiver start-up this way).

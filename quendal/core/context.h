@@ -36,8 +36,10 @@ struct CoreContext {
     ReceiverListener* receiver_listener = nullptr;
     std::unique_ptr<Receiver> receiver;
     pc::InterruptVector link_vector_before;   // the port's vector before the link took it
-    // When set, every sentence the program sends goes here instead of the serial link; the
-    // result is the send's code (0 = sent).
+    // When set, the one-shot sentences of send_command (the screens' settings, the power-off
+    // question, the navigation selection) go here instead of the serial link; the result is
+    // the send's code (0 = sent). Start-up, the script upload and every exchange (which waits
+    // for its reply on the link) send on the receiver link itself.
     std::function<int(std::string_view sentence)> send_override;
 
     std::int16_t on_handheld = 1;      // 0 when the desktop marker file exists

@@ -1,4 +1,6 @@
-// What the core sends to the receiver, through one door so the serial link is wired once.
+// The one-shot sentences the screens and the core send to the receiver, through one door
+// (send_command) that a run's send_override may stand in for. Start-up and the exchanges,
+// which wait on the link for a reply, use the Receiver directly.
 #pragma once
 #include <string_view>
 

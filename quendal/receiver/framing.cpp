@@ -21,11 +21,31 @@ std::optional<std::string> frame_sentence(std::string_view text) {
     return out;
 }
 
+namespace {
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+}  // namespace
+
+bool checksum_matches(std::string_view line) {
+    const std::size_t star = line.find('*');
+    if (star == std::string_view::npos) return true;
+    const std::string_view tail = line.substr(star + 1);
+    if (tail.size() != 2 || hex_value(tail[0]) < 0 || hex_value(tail[1]) < 0) return false;
+    const std::size_t from = !line.empty() && (line[0] == '$' || line[0] == '!') ? 1 : 0;
+    const std::string_view body = line.substr(from, star - from);
+    const auto sum = sentence_checksum(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    return sum == hex_value(tail[0]) * 16 + hex_value(tail[1]);
+}
+
 std::int16_t LineAssembler::feed(std::uint8_t byte) {
     switch (byte) {
     case 0x0D:
-        if (pos_ > 0) return kLineComplete;
-        return kLineNone;
+        if (pos_ == 0) return kLineNone;
+        return checksum_matches(std::string_view(buf_.data(), pos_)) ? kLineComplete : kLineBadChecksum;
     case 0x0A:
         pos_ = 0;
         return kLineNone;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <utility>
+
 #include "pc/machine.h"
 #include "quendal/receiver/commands.h"
 
@@ -44,13 +46,26 @@ std::int16_t Receiver::rx_assemble_line(std::span<char, kSentenceBufferSize> des
         std::uint8_t byte = 0;
         link_.link_read_byte(&byte);
         const std::int16_t state = line_.feed(byte);
-        if (state == kLineComplete) {
+        if (state == kLineComplete || state == kLineBadChecksum) {
+            const std::size_t bytes = line_.size() + 1;   // with its CR
             line_.take(dest);
-            return kLineComplete;
+            if (state == kLineBadChecksum) note_bad_checksum(text_of(dest), bytes);
+            return state;
         }
         if (state == kLineTooLong) return kLineTooLong;
     }
     return kLineNone;
+}
+
+// A damaged sentence is not decoded; the line's trace (--trace) names each one.
+void Receiver::note_bad_checksum(std::string_view line, std::size_t bytes) {
+    ++checksum_drops_;
+    char what[96];
+    std::snprintf(what, sizeof what, "received bytes of a sentence whose checksum does not match (%llu so far): ",
+                  static_cast<unsigned long long>(checksum_drops_));
+    std::string note(what);
+    for (char c : line) note += (c >= 0x20 && c < 0x7F) ? c : '.';   // the trace stays one line of text
+    machine_.note_dropped_input(link_.resources().base, bytes, note);
 }
 
 std::int16_t Receiver::receiver_poll() {
@@ -87,12 +102,24 @@ std::int16_t Receiver::dispatch_sentence(std::string_view line) {
         }
     }
 
-    const SentenceRoute* route = find_route(routes_, text_of(parse_.last_keyword), field_view(parse_, 0));
-    if (!route) return 0;
-    last_kind_ = route->kind;
-    const std::int16_t code = route->handler(*this);
-    if (code == 0) listener_->decoded(route->kind);
-    return route->passes_result ? code : 0;
+    // The first sentence with the keyword an exchange waits for is its reply.
+    const bool reply = !awaited_.keyword.empty() && !awaited_.taken && text_of(parse_.last_keyword) == awaited_.keyword;
+    if (reply) awaited_.taken = true;
+
+    std::int16_t result = 0;
+    if (const SentenceRoute* route = find_route(routes_, text_of(parse_.last_keyword), field_view(parse_, 0))) {
+        last_kind_ = route->kind;
+        // The handler may show a box, and sentences dispatched meanwhile overwrite the parse
+        // area: only `route` and `reply` are used after it.
+        const std::int16_t code = route->handler(*this);
+        if (code == 0) listener_->decoded(route->kind);
+        if (route->passes_result) result = code;
+    }
+    if (reply) {
+        awaited_.arrived = true;
+        awaited_.code = result;
+    }
+    return result;
 }
 
 // ---- Exchanges ----
@@ -100,16 +127,17 @@ std::int16_t Receiver::dispatch_sentence(std::string_view line) {
 std::int16_t Receiver::exchange(std::string_view command, std::string_view expected_keyword) {
     if (send_sentence(command) != 0) return kNotSent;
     parse_.last_keyword[0] = '\0';
+    // Exchanges do not nest; should one ever run inside another's handler, the outer one's
+    // wait is given back afterwards.
+    const AwaitedReply outer = std::exchange(awaited_, AwaitedReply{std::string(expected_keyword)});
     const std::int32_t deadline = machine_.elapsed_ms() + kExchangeTimeoutMs;
-    std::int16_t code = 0;
-    auto matched = [&] { return text_of(parse_.last_keyword) == expected_keyword; };
-    while (machine_.elapsed_ms() < deadline) {
-        if (matched()) break;
-        code = receiver_poll();
+    while (!awaited_.arrived && machine_.elapsed_ms() < deadline) {
+        receiver_poll();
         // Idle only once the ring is empty: lines already waiting are taken at once.
-        if (!matched() && link_.link_rx_count() == 0) machine_.idle();
+        if (!awaited_.arrived && link_.link_rx_count() == 0) machine_.idle();
     }
-    return matched() ? code : std::int16_t{kNotSent};
+    const AwaitedReply got = std::exchange(awaited_, outer);
+    return got.arrived ? got.code : std::int16_t{kNotSent};
 }
 
 std::int16_t Receiver::exchange_multi(std::string_view command) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "quendal/receiver/dispatcher.h"
@@ -27,6 +28,16 @@ struct ReplyState {
     std::int16_t reply_done = 0;
     std::int16_t reply_count = 0;
     std::int16_t last_seen_count = 0;
+};
+
+// The reply an exchange waits for. The dispatch that takes it records it here, so the
+// exchange learns of it whoever polled: a handler may open a box whose key wait dispatches
+// further sentences (and empties the last keyword) before the handler returns.
+struct AwaitedReply {
+    std::string keyword;        // empty: no exchange is waiting
+    bool taken = false;         // a sentence with that keyword is being or was dispatched
+    bool arrived = false;       // its dispatch has ended, with this result
+    std::int16_t code = 0;
 };
 
 class Receiver {
@@ -56,10 +67,14 @@ public:
     std::int16_t send_outmes(int message, int value);
 
     // Reception.
+    // The line states of framing.h; a line whose checksum does not match is counted and
+    // comes back as kLineBadChecksum, which the poll takes as no line.
     std::int16_t rx_assemble_line(std::span<char, kSentenceBufferSize> dest);
+    std::uint64_t checksum_drops() const { return checksum_drops_; }
     std::int16_t receiver_poll();
     std::int16_t dispatch_sentence(std::string_view line);
     SentenceKind last_kind() const { return last_kind_; }   // what the last dispatch chose
+    const AwaitedReply& awaited() const { return awaited_; }
 
     // Exchanges.
     std::int16_t exchange(std::string_view command, std::string_view expected_keyword);
@@ -73,6 +88,8 @@ public:
     }
 
 private:
+    void note_bad_checksum(std::string_view line, std::size_t bytes);
+
     pc::Machine& machine_;
     LinkPort link_;
     LineAssembler line_;
@@ -83,6 +100,8 @@ private:
     ReceiverListener* listener_ = &no_listener_;
     std::span<const SentenceRoute> routes_;
     SentenceKind last_kind_ = SentenceKind::kNone;
+    AwaitedReply awaited_;
+    std::uint64_t checksum_drops_ = 0;
 };
 
 }  // namespace quendal

@@ -176,7 +176,8 @@ StartupOutcome startup_sequence(ScreenContext& app) {
     startup_step(app, 1);   // open the port and reset the receiver
     if (open_and_reset(app) != 0) {
         box2(app, message::kResetFailed1, message::kResetFailed2);
-        return quit(app);
+        quit(app);
+        return StartupOutcome::kNoAnswer;
     }
 
     startup_step(app, 2);   // the receiver's date and time; without them it is switched off
@@ -318,6 +319,23 @@ StartupOutcome startup_sequence(ScreenContext& app) {
     return StartupOutcome::kHome;
 }
 
+namespace {
+
+// The reset box's text on the console, then the port behind it and what to check.
+void say_no_answer(ScreenContext& app) {
+    const std::string com = "COM" + std::to_string(app.com_port_index + 1);
+    const std::string device = app.machine.serial_line_name(rx(app).link().resources().base);
+    const int baud = rx(app).link().speed_select == 0 ? 9600 : 19200;
+    std::string text = "\n" + std::string(msg(app, message::kResetFailed1)) + " " + msg(app, message::kResetFailed2) + "\n";
+    text += "  " + com + (device.empty() ? "" : " is " + device + ",") + " at " + std::to_string(baud) +
+            " baud, 8N1, RTS/CTS.\n";
+    text += "  Check the cable, and that the receiver is powered on. --com" + std::to_string(app.com_port_index + 1) +
+            "=DEVICE takes another port; --list-ports lists this host's ports.\n";
+    app.machine.console().write(text);
+}
+
+}  // namespace
+
 void startup_screen(ScreenContext& app) {
     const StartupOutcome outcome = startup_sequence(app);
     fill_home_icons(app);
@@ -325,6 +343,7 @@ void startup_screen(ScreenContext& app) {
     screen_dissolve(app);
     if (outcome == StartupOutcome::kUploaded)
         app.machine.console().write("\nThe receiver script was sent. Start quendal again.\n");
+    if (outcome == StartupOutcome::kNoAnswer) say_no_answer(app);
     exit_program(app, outcome == StartupOutcome::kUploaded ? kExitNormal : kExitFailure);
 }
 

@@ -22,6 +22,7 @@ constexpr std::int32_t kIdentRetryMs = 10000;
 // How a start-up ended.
 enum class StartupOutcome {
     kHome,       // the receiver is set up; Home is next
+    kNoAnswer,   // the receiver did not answer the reset; QuitProgram is on top
     kFailed,     // a message was shown; QuitProgram is on top
     kUploaded,   // the receiver script was sent; QuitProgram is on top (restart to go on)
 };
@@ -47,7 +48,9 @@ std::int16_t select_wgs84(ScreenContext& app);
 std::int16_t read_reference(ScreenContext& app);
 
 // The Startup screen as the dispatcher runs it: the sequence, then the home icons. A failed
-// start-up ends the program with status 1; after an upload it ends with status 0.
+// start-up ends the program with status 1; after an upload it ends with status 0. The
+// console then says what to do next: start again after an upload; for a receiver that does
+// not answer, which port and device at which speed, and what to check.
 void startup_screen(ScreenContext& app);
 
 }  // namespace quendal

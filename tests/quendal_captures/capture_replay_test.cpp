@@ -1,13 +1,15 @@
 // Replays the NMEA captures of real receivers (tests/data/nmea) through the receiver link:
 // the UART, the interrupt-driven ring, the line collector and the dispatcher. Every line is
-// framed whole, nothing crashes, foreign sentences have no handler, and GGA and ZDA are
-// decoded into ReceiverState with the values the file holds.
+// framed whole, a line whose checksum fails is dropped and counted, nothing crashes, foreign
+// sentences have no handler, and GGA and ZDA are decoded into ReceiverState with the values
+// the file holds.
 //
 // Some captures were stored with LF line ends only; a receiver sends CR LF on the cable, so
 // every line is replayed with CR LF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +149,19 @@ std::array<std::string, 5> gga_view_lines(const std::string& line) {
             fmt("%1s,%4s,%1s,%3s,%4s", f[9].c_str(), f[10].c_str(), f[11].c_str(), f[12].c_str(), f[13].c_str())};
 }
 
+// The sentence's own checksum holds (or it has none), worked out here on its own.
+bool sum_holds(const std::string& line) {
+    const std::size_t star = line.find('*');
+    if (star == std::string::npos) return true;
+    unsigned sum = 0;
+    for (std::size_t i = line[0] == '$' || line[0] == '!' ? 1 : 0; i < star; ++i) sum ^= static_cast<unsigned char>(line[i]);
+    char want[3];
+    std::snprintf(want, sizeof want, "%02X", sum);
+    std::string got = line.substr(star + 1);
+    for (char& c : got) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return got == want;
+}
+
 struct ZdaValues {
     float utc = 0.0f;
     std::int16_t day = 0, month = 0, year = 0, zone_hours = 0, zone_minutes = 0;
@@ -165,6 +180,7 @@ std::optional<ZdaValues> expected_zda(const std::vector<std::string>& lines) {
     std::optional<ZdaValues> z;
     for (const auto& line : lines) {
         if (line.rfind("$G", 0) != 0 || sentence_type(line) != "ZDA") continue;   // the G. talkers the dispatcher routes
+        if (!sum_holds(line)) continue;                                           // dropped, not decoded
         if (!z) z = ZdaValues{};
         std::vector<std::string> f = split_fields(line);
         f.resize(8);
@@ -176,6 +192,17 @@ std::optional<ZdaValues> expected_zda(const std::vector<std::string>& lines) {
     return z;
 }
 
+// Lines of the captures whose checksum fails: real damage, which the link drops. isync holds
+// one GSV sentence cut short by a PTNTA sentence (a collision of two packets).
+std::size_t damaged_lines(const std::vector<std::string>& lines) {
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) { return !sum_holds(l); }));
+}
+
+TEST(CaptureFiles, DamagedLinesAreThoseKnown) {
+    for (const fs::path& file : capture_files())
+        EXPECT_EQ(damaged_lines(read_lines(file)), file.stem() == "isync" ? 1u : 0u) << file;
+}
+
 // First characters of the lines receiver_poll dispatches; others give 101.
 bool dispatched_line(const std::string& line) {
     return std::string_view("$ACEIKLNSU").find(line[0]) != std::string_view::npos;
@@ -185,13 +212,19 @@ bool dispatched_line(const std::string& line) {
 class LineCursor {
 public:
     explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
+    // A line the poll dropped for its checksum is stepped over: nullptr as for no line.
     const std::string* after_poll(std::int16_t code, quendal::Receiver& rx) {
-        if (code != quendal::kUnexpectedLine && quendal::text_of(rx.parse_area().last_keyword).empty()) return nullptr;
+        const bool dropped = rx.checksum_drops() != drops_;
+        drops_ = rx.checksum_drops();
+        if (!dropped && code != quendal::kUnexpectedLine && quendal::text_of(rx.parse_area().last_keyword).empty())
+            return nullptr;
         if (next_ >= lines_.size()) {
-            ADD_FAILURE() << "more lines dispatched than the file holds";
+            ADD_FAILURE() << "more lines taken than the file holds";
             return nullptr;
         }
         const std::string* line = &lines_[next_++];
+        EXPECT_EQ(dropped, !sum_holds(*line)) << *line;
+        if (dropped) return nullptr;
         EXPECT_EQ(code == quendal::kUnexpectedLine, !dispatched_line(*line)) << *line;
         return line;
     }
@@ -200,6 +233,7 @@ public:
 private:
     const std::vector<std::string>& lines_;
     std::size_t next_ = 0;
+    std::uint64_t drops_ = 0;
 };
 
 // Sentences no letter rule of the dispatcher routes.
@@ -215,14 +249,22 @@ TEST_P(CaptureReplay, EveryLineIsFramedWhole) {
         std::mt19937 random(seed);
         Replay replay(lines);
         std::vector<std::string> framed;
+        std::vector<bool> sum_failed;
         std::array<char, quendal::kSentenceBufferSize> dest{};
         replay.run([&] {
             const std::int16_t state = replay.rx->rx_assemble_line(dest);
             ASSERT_NE(state, quendal::kLineTooLong);
-            if (state == quendal::kLineComplete) framed.emplace_back(quendal::text_of(dest));
+            if (state == quendal::kLineComplete || state == quendal::kLineBadChecksum) {
+                framed.emplace_back(quendal::text_of(dest));
+                sum_failed.push_back(state == quendal::kLineBadChecksum);
+            }
         }, seed == 0 ? nullptr : &random);
         ASSERT_EQ(framed.size(), lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(framed[i], lines[i]) << "line " << i + 1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(framed[i], lines[i]) << "line " << i + 1;
+            ASSERT_EQ(sum_failed[i], !sum_holds(lines[i])) << "line " << i + 1 << ": " << lines[i];
+        }
+        EXPECT_EQ(replay.rx->checksum_drops(), damaged_lines(lines));
         EXPECT_EQ(replay.modem->counters().dropped, 0u);
     }
 }

@@ -96,7 +96,7 @@ TEST(Dispatch, FieldsAfterTheKeyword) {
         EXPECT_EQ(quendal::field_view(a, i), std::to_string(i));
     }
 
-    d.rx.dispatch_sentence("$GPGGA,a,,c*5A");
+    d.rx.dispatch_sentence("$GPGGA,a,,c*78");
     EXPECT_EQ(quendal::field_view(a, 0), "a");
     EXPECT_EQ(a.field_present[1], 0);
     EXPECT_EQ(quendal::field_view(a, 2), "c");   // without the checksum

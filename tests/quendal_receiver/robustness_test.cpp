@@ -74,7 +74,8 @@ TEST(BadInput, LinesOfEveryLengthUpTo10000) {
         std::string first;
         for (char ch : bytes) {
             const auto state = assembler.feed(static_cast<std::uint8_t>(ch));
-            if (state == quendal::kLineComplete) {
+            // A body with a '*' in it fails its checksum: the line is still cut whole.
+            if (state == quendal::kLineComplete || state == quendal::kLineBadChecksum) {
                 assembler.take(line);
                 if (!complete++) first.assign(line.data(), bytes.size() - 1 <= 151 ? bytes.size() - 1 : 0);
                 rx.dispatch_sentence(quendal::text_of(line));
@@ -119,7 +120,7 @@ TEST(BadInput, ManyAndLongFields) {
     rx.dispatch_sentence(std::string(3000, '*'));
     rx.dispatch_sentence("$PKVR," + std::string(500, 'K'));   // an over-long keyword is cut
     EXPECT_EQ(quendal::text_of(rx.parse_area().last_keyword).size(), quendal::kFieldSize - 1);
-    EXPECT_EQ(rx.dispatch_sentence("$PKVR,ALTI,0,7.25*00"), 0);
+    EXPECT_EQ(rx.dispatch_sentence("$PKVR,ALTI,0,7.25*0D"), 0);
     EXPECT_EQ(rx.state().altitude, 7.25);
 }
 
@@ -150,7 +151,7 @@ TEST(BadInput, NoiseThroughTheRingThenAGoodSentence) {
     link.feed(std::string("\0\0\0$PKVR,\0ALTI,5\r\n\x02\xff\xfe,\x80\r", 24));
     while (link.rx->link().link_rx_count()) link.rx->receiver_poll();
     link.rx->state().altitude = 0;
-    link.feed("\r\n$PKVR,ALTI,0,123.5*1B\r\n");
+    link.feed("\r\n$PKVR,ALTI,0,123.5*38\r\n");
     std::int16_t code = 0;
     for (int i = 0; i < 10 && quendal::text_of(link.rx->parse_area().last_keyword) != "ALTI"; ++i)
         code = link.rx->receiver_poll();

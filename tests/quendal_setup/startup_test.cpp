@@ -178,6 +178,25 @@ TEST(Startup, NoDateSendsTheHandheldsTimeAndPowersOff) {
     EXPECT_EQ(zda.substr(13), ".00,14,11,2023,0") << zda;
 }
 
+TEST(Startup, NoAnswerSaysOnTheConsoleWhichPortAndWhatToCheck) {
+    SetupRun run;
+    run.sim->fail({"$PKVR,HARDRS", FailMode::kNoReply});
+    run.keys = {"Esc"};
+    EXPECT_EQ(run.run(), 1);
+    const std::string& out = run.machine.console().output();
+    // The box's own text first; the built-in receiver's cable has no device name.
+    EXPECT_NE(out.find("\nThe receiver does not answer\n  COM2 at 9600 baud, 8N1, RTS/CTS.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Check the cable, and that the receiver is powered on."), std::string::npos) << out;
+    EXPECT_NE(out.find("--com2=DEVICE"), std::string::npos) << out;
+    EXPECT_NE(out.find("--list-ports"), std::string::npos) << out;
+
+    SetupRun answered;
+    answered.sim->fail({"$PKVR,ALTI", FailMode::kNoReply});
+    answered.keys = {"Esc"};
+    EXPECT_EQ(answered.run(), 1);
+    EXPECT_EQ(answered.machine.console().output().find("does not answer"), std::string::npos) << "only for the reset";
+}
+
 TEST(Startup, UnacceptableIdentificationIsTriedAgainAfterTenSeconds) {
     SimConfig c;
     c.has_uc = false;
