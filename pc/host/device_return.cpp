@@ -9,6 +9,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> return_names(const std::string& path, const std::string& by_id_dir) {
     std::error_code ec;
     const fs::path given = fs::absolute(path, ec).lexically_normal();
+    if (given.parent_path() == "/dev/pts") return {};
     const fs::path dir = fs::absolute(by_id_dir, ec).lexically_normal();
     if (given.parent_path() == dir) return {path};
     const fs::path device = fs::canonical(path, ec);

@@ -15,7 +15,9 @@ constexpr Micros kReturnLookInterval = 1000 * kMicrosPerMs;
 // The names a device opened as `path` may come back under, in the order to try them: the
 // by-id link in `by_id_dir` that pointed at the same device when it was opened (it follows a
 // USB adapter to whatever ttyUSBn it gets when plugged in again), then `path` itself. A
-// `path` that is itself one of those links, or that none points at, gives `path` alone.
+// `path` that is itself one of those links, or that none points at, gives `path` alone. A pty
+// named as such (/dev/pts/N) gives none: the kernel hands its number to the next terminal
+// opened, which may be the user's own; a link to a pty (a relay's, re-pointed) is looked for.
 std::vector<std::string> return_names(const std::string& path, const std::string& by_id_dir = "/dev/serial/by-id");
 
 }  // namespace pc::host

@@ -66,17 +66,19 @@ std::unique_ptr<PosixSerial> PosixSerial::open(Machine& machine, const std::stri
     device->set_modem_outputs(false, false);
     // What came in before the program opened the port (an earlier session's tail) is stale.
     tcflush(device->fd(), TCIFLUSH);
-    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), return_names(path)));
+    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), true, return_names(path)));
 }
 
 std::unique_ptr<PosixSerial> PosixSerial::open_new_pty(Machine& machine, std::string& error) {
     auto device = SerialDevice::create_pty(error);
     if (!device) return nullptr;
-    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), {}));
+    return std::unique_ptr<PosixSerial>(new PosixSerial(machine, std::move(device), false, {}));
 }
 
-PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, std::vector<std::string> return_names)
-    : machine_(machine), device_(std::move(device)), path_(device_->name()), return_names_(std::move(return_names)),
+PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, bool by_path,
+                         std::vector<std::string> return_names)
+    : machine_(machine), device_(std::move(device)), path_(device_->name()), by_path_(by_path),
+      return_names_(std::move(return_names)),
       alive_(std::make_shared<bool>(true)) {
     last_inputs_ = device_->modem_inputs();
     set_reading(true);
@@ -119,10 +121,16 @@ void PosixSerial::lose_device() {
         if (*ev) machine_.scheduler().cancel(*std::exchange(*ev, std::nullopt));
     outbox_.clear();   // sent into a cable with nothing at its end
     device_.reset();   // closed, and its lock dropped, so it can come back
-    machine_.console().write("Serial device " + path_ +
-                             " has gone away (unplugged, or its other end closed); it is opened again when it returns\n");
     last_inputs_ = ModemInputs{};
     if (sink_) sink_->modem_inputs_changed(last_inputs_);
+    if (return_names_.empty()) {
+        machine_.console().write("Serial device " + path_ +
+                                 " has gone away (its other end closed); a pty is not opened again, as its number may "
+                                 "next be another terminal's: start again with the new pty's name\n");
+        return;
+    }
+    machine_.console().write("Serial device " + path_ +
+                             " has gone away (unplugged, or its other end closed); it is opened again when it returns\n");
     look_event_ = machine_.scheduler().schedule_at(machine_.now() + kReturnLookInterval, [this] {
         look_event_.reset();
         look_for_device();
@@ -254,7 +262,7 @@ void PosixSerial::flush_output() {
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN && !return_names_.empty()) {   // the device has gone
+        if (w < 0 && errno != EAGAIN && by_path_) {   // the device has gone
             outbox_.clear();
             device_lost();
             return;
@@ -313,7 +321,7 @@ void PosixSerial::on_ready(short revents) {
         }
     }
     start_delivery();
-    if (hung_up && !return_names_.empty()) {
+    if (hung_up && by_path_) {
         device_lost();
         return;
     }

@@ -60,8 +60,10 @@ public:
     const std::string& path() const;
 
 private:
-    // `return_names` empty: the device cannot come back under a name (a pty made here).
-    PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, std::vector<std::string> return_names);
+    // `by_path`: the device was opened by its name, so its going away is told (a pty made
+    // here is not). `return_names`: where it may come back (none for a pty named directly).
+    PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, bool by_path,
+                std::vector<std::string> return_names);
     void device_lost();
     void lose_device();
     void look_for_device();
@@ -80,6 +82,7 @@ private:
     Machine& machine_;
     std::unique_ptr<SerialDevice> device_;
     std::string path_;
+    bool by_path_ = false;
     std::vector<std::string> return_names_;
     bool dtr_ = false, rts_ = false;       // as the program last set them
     std::shared_ptr<bool> alive_;

@@ -55,6 +55,8 @@ TEST(ReturnNames, TheByIdLinkOfTheDeviceThenItsPath) {
         {link_a, {link_a}},                                            // given as its link
         {(t.root / "dev" / "ttyUSB2").string(), {(t.root / "dev" / "ttyUSB2").string()}},   // no link
         {(t.root / "dev" / "ttyUSB9").string(), {(t.root / "dev" / "ttyUSB9").string()}},   // not there now
+        {"/dev/pts/7", {}},            // a pty's number is the next terminal's, maybe the user's own
+        {"/dev/./pts/7", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(return_names(c.path, by_id), c.names) << c.path;
     EXPECT_EQ(return_names(usb0, (t.root / "no-such-folder").string()), std::vector<std::string>{usb0});
@@ -132,6 +134,32 @@ TEST(DeviceReturn, APtyClosedAndBackBehindItsLinkIsOpenedAgainAsItWasSet) {
     EXPECT_EQ(count_of(machine.console().output(), "has gone away"), 1u);
     serial.reset();
     ::close(second->master_fd);
+}
+
+// A pty named directly is never opened again: its number may next be another terminal's.
+TEST(DeviceReturn, APtyNamedDirectlyIsToldGoneAndLeftAlone) {
+    Machine machine{std::make_unique<HostClock>(), std::make_unique<PollWait>()};
+    machine.console().capture(true);
+    std::string error;
+    auto pty = open_pty(error);
+    ASSERT_TRUE(pty) << error;
+    auto serial = PosixSerial::open(machine, pty->slave_name, error);
+    ASSERT_TRUE(serial) << error;
+    RecordingSink sink(machine);
+    serial->attach(&sink);
+    ::close(pty->master_fd);
+    ASSERT_TRUE(idle_until(machine, [&] { return serial->gone(); }));
+    auto other = open_pty(error);   // may well get the same number
+    ASSERT_TRUE(other) << error;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) machine.idle();
+    EXPECT_TRUE(serial->gone());
+    const std::string said = machine.console().output();
+    EXPECT_EQ(count_of(said, "has gone away"), 1u) << said;
+    EXPECT_NE(said.find("not opened again"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is back"), std::string::npos) << said;
+    serial.reset();
+    ::close(other->master_fd);
 }
 
 }  // namespace
