@@ -3,6 +3,7 @@
 // or the user's configuration folder when that one cannot be written.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,7 +32,7 @@ pc::host::ProgramInfo program_info() {
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
-    info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
+    info.ctrl_c_is_a_key = false;   // Ctrl-C is SIGINT, which stops a transfer as ESC does
     info.has_display = false;
     info.extra.push_back({"sim-root", "DIR", "folder the simulated handheld (--comN=sim) serves as its drives",
                           pc::host::shared_data_path("handheld")});
@@ -44,8 +45,11 @@ pc::host::ProgramInfo program_info() {
         "handheld and a received one a second time before it replaces the local file; a\n"
         "copy that differs is moved again up to 3 times, then the run ends with exit\n"
         "code 12 (communications failure) and the local file is left as it was.\n"
-        "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
-        "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
+        "ESC aborts a transfer or any wait for the handheld (exit code 22); Ctrl-C, SIGINT\n"
+        "and SIGTERM do the same and end with 128 + the signal (130 for Ctrl-C): the block\n"
+        "on its way is answered, the handheld is told, no partial file is left. The exit\n"
+        "code is the run's result (0 done, 1-29 as the README lists, 30 files were\n"
+        "skipped).\n"
         "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
@@ -56,6 +60,9 @@ pc::host::ProgramInfo program_info() {
 
 int main(int argc, char** argv) {
     pc::host::use_precise_timers();   // a transfer waits at every turnaround of the line
+    // A file-size limit makes a write fail (EFBIG) instead of killing the run: the receive
+    // then reports it and leaves the old copy.
+    std::signal(SIGXFSZ, SIG_IGN);
     const pc::host::ProgramInfo info = program_info();
     const std::string exe_folder = pc::host::executable_folder();
     ostrxfr::RunOptions run_options;

@@ -159,6 +159,11 @@ void Machine::discard_input(std::uint16_t base) {
     }
 }
 
+void Machine::note_on_line(std::uint16_t base, std::string_view text) {
+    for (auto& u : uarts_)
+        if (u && u->base() == base && u->line()) u->line()->note(text);
+}
+
 void Machine::finish_serial_lines() {
     for (auto& u : uarts_)
         if (u) u->drain_to_line();

@@ -1,6 +1,7 @@
 // What a UART's pins are wired to: a host tty, an in-process cable, or nothing.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "pc/clock.h"
 
@@ -60,6 +61,9 @@ public:
     // The program has ended: everything transmitted so far goes out, and where the line is a
     // real port this waits (bounded) until it has left.
     virtual void finish() {}
+    // A remark of the program's about what the line carries (why a frame failed, say): a
+    // trace writes it among the bytes; every other line ignores it.
+    virtual void note(std::string_view /*text*/) {}
 };
 
 }  // namespace pc

@@ -12,7 +12,8 @@ namespace pc {
 
 // Sits between a UART and its line, passing everything through.
 // Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>", and
-// "<seconds.micros> DROP <count> ..." where the line had to throw received bytes away.
+// "<seconds.micros> DROP <count> ..." where the line had to throw received bytes away, and
+// "<seconds.micros> NOTE <text>" for a remark of the program's.
 class TracingEndpoint final : public SerialEndpoint, public SerialSink {
 public:
     TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out);
@@ -28,6 +29,7 @@ public:
     void receiver_emptied() override;
     void discard_input() override;
     void finish() override;
+    void note(std::string_view text) override;
 private:
     SerialEndpoint& inner_;
     const Clock& clock_;

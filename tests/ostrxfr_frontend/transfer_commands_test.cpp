@@ -188,8 +188,11 @@ TEST(Listing, LineLayoutTable) {
         {' ', "TOOLONGNAME.EXT", 1, false, (23 << 9) | (3 << 5) | 14, 0, " TOOLONGNAME.        1 14/03/03 00:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_listing_line(c.mark, c.name, c.size, c.dir, c.date, c.time), c.line);
-    // A size of nine digits cannot push the line past its room.
-    EXPECT_EQ(format_listing_line(' ', "X", 123456789, false, 0, 0).size(), 37u);
+    // A size of more than eight digits pushes the date right; the whole time stays.
+    EXPECT_EQ(format_listing_line(' ', "HUGE.BIN", 123456789, false, (47 << 9) | (1 << 5) | 4, (14 << 11) | (59 << 5)),
+              " HUGE.BIN     123456789 04/01/27 14:59");
+    EXPECT_EQ(format_listing_line('*', "LONGNAME.TXT", 0xFFFFFFFF, false, 0, (23 << 11) | (59 << 5)),
+              "*LONGNAME.TXT 4294967295 00/00/80 23:59");
 }
 
 TEST(ChangeDirectory, LowerCaseDriveSelectsItAndShowsItsPath) {

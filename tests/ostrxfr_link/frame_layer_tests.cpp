@@ -83,25 +83,27 @@ TEST(FrameLayer, FiveNaksMakeFiveTransmissionsAndFail) {
     LinkRig rig;
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
     peer.on_frame = [](ScriptedPeer& p, const Bytes&) { p.send({kNak}); };
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("hello"));
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer.frames.size(), 5u);
+    EXPECT_EQ(describe_failure(ok), "refused (NAK) 5 times");
 }
 
 TEST(FrameLayer, SilenceAfterAFrameIsAnAttemptToo) {
     LinkRig rig;
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("x"));
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer.frames.size(), 5u);
+    EXPECT_EQ(describe_failure(ok), "no answer for 3 s after 5 tries");
     // Five waits of 55 ticks each.
     EXPECT_GE(rig.machine.now(), pc::tick_time(5 * 54));
 }
@@ -114,7 +116,7 @@ TEST(FrameLayer, OtherBytesAfterAFrameRestartTheWait) {
         for (int i = 1; i <= 4; ++i) p.send_at(p.now() + 2000 * i, {'?'});
         p.send_at(p.now() + 9000, {kAck});
     };
-    bool ok = false;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("data"));
@@ -130,7 +132,7 @@ TEST(FrameLayer, OtherBytesWithoutEndStillEndTheWait) {
     peer.on_frame = [](ScriptedPeer& p, const Bytes&) {
         for (int i = 1; i <= 200; ++i) p.send_at(p.now() + 1000 * i, {'?'});
     };
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("data"));
@@ -146,7 +148,7 @@ TEST(FrameLayer, ReceiveSkipsGarbageBeforeStart) {
     peer.send_at(100, cat(Bytes{'x', 0x15, 0x06, 0xFF}, frame_bytes(bytes_of("hello"))));
     std::array<std::uint8_t, 16> room{};
     std::uint16_t length = 0;
-    bool ok = false;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = receive_frame(rig.link, room, length);
@@ -167,7 +169,7 @@ TEST(FrameLayer, BadFramesAreNakedAndTheFifthFailsWithoutNak) {
     };
     std::array<std::uint8_t, 16> room{};
     std::uint16_t length = 0;
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = receive_frame(rig.link, room, length);
@@ -175,6 +177,8 @@ TEST(FrameLayer, BadFramesAreNakedAndTheFifthFailsWithoutNak) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(peer.received, (Bytes{kNak, kNak, kNak, kNak}));
+    EXPECT_EQ(describe_failure(ok), "5 frames with a bad sum");
+    EXPECT_EQ(describe_failure(rig.link.last_failure), "5 frames with a bad sum");
 }
 
 TEST(FrameLayer, BadFrameThenGoodOneIsTaken) {
