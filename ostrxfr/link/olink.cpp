@@ -103,6 +103,18 @@ std::optional<std::uint8_t> read_byte_within(Olink& link, std::uint16_t ticks, s
 // Why one attempt at receiving a frame went wrong.
 enum class BadFrame { None, NoStart, CutOff, BadSum, TooLong, TooShort };
 
+const char* bad_frame_text(BadFrame bad) {
+    switch (bad) {
+        case BadFrame::NoStart: return "not begun in 5 s";
+        case BadFrame::CutOff: return "cut off part way";
+        case BadFrame::BadSum: return "with a bad sum";
+        case BadFrame::TooLong: return "too long";
+        case BadFrame::TooShort: return "too short";
+        case BadFrame::None: break;
+    }
+    return "good";
+}
+
 FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
                                std::size_t min_length, bool final) {
     LinkPortState& p = link.port;
@@ -180,7 +192,7 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
         }
         if (bad == BadFrame::NoStart && final) return failed(link, r);
         if (++p.receive_attempts >= kFrameAttempts) return failed(link, r);
-        note(link, "receive: attempt " + std::to_string(r.attempts) + " bad, NAK (" + describe_failure(r) + " so far)");
+        note(link, "receive: attempt " + std::to_string(r.attempts) + " " + bad_frame_text(bad) + ", NAK");
         if (!send_byte(link, kNak, kTicksAnswer)) {
             r.port_stuck = true;
             return failed(link, r);
@@ -514,7 +526,7 @@ FrameResult send_frame(Olink& link, std::span<const std::uint8_t> data) {
             r.wait_ticks = kTicksAnswer;
         }
         if (++p.send_attempts >= kFrameAttempts) return failed(link, r);
-        note(link, "send: attempt " + std::to_string(r.attempts) + (refused ? " refused (NAK)" : " not answered") +
+        note(link, "send: attempt " + std::to_string(r.attempts) + (refused ? " refused (NAK)" : " not answered in 3 s") +
                        ", sending again");
     }
 }

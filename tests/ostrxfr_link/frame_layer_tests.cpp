@@ -2,7 +2,11 @@
 // time-outs, the probe, speeds, and what opening and closing leave behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "link_rig.h"
+#include "pc/trace.h"
 
 namespace {
 
@@ -219,6 +223,59 @@ TEST(FrameLayer, FrameLongerThanTheRoomIsABadAttemptNotAnOverrun) {
     EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 3), bytes_of("xyz"));
     for (std::size_t i = 4; i < memory.size(); ++i) EXPECT_EQ(memory[i], 0xEE) << i;
     EXPECT_EQ(peer.received, (Bytes{kNak, kAck}));
+}
+
+TEST(FrameLayer, AFailedReceiveSaysWhyInWordsAndInTheTrace) {
+    // What the far end sends first and after each NAK, and what the failure says.
+    struct Case {
+        const char* what;
+        std::function<Bytes(int attempt)> answer;
+        std::size_t min_length;
+        const char* cause;
+    };
+    const Bytes bad_sum = [] {
+        Bytes f = frame_bytes(bytes_of("abc"));
+        f.back() ^= 0x01;
+        return f;
+    }();
+    const std::vector<Case> cases = {
+        {"silence", [](int) { return Bytes{}; }, 0, "no answer for 5 s after 5 tries"},
+        {"too long", [](int) { return frame_bytes(bytes_of("ABCDEFGHIJ")); }, 0, "5 frames longer than the 4 bytes expected"},
+        {"too short", [](int) { return frame_bytes({7}); }, 2, "5 frames shorter than their reply"},
+        {"cut off", [](int) { return Bytes{kStx, 3, 0, 'a'}; }, 0, "5 frames cut off part way"},
+        {"a bad sum, then silence", [bad_sum](int attempt) { return attempt == 1 ? bad_sum : Bytes{}; }, 0,
+         "1 frame with a bad sum, no answer for 5 s in 4 of 5 tries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkRig rig;
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* trace = ::open_memstream(&text, &size);
+        pc::TracingEndpoint traced(rig.modem.a(), rig.machine.clock(), trace);
+        rig.machine.install_uart(0, &traced);
+        auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
+        int attempt = 1;
+        peer.send_at(100, c.answer(attempt));
+        peer.on_other = [&](ScriptedPeer& p, std::uint8_t b) {
+            if (b == kNak) p.send(c.answer(++attempt));
+        };
+        std::array<std::uint8_t, 4> room{};
+        std::uint16_t length = 0;
+        FrameResult r;
+        rig.run([&] {
+            rig.open();
+            r = receive_frame(rig.link, room, length, c.min_length);
+        });
+        rig.machine.install_uart(0, &rig.modem.a());
+        std::fclose(trace);
+        const std::string traced_text(text, size);
+        std::free(text);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(describe_failure(r), c.cause);
+        EXPECT_EQ(describe_failure(rig.link.last_failure), c.cause);
+        EXPECT_NE(traced_text.find(std::string("NOTE receive failed: ") + c.cause + "\n"), std::string::npos) << traced_text;
+    }
 }
 
 TEST(FrameLayer, FinalFrameAnswersEotAndGivesUpWithoutStart) {
