@@ -147,7 +147,8 @@ ResultCode App::end_of_stop(ResultCode result, bool reported) {
 ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
-        result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
+        // No command starts once a stop is asked for (during the connect, say).
+        if (!stop_requested(link)) result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
         // A stop during a command: the command ended, and so does the run.
         result = end_of_stop(result, result == kResultUserEsc);
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
