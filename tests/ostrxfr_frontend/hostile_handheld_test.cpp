@@ -1,6 +1,7 @@
 // Whole runs against a handheld that misbehaves on purpose: names with terminal escapes,
 // replies that never start, frames that trickle in. Every run ends, in bounded virtual time,
-// with a failure code; ESC ends it at once; nothing the handheld names reaches the screen raw.
+// with a failure code; ESC ends it within a frame's time; nothing the handheld names reaches
+// the screen raw.
 #include <gtest/gtest.h>
 
 #include <filesystem>
