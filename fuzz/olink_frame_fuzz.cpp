@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Each call waits for at most a frame start's time-out; the stream ends well before.
         for (int i = 0; i < 64 && !(far.drained() && link.port.head == link.port.tail); ++i) {
             std::uint16_t length = 0;
-            const bool ok = (mode & 1) ? ostrxfr::receive_final_frame(link, into, length)
-                                       : ostrxfr::receive_frame(link, into, length);
+            const ostrxfr::FrameResult ok = (mode & 1) ? ostrxfr::receive_final_frame(link, into, length)
+                                                       : ostrxfr::receive_frame(link, into, length);
+            if (!ok && ostrxfr::describe_failure(ok).empty()) std::abort();
             if (ok && length > room) std::abort();
             if (dest[room] != 0xEE) std::abort();   // wrote past the room it was given
         }

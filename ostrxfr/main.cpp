@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +102,7 @@ pc::host::ProgramInfo program_info() {
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
-    info.ctrl_c_is_a_key = true;   // Ctrl-C does nothing; ESC aborts
+    info.ctrl_c_is_a_key = false;   // Ctrl-C is SIGINT, which stops a transfer as ESC does
     info.has_display = false;
     info.extra.push_back({"sim-root", "DIR",
                           "folder the simulated handheld (--comN=sim) serves as its drives; default: "
@@ -147,8 +148,11 @@ pc::host::ProgramInfo program_info() {
         "code 12 (communications failure) and the local file is left as it was.\n"
         "The settings file OSTRXFR.CFG is kept in $XDG_CONFIG_HOME/ostrxfr/ (default\n"
         "~/.config/ostrxfr/), or beside the executable when one is there already.\n"
-        "ESC aborts a transfer or any wait for the handheld. The exit code is the run's\n"
-        "result (0 done, 1-29 as the README lists, 30 files were skipped).\n"
+        "ESC aborts a transfer or any wait for the handheld (exit code 22). Ctrl-C,\n"
+        "SIGINT and SIGTERM do the same and end with 128 + the signal (130 for Ctrl-C):\n"
+        "the block on its way is answered, the handheld is told, no partial file is\n"
+        "left. The exit code is the run's result (0 done, 1-29 as the README lists,\n"
+        "30 files were skipped).\n"
         "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
@@ -159,6 +163,9 @@ pc::host::ProgramInfo program_info() {
 
 int main(int argc, char** argv) {
     pc::host::use_precise_timers();   // a transfer waits at every turnaround of the line
+    // A file-size limit makes a write fail (EFBIG) instead of killing the run: the receive
+    // then reports it and leaves the old copy.
+    std::signal(SIGXFSZ, SIG_IGN);
     const pc::host::ProgramInfo info = program_info();
     const std::string exe_folder = pc::host::executable_folder();
     ostrxfr::RunOptions run_options;

@@ -304,8 +304,12 @@ int Dos::replace(std::string_view from, std::string_view to) {
     if (a.drive != b.drive || a.native != b.native) return -kDosNotSameDevice;
     const HostFileInfo there = impl_->files->status(b.host, false);
     if (there.exists()) {
-        if (there.kind != HostFileKind::Regular || !there.writable) {
-            impl_->last_errno = there.symlink ? ELOOP : EACCES;
+        if (there.kind != HostFileKind::Regular || there.symlink) {
+            impl_->last_errno = there.symlink ? ELOOP : there.kind == HostFileKind::Directory ? EISDIR : ENODEV;
+            return -kDosAccessDenied;
+        }
+        if (!there.writable) {
+            impl_->last_errno = EACCES;
             return -kDosAccessDenied;
         }
     } else {

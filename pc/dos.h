@@ -98,8 +98,10 @@ public:
     int close(int handle);
     int remove(std::string_view path);
     int rename(std::string_view from, std::string_view to);
-    // Puts `from` in place of `to` in one step when `to` is a plain file or absent; anything
-    // else at `to` (a symlink, a directory, a device) is refused with kDosAccessDenied.
+    // Puts `from` in place of `to` in one step when `to` is a plain file that may be written,
+    // or absent; anything else at `to` is refused with kDosAccessDenied, and last_host_error()
+    // says what is there: EACCES a read-only file, ELOOP a symlink, EISDIR a directory,
+    // ENODEV a device or the like.
     int replace(std::string_view from, std::string_view to);
     // The host's errno of the last file call that failed (0 before any), for messages.
     int last_host_error() const;

@@ -129,10 +129,20 @@ void Machine::interrupt_point() {
 
 void Machine::run_events() { activity_ += static_cast<std::uint64_t>(scheduler_.run_due(clock_->now())); }
 
-bool Machine::drain_transmitter(std::uint16_t base) {
+Uart* Machine::uart_at(std::uint16_t base) const {
     Uart* port = nullptr;
     for (auto& u : uarts_)
         if (u && u->base() == base) port = u.get();
+    return port;
+}
+
+SerialEndpoint* Machine::line_at(std::uint16_t base) const {
+    Uart* port = uart_at(base);
+    return port ? port->line() : nullptr;
+}
+
+bool Machine::drain_transmitter(std::uint16_t base) {
+    Uart* port = uart_at(base);
     if (!port) return false;
     // Two characters (holding and shift register) and a margin for a host that wakes late.
     constexpr Micros kMargin = 100 * kMicrosPerMs;
@@ -143,9 +153,7 @@ bool Machine::drain_transmitter(std::uint16_t base) {
 }
 
 void Machine::discard_input(std::uint16_t base) {
-    Uart* port = nullptr;
-    for (auto& u : uarts_)
-        if (u && u->base() == base) port = u.get();
+    Uart* port = uart_at(base);
     if (!port) return;
     constexpr Micros kMinQuiet = 20 * kMicrosPerMs;
     constexpr Micros kMaxWait = 3 * kMicrosPerSecond;
@@ -160,14 +168,16 @@ void Machine::discard_input(std::uint16_t base) {
 }
 
 void Machine::note_dropped_input(std::uint16_t base, std::uint64_t count, std::string_view what) {
-    for (auto& u : uarts_)
-        if (u && u->base() == base && u->line()) u->line()->note_dropped(count, what);
+    if (SerialEndpoint* line = line_at(base)) line->note_dropped(count, what);
 }
 
 std::string Machine::serial_line_name(std::uint16_t base) {
-    for (auto& u : uarts_)
-        if (u && u->base() == base && u->line()) return u->line()->name();
-    return {};
+    SerialEndpoint* line = line_at(base);
+    return line ? line->name() : std::string();
+}
+
+void Machine::note_on_line(std::uint16_t base, std::string_view text) {
+    if (SerialEndpoint* line = line_at(base)) line->note(text);
 }
 
 void Machine::finish_serial_lines() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
@@ -109,12 +110,23 @@ public:
     // The end of a run: every UART hands what it still holds to its line, the cable carries
     // it, and host lines wait (bounded) until it has left. run() calls this on every way out.
     void finish_serial_lines();
+    // Writes `text` into the trace of the line at the UART at `base` (see SerialEndpoint::note);
+    // nothing when the line has no trace.
+    void note_on_line(std::uint16_t base, std::string_view text);
 
     // Host side.
     void add_waitable(HostWaitable w);
     void remove_waitable(int fd);
     // Called from idle() before it sleeps (presenters draw here).
     void add_idle_hook(std::function<void()> hook);
+    // A termination signal from the host (SIGINT, SIGTERM, SIGHUP), offered at the program's
+    // wait. A program that ends such a run its own way sets a handler: it returns true when it
+    // has taken the signal (and ends the run itself, soon), false to have the run end at once.
+    // Without a handler, or when it returns false, the host ends the run as a DOS terminate
+    // with 128 + the signal.
+    void set_host_signal_handler(std::function<bool(int signal)> handler) { host_signal_handler_ = std::move(handler); }
+    // True when the program's handler took `signal`.
+    bool offer_host_signal(int signal) { return host_signal_handler_ && host_signal_handler_(signal); }
     // Tests: a run on the virtual clock that passes this time ends (exit status 4,
     // "virtual time limit reached"), so a test can never hang.
     void set_time_limit(std::optional<Micros> limit) { time_limit_ = limit; }
@@ -123,6 +135,9 @@ public:
     static constexpr int kTimeLimitStatus = 4;
 
 private:
+    // The UART at `base` and the line it is wired to; null where there is none.
+    Uart* uart_at(std::uint16_t base) const;
+    SerialEndpoint* line_at(std::uint16_t base) const;
     void deliver_interrupts();
     void run_events();
     void schedule_tick();
@@ -147,6 +162,7 @@ private:
     std::vector<HostWaitable> waitables_;
     std::vector<std::pair<int, Micros>> gathering_until_;   // fd, when it is looked at again
     std::vector<std::function<void()>> idle_hooks_;
+    std::function<bool(int)> host_signal_handler_;
     std::optional<Micros> time_limit_;
     std::int64_t next_tick_ = 0;
     EventId tick_event_ = 0;

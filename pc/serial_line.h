@@ -68,6 +68,9 @@ public:
     // What the line is to the operator (a host device path), for messages; empty when there
     // is nothing more to tell than the COM port.
     virtual std::string name() const { return {}; }
+    // A remark of the program's about what the line carries (why a frame failed, say): a
+    // trace writes it among the bytes; every other line ignores it.
+    virtual void note(std::string_view /*text*/) {}
 };
 
 }  // namespace pc

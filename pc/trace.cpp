@@ -67,6 +67,15 @@ void TracingEndpoint::receiver_emptied() { inner_.receiver_emptied(); }
 
 void TracingEndpoint::discard_input() { inner_.discard_input(); }
 
+void TracingEndpoint::note(std::string_view text) {
+    inner_.note(text);
+    if (!out_) return;
+    const Micros now = clock_.now();
+    std::fprintf(out_, "%lld.%06lld NOTE %.*s\n", static_cast<long long>(now / kMicrosPerSecond),
+                 static_cast<long long>(now % kMicrosPerSecond), static_cast<int>(text.size()), text.data());
+    std::fflush(out_);
+}
+
 void TracingEndpoint::finish() {
     inner_.finish();
     if (out_) std::fflush(out_);

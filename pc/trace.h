@@ -13,7 +13,7 @@ namespace pc {
 // Sits between a UART and its line, passing everything through.
 // Line format of the file: "<seconds.micros> <TX|RX> <hex> <printable>", and
 // "<seconds.micros> DROP <count> ..." where the line or the program threw received bytes
-// away, with the reason.
+// away, with the reason, and "<seconds.micros> NOTE <text>" for a remark of the program's.
 class TracingEndpoint final : public SerialEndpoint, public SerialSink {
 public:
     TracingEndpoint(SerialEndpoint& inner, const Clock& clock, std::FILE* out);
@@ -31,6 +31,7 @@ public:
     void finish() override;
     void note_dropped(std::uint64_t count, std::string_view what) override;
     std::string name() const override { return inner_.name(); }
+    void note(std::string_view text) override;
 private:
     void log_drop(std::uint64_t count, std::string_view what);
     SerialEndpoint& inner_;

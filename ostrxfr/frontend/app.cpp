@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "ostrxfr/frontend/command_line.h"
 #include "ostrxfr/frontend/transfer_commands.h"
@@ -17,25 +18,24 @@ namespace {
 
 constexpr int kKeyPolls = 250;
 
-// Ctrl-C is made harmless for the run (the disposition is put back afterwards).
-class IgnoreInterruptSignal {
+// For the run, a termination signal (Ctrl-C on a terminal is SIGINT) stops the session as ESC
+// does, and the run ends with 128 + the signal once the handheld has been told; a second
+// signal ends it at once.
+class SignalsStopTheLink {
 public:
-    IgnoreInterruptSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ok_ = ::sigaction(SIGINT, &ignore, &previous_) == 0;
+    explicit SignalsStopTheLink(App& app) : machine_(app.machine()) {
+        machine_.set_host_signal_handler([&app](int sig) {
+            if (app.link.stop.requested && app.link.stop.signal != 0) return false;
+            request_stop(app.link, sig);
+            return true;
+        });
     }
-    ~IgnoreInterruptSignal() {
-        if (ok_) ::sigaction(SIGINT, &previous_, nullptr);
-    }
-    IgnoreInterruptSignal(const IgnoreInterruptSignal&) = delete;
-    IgnoreInterruptSignal& operator=(const IgnoreInterruptSignal&) = delete;
-    bool ok() const { return ok_; }
+    ~SignalsStopTheLink() { machine_.set_host_signal_handler(nullptr); }
+    SignalsStopTheLink(const SignalsStopTheLink&) = delete;
+    SignalsStopTheLink& operator=(const SignalsStopTheLink&) = delete;
 
 private:
-    struct sigaction previous_ {};
-    bool ok_ = false;
+    pc::Machine& machine_;
 };
 
 }  // namespace
@@ -141,15 +141,37 @@ void App::explain_no_connection() {
                      "speed it expects (/BAUD=); ostrxfr --list-ports lists this PC's serial ports.\n");
 }
 
+namespace {
+
+const char* signal_name(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+}  // namespace
+
+ResultCode App::end_of_stop(ResultCode result, bool reported) {
+    const std::optional<LinkStop> stop = take_stop(link);
+    if (!stop) return result;
+    if (stop->signal) stopped_by_signal = stop->signal;
+    if (!reported) {
+        if (stop->signal) log.emitf(1, 1, "ERROR: Interrupted by %s.\n", signal_name(stop->signal));
+        else log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
+    }
+    return kResultUserEsc;
+}
+
 ResultCode App::run_queue() {
     ResultCode result = kResultOk;
     for (std::int16_t i = 0; i < queue.count && result == kResultOk; ++i) {
-        result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
-        // ESC during a command's wait: the command gave up, and so does the run.
-        if (take_escape(link) && result != kResultUserEsc) {
-            log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
-            result = kResultUserEsc;
-        }
+        // No command starts once a stop is asked for (during the connect, say).
+        if (!stop_requested(link)) result = dispatch(queue.entries[static_cast<std::size_t>(i)]);
+        // A stop during a command: the command ended, and so does the run.
+        result = end_of_stop(result, result == kResultUserEsc);
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
     return result;
@@ -168,12 +190,7 @@ int App::run(const std::vector<std::string>& args) {
     else if (!options.log_file->empty()) log.prepare_log_at(*options.log_file);
     banner_on_screen = banner_visible();
 
-    IgnoreInterruptSignal ctrl_c;
-    if (!ctrl_c.ok()) {
-        console().write("Couldn't set SIGINT");
-        console().write("\nAbnormal program termination\n");
-        return 3;
-    }
+    SignalsStopTheLink signals(*this);
 
     olink_swap_critical_handler(link);
     ResultCode result = parse_command_line(*this, args);
@@ -187,13 +204,10 @@ int App::run(const std::vector<std::string>& args) {
             }
         } else if (queue.count > 0) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
-                if (take_escape(link)) {
-                    log.emit_message(1, 1, "ERROR: User pressed ESC.\n");
-                    result = kResultUserEsc;
-                } else {
+                result = end_of_stop(kResultNoConnect, false);
+                if (result == kResultNoConnect) {
                     log.emit_message(1, 1, "ERROR: Could not connect to handheld.\n");
                     explain_no_connection();
-                    result = kResultNoConnect;
                 }
             }
             if (result == kResultOk) result = run_queue();
@@ -206,6 +220,9 @@ int App::run(const std::vector<std::string>& args) {
         write_config(dos(), where, config);
     }
     if (link.port.critical_handler) olink_swap_critical_handler(link);
+    // A signal that came when nothing waited for the handheld ends the run all the same.
+    if (const std::optional<LinkStop> late = take_stop(link); late && late->signal) stopped_by_signal = late->signal;
+    if (stopped_by_signal) return 128 + stopped_by_signal;
     return result;
 }
 

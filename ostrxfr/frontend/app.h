@@ -92,11 +92,15 @@ public:
     RunOptions options;
     RunTally tally;
     ProgressLine progress;
+    int stopped_by_signal = 0;   // the signal that stopped the run; it ends with 128 + it
 
 private:
     bool banner_visible();
     // After "Could not connect": the device and the speeds tried, and what to check.
     void explain_no_connection();
+    // Takes a stop asked for during an operation: the run's result becomes 22 (ESC or a
+    // signal), with a line that says so unless the operation's own line did (`reported`).
+    ResultCode end_of_stop(ResultCode result, bool reported);
     ResultCode run_queue();
     ResultCode dispatch(const Operation& op);
 };
@@ -110,6 +114,9 @@ int program_main(pc::Machine& machine, const std::vector<std::string>& args, con
 // Whether an earlier run's banner is still at the left edge of one of the text screen's
 // `rows` rows (read with `row_text`).
 bool rows_show_banner(int rows, const std::function<std::string(int)>& row_text);
+
+// "SIGINT", "SIGTERM", "SIGHUP".
+const char* signal_name(int signal);
 
 // The DOS current drive and directory as a directory prefix.
 std::string working_directory(pc::Dos& dos);

@@ -6,7 +6,7 @@ namespace ostrxfr {
 
 std::string format_listing_line(char mark, std::string_view name, std::uint32_t size, bool directory,
                                 std::uint16_t date, std::uint16_t time) {
-    char line[kListingLineSize + 16] = {};
+    char line[kListingLineSize] = {};
     const std::string shown = printable(name.substr(0, 12));
     mark = printable(std::string_view(&mark, 1))[0];
     int n = directory ? std::snprintf(line, sizeof line, "%c%-12.12s    <DIR> ", mark, shown.c_str())
@@ -20,10 +20,7 @@ std::string format_listing_line(char mark, std::string_view name, std::uint32_t 
     const unsigned minute = (time >> 5) & 0x3F;
     const auto at = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
     std::snprintf(line + at, sizeof line - at, "%.2u/%.2u/%.2u %.2u:%.2u", day, month, year, hour, minute);
-    // A size of more than eight digits would push the line past its 37 characters.
-    std::string out(line);
-    if (out.size() > kListingLineSize - 1) out.resize(kListingLineSize - 1);
-    return out;
+    return std::string(line);
 }
 
 std::string printable(std::string_view text) {

@@ -1,4 +1,5 @@
-// One printable line of a handheld directory listing (37 characters).
+// One printable line of a handheld directory listing: 37 characters, up to 39 for a file of
+// more than 8 digits (a 32-bit size has at most 10), whose size then pushes the date right.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,7 +7,7 @@
 
 namespace ostrxfr {
 
-constexpr std::size_t kListingLineSize = 38;   // 37 characters and the terminator
+constexpr std::size_t kListingLineSize = 40;   // at most 39 characters and the terminator
 
 // `mark` is the entry's leading mark, `date` and `time` are DOS packed values.
 // The mark and the name are shown as printable() makes them.

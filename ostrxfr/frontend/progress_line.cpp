@@ -37,7 +37,7 @@ std::string progress_text(char spinner, bool checking, std::uint64_t done, std::
     total = std::max(total, done);   // the listing's size may be behind the file
     const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(done * 100 / total);
     char s[160];
-    std::snprintf(s, sizeof s, "%c %s%llu/%llu %u%%  %s  %s", spinner, checking ? "check " : "",
+    std::snprintf(s, sizeof s, "%c %s%llu/%llu %u%%  %s  %s  Esc or Ctrl-C stops", spinner, checking ? "check " : "",
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), percent,
                   rate_text(rate).c_str(), time_left_text(total - done, rate).c_str());
     return s;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "ostrxfr/frontend/app.h"
@@ -26,18 +27,31 @@ struct Failure {
     ResultCode code;
 };
 
-// The host's reason, for the failures the message table has no fitting text for.
+// The host's reason, for a failure of a host call the message table has no fitting text for.
 std::string host_reason(App& app) {
     const int err = app.dos().last_host_error();
     return err ? std::string(" (") + std::strerror(err) + ")" : std::string();
 }
 
-Failure download_failure(int r) {
+// A transfer that a stop ended: ESC, or the signal that asked for it.
+Failure stopped(App& app) {
+    const int sig = app.link.stop.signal;
+    if (sig == 0) return {"User pressed ESC", kResultUserEsc};
+    return {std::string("Interrupted by ") + signal_name(sig), kResultUserEsc};
+}
+
+// A frame exchange that failed, with its cause.
+Failure comms_failure(App& app) {
+    return {"Communications Failure (" + describe_failure(app.link.last_failure) + ")", kResultCommsFailure};
+}
+
+Failure download_failure(App& app, int r) {
     switch (r) {
         case kDownloadNoBuffer: return {"Insufficient Memory", kResultNoMemory};
         case kDownloadCannotOpen: return {"Unable to open file", kResultOpenFailed};
         case kDownloadReadFailed: return {"Unable to read file", kResultReadFailed};
         case kDownloadSendFailed: return {"Communications Failure", kResultCommsFailure};
+        case kDownloadStopped: return stopped(app);
         default: return {"General Failure", kResultGeneralFailure};
     }
 }
@@ -46,30 +60,49 @@ Failure send_failure(App& app, int r) {
     switch (r) {
         case kSendCannotOpen: return {"Unable to open file" + host_reason(app), kResultOpenFailed};
         case kSendReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
-        case kSendLinkFailed: return {"Communications Failure", kResultCommsFailure};
+        case kSendLinkFailed: return comms_failure(app);
         case kSendNoBuffer: return {"Insufficient Memory", kResultNoMemory};
         case kSendRemoteStatus: return {"Remote Ostra unable to create or write file", kResultRemoteWriteFailed};
-        case kSendEsc: return {"User pressed ESC", kResultUserEsc};
+        case kSendEsc: return stopped(app);
+        default: return {"General Failure", kResultGeneralFailure};
+    }
+}
+
+// The handheld refused the file with its status: the texts and codes of the message table,
+// with nothing of the PC's added (nothing here failed).
+Failure refusal(int status) {
+    switch (status) {
+        case 1: return {"Unable to open file", kResultOpenFailed};
+        case 2: return {"Unable to read file", kResultReadFailed};
+        case 3: return {"Insufficient remote memory", kResultRemoteNoMemory};
+        case 4: return {"Insufficient Memory", kResultNoMemory};
+        case 5: return {"Communications Failure", kResultCommsFailure};
+        case 6: return {"Unable to write file", kResultWriteFailed};
+        case 7: return {"User pressed ESC", kResultUserEsc};
         default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
 Failure receive_failure(App& app, int r, const RemoteDirEntry& e) {
+    if (refused_by_handheld(app.link, static_cast<std::int16_t>(r))) return refusal(r);
     switch (r) {
         case kReceiveCannotOpen: return {"Unable to open file", kResultOpenFailed};
-        case kReceiveReadFailed: return {"Unable to read file", kResultReadFailed};
+        case kReceiveReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
         case kReceiveNoBuffer: return {"Insufficient remote memory", kResultRemoteNoMemory};
-        // The local file could not be made: a read-only or full folder, not memory.
+        // The local file could not be made or written: a read-only or full folder, not memory.
         case kReceiveCannotCreate:
         case kReceiveWriteFailed: return {"Unable to write file" + host_reason(app), kResultWriteFailed};
         case kReceiveTargetNotPlain:
             return {"Unable to write file (" + printable(e.name) + " here is not a plain file; left as it is)",
                     kResultWriteFailed};
+        case kReceiveTargetReadOnly:
+            return {"Unable to write file (" + printable(e.name) + " here is read-only; left as it is)",
+                    kResultWriteFailed};
         case kReceiveSizeMismatch:
             return {"Communications Failure (the size differs from the listed " + std::to_string(e.size) + " bytes)",
                     kResultCommsFailure};
-        case kReceiveLinkFailed: return {"Communications Failure", kResultCommsFailure};
-        case kReceiveEsc: return {"User pressed ESC", kResultUserEsc};
+        case kReceiveLinkFailed: return comms_failure(app);
+        case kReceiveEsc: return stopped(app);
         default: return {"General Failure", kResultGeneralFailure};
     }
 }
@@ -124,13 +157,14 @@ public:
             case Feedback::Progress: app_.progress.clear(); break;
         }
     }
-    // The line and log entry of a file that arrived: name, bytes, seconds, bytes per second.
-    void report(const char* verb, const std::string& name) {
+    // The line and log entry of a file that arrived: name, bytes, seconds, bytes per second,
+    // and whether its copy was read back and found the same.
+    void report(const char* verb, const std::string& name, bool verified) {
         const std::int64_t ms = std::max<std::int64_t>(app_.now_ms() - started_ms_, 0);
         const std::uint64_t rate = ms > 0 ? bytes_ * 1000 / static_cast<std::uint64_t>(ms) : bytes_;
-        app_.log.emitf(1, 1, "%s %s: %llu bytes in %.1f s, %llu bytes/s\n", verb, name.c_str(),
+        app_.log.emitf(1, 1, "%s %s: %llu bytes in %.1f s, %llu bytes/s%s\n", verb, name.c_str(),
                        static_cast<unsigned long long>(bytes_), static_cast<double>(ms) / 1000.0,
-                       static_cast<unsigned long long>(rate));
+                       static_cast<unsigned long long>(rate), verified ? ", verified" : "");
         app_.tally.bytes += bytes_;
     }
 
@@ -236,7 +270,7 @@ ResultCode download_software(App& app, int model) {
     const int r = olink_download(app.link, image);
     olink_set_speed(app.link, static_cast<std::uint16_t>(app.config.speed_index), 0);
     if (r != kDownloadOk) {
-        const Failure f = download_failure(r);
+        const Failure f = download_failure(app, r);
         app.log.emitf(1, 1, "ERROR: Software dowload - %s.\n", f.reason.c_str());
         return f.code;
     }
@@ -249,7 +283,7 @@ ResultCode connect_handheld(App& app) {
     int found = -1;
     for (int index = 5; index >= 0; --index) {
         olink_set_speed(app.link, static_cast<std::uint16_t>(index), 0);
-        if (app.link.escaped) break;   // ESC during a probe: the search is off
+        if (stop_requested(app.link)) break;   // ESC or a signal during a probe: the search is off
         if (olink_probe(app.link) == kOlinkOk) {
             found = index;
             app.config.speed_index = static_cast<std::int16_t>(index);
@@ -334,6 +368,9 @@ ResultCode transmit_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
     bool any = app.dos().find_first(mask, 0, search, found) == 0;
     bool matched = false;
+    // The DOS name of each file taken, and the host file it came from: a folder here can hold
+    // names that DOS would see as one (A.DAT and a.dat), and the handheld keeps only one.
+    std::map<std::string, std::string> taken;
     for (; any && result == kResultOk; any = app.dos().find_next(search, found) == 0) {
         const std::string name = found.name;
         const std::string shown = printable(name);
@@ -347,14 +384,23 @@ ResultCode transmit_files(App& app, std::string_view mask) {
             ++app.tally.skipped;
             continue;
         }
+        // The name as DOS gives it, and as it goes on the wire.
+        const std::string dos_name = pc::ascii_upper(name);
+        if (const auto first = taken.find(dos_name); first != taken.end()) {
+            app.log.emitf(1, 1, "WARNING: Transmit - %s skipped: it and %s are one DOS name (%s).\n", shown.c_str(),
+                          printable(first->second).c_str(), dos_name.c_str());
+            ++app.tally.skipped;
+            continue;
+        }
+        taken.emplace(dos_name, name);
         app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
         FileWatch watch(app, found.size);
         int r = kSendOk;
         bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
         for (int repeat = 0;; ++repeat) {
-            r = olink_send_file(app.link, name);
+            r = olink_send_file(app.link, name, dos_name);
             if (r != kSendOk || !app.options.verify) break;
-            r = read_back_result(olink_compare_file(app.link, name));
+            r = read_back_result(olink_compare_file(app.link, dos_name, name));
             unchecked = r != kSendOk;
             if (r != kSendRemoteStatus) break;
             // The handheld's copy differs (or cannot be read back): send it again.
@@ -376,12 +422,12 @@ ResultCode transmit_files(App& app, std::string_view mask) {
             // send that failed part way is abandoned first, so that the handheld takes the
             // delete as a command and not as more of the file.
             if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
-            const bool deleted = olink_delete(app.link, name) == 0;
+            const bool deleted = olink_delete(app.link, dos_name) == 0;
             app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", shown.c_str(),
                           deleted ? " and was deleted" : " (and may be damaged)");
         }
         if (result == kResultOk) {
-            watch.report("Sent", shown);
+            watch.report("Sent", shown, app.options.verify);
             ++app.tally.sent;
         }
     }
@@ -415,7 +461,11 @@ ResultCode receive_files(App& app, std::string_view mask) {
         const std::string shown = printable(e->name);
         // The program writes these itself: a file received under such a name would not keep
         // the bytes that arrived.
-        if (const char* why = own_file(e->name)) {
+        const char* why = own_file(e->name);
+        // A name of the handheld's that cannot be a plain file here (a long name, blanks,
+        // dots, control bytes) is not fetched; the files after it are.
+        if (!why && !pc::is_83_name(e->name)) why = "not an 8.3 name, which cannot be a file here";
+        if (why) {
             app.log.emitf(1, 1, "WARNING: Receive - %s skipped: %s.\n", shown.c_str(), why);
             ++app.tally.skipped;
             continue;
@@ -449,7 +499,7 @@ ResultCode receive_files(App& app, std::string_view mask) {
         watch.wipe();
         app.log.emit_message(1, 1, "\n");
         if (result == kResultOk) {
-            watch.report("Received", shown);
+            watch.report("Received", shown, app.options.verify);
             ++app.tally.received;
         }
     }

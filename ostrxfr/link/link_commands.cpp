@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -66,9 +67,8 @@ private:
     pc::Machine& m_;
 };
 
-// Sends the request and, unless `expect_reply` is false, receives one reply
-// frame into `reply`. False when either frame failed.
-// frame into `reply`, at least `min_length` bytes of it. False when either frame failed.
+// Sends the request and, unless `expect_reply` is false, receives one reply frame into
+// `reply`, at least `min_length` bytes of it. False when either frame failed.
 bool exchange(Olink& link, const Request& request, std::span<std::uint8_t> reply, std::uint16_t& length,
               std::size_t min_length, bool expect_reply = true) {
     length = 0;
@@ -76,7 +76,7 @@ bool exchange(Olink& link, const Request& request, std::span<std::uint8_t> reply
     KeyboardMasked masked(link.machine);
     if (!send_frame(link, request.frame())) return false;
     if (!expect_reply) return true;
-    return receive_frame(link, reply, length, min_length);
+    return static_cast<bool>(receive_frame(link, reply, length, min_length));
 }
 
 std::span<std::uint8_t> command_room(Olink& link) { return std::span<std::uint8_t>(link.command_buffer); }
@@ -114,9 +114,12 @@ void spin(Olink& link, int step, std::uint64_t bytes_done, bool checking = false
     else link.machine.console().put_char_at_cursor(c);
 }
 
-bool esc_pressed(pc::Machine& m) {
-    if (!m.keyboard().key_waiting()) return false;
-    return m.keyboard().read_key().ascii == kEsc;
+// Between two blocks of a transfer: a waiting key is read, ESC asks for a stop; whether a
+// stop (ESC now or during a wait, or a signal) has been asked for.
+bool stop_at_block_end(Olink& link) {
+    pc::Keyboard& keys = link.machine.keyboard();
+    if (keys.key_waiting() && keys.read_key().ascii == kEsc) request_stop(link, 0);
+    return stop_requested(link);
 }
 
 // The file a receive writes before it replaces the target: made exclusively under a name
@@ -163,31 +166,31 @@ private:
     int handle_ = -1;
 };
 
-std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buffer, std::string_view name) {
-    pc::Machine& m = link.machine;
+// A stop takes effect at the end of a block: the frame in flight and its answer are let
+// through first, so the handheld is never left waiting for an answer when it is told.
+std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buffer, std::string_view remote) {
+    pc::Dos& dos = link.machine.dos();
     std::uint16_t length = 0;
     // The handheld is told the file ends, and its last status is answered with EOT.
     auto give_up = [&]() -> std::int16_t {
+        begin_telling(link);
         if (!send_frame(link, {})) return kSendLinkFailed;
         receive_final_frame(link, command_room(link), length);
         return kSendEsc;
     };
-    // A frame that failed: ESC during its wait is the user's abort.
-    auto failed = [&]() -> std::int16_t {
-        if (!take_escape(link)) return kSendLinkFailed;
-        discard_until_quiet(link);
-        return give_up();
-    };
+    // A frame that failed: during a stop, the handheld is still told.
+    auto failed = [&]() -> std::int16_t { return stop_requested(link) ? give_up() : std::int16_t{kSendLinkFailed}; };
+    if (stop_requested(link)) return kSendEsc;   // nothing asked of the handheld yet
     Request request(link, 'T');
-    request.text(name);
+    request.text(remote);
     if (!request.ok()) return kSendLinkFailed;
     if (!send_frame(link, request.frame())) return failed();
     if (!receive_frame(link, command_room(link), length, 1)) return failed();
     if (link.command_buffer[0] != 0) return kSendRemoteStatus;
     std::uint64_t done = 0;
     for (;;) {
-        if (esc_pressed(m)) return give_up();
-        int got = m.dos().read(handle, buffer.first(kSendBlock));
+        if (stop_at_block_end(link)) return give_up();
+        int got = dos.read(handle, buffer.first(kSendBlock));
         if (got < 0) return kSendReadFailed;
         if (got == 0) {
             if (!send_frame(link, {})) return failed();
@@ -206,31 +209,38 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
 using BlockSink = std::function<std::int16_t(std::span<const std::uint8_t>)>;
 
 // With `expected_size` (the size a listing gave) a file of another size fails with
-// kReceiveSizeMismatch, and one that grows past it is abandoned at once.
+// kReceiveSizeMismatch, and one that grows past it is abandoned at once. A stop takes
+// effect at the end of a block, as for a send: the block in flight is answered first.
 std::int16_t receive_file_body(Olink& link, std::span<std::uint8_t> buffer, std::string_view name,
                                const BlockSink& sink, bool checking, std::optional<std::uint32_t> expected_size) {
-    pc::Machine& m = link.machine;
     std::uint16_t length = 0;
     const std::uint8_t next[1] = {kNextBlock};
     const std::uint8_t abort[1] = {kAbortReceive};
-    // The handheld is told to stop; its answer does not matter.
+    // The handheld is told to stop sending; its answer does not matter.
     auto give_up = [&](std::int16_t result) -> std::int16_t {
         send_frame(link, abort);
         return result;
     };
-    // A frame that failed: ESC during its wait is the user's abort.
-    auto failed = [&]() -> std::int16_t {
-        if (!take_escape(link)) return kReceiveLinkFailed;
-        discard_until_quiet(link);
+    auto tell_stop = [&]() -> std::int16_t {
+        begin_telling(link);
         return give_up(kReceiveEsc);
     };
+    // A frame that failed: during a stop, the handheld is still told.
+    auto failed = [&]() -> std::int16_t { return stop_requested(link) ? tell_stop() : std::int16_t{kReceiveLinkFailed}; };
+    link.refused_with = 0;
+    if (stop_requested(link)) return kReceiveEsc;   // nothing asked of the handheld yet
     Request request(link, 'R');
     request.text(name);
-    if (!request.ok() || !send_frame(link, request.frame())) return failed();
+    if (!request.ok()) return kReceiveLinkFailed;
+    if (!send_frame(link, request.frame())) return failed();
     if (!receive_frame(link, command_room(link), length, 1)) return failed();
-    if (link.command_buffer[0] != 0) return link.command_buffer[0];
+    if (link.command_buffer[0] != 0) {
+        link.refused_with = link.command_buffer[0];
+        return link.refused_with;
+    }
     std::uint64_t done = 0;
     for (;;) {
+        if (stop_at_block_end(link)) return tell_stop();
         if (!send_frame(link, next)) return failed();
         if (!receive_frame(link, buffer, length)) return failed();
         if (length == 0) {
@@ -238,12 +248,9 @@ std::int16_t receive_file_body(Olink& link, std::span<std::uint8_t> buffer, std:
             return expected_size && done != *expected_size ? kReceiveSizeMismatch : kReceiveOk;
         }
         if (expected_size && done + length > *expected_size) return give_up(kReceiveSizeMismatch);
-        if (const std::int16_t r = sink(buffer.first(length)); r != kReceiveOk) {
-            // A copy that differs is abandoned: the handheld is told to stop sending.
-            if (r == kReceiveDiffers) send_frame(link, abort);
-            return r;
-        }
-        if (esc_pressed(m)) return give_up(kReceiveEsc);
+        // A block that cannot be kept (a write that failed, a copy that differs) ends the
+        // transfer: the handheld is told to stop sending.
+        if (const std::int16_t r = sink(buffer.first(length)); r != kReceiveOk) return give_up(r);
         done += length;
         spin(link, -1, done, checking);
     }
@@ -390,13 +397,15 @@ std::int16_t olink_quit(Olink& link) {
     return -1;
 }
 
-std::int16_t olink_send_file(Olink& link, std::string_view name) {
+std::int16_t olink_send_file(Olink& link, std::string_view name) { return olink_send_file(link, name, name); }
+
+std::int16_t olink_send_file(Olink& link, std::string_view local, std::string_view remote) {
     pc::Dos& dos = link.machine.dos();
     std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
     if (!buffer || buffer->size() < kFileBufferSize) return kSendNoBuffer;
-    int handle = dos.open(name, pc::OpenMode::Read);
+    int handle = dos.open(local, pc::OpenMode::Read);
     if (handle < 0) return kSendCannotOpen;
-    std::int16_t result = send_file_body(link, handle, buffer->bytes(), name);
+    std::int16_t result = send_file_body(link, handle, buffer->bytes(), remote);
     dos.close(handle);
     return result;
 }
@@ -409,6 +418,7 @@ void olink_abandon_send(Olink& link) {
 std::int16_t olink_receive_file(Olink& link, std::string_view name, const ReceiveOptions& options) {
     // The name comes from the handheld and becomes a file here: nothing but a plain name in
     // the current directory is taken.
+    link.refused_with = 0;
     if (!pc::is_83_name(name)) return kReceiveCannotOpen;
     pc::Dos& dos = link.machine.dos();
     std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
@@ -427,19 +437,24 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name, const Receiv
     if (result == kReceiveOk && options.verify) result = compare_with_remote(link, buffer->bytes(), name, temp.name());
     if (result == kReceiveOk) {
         const int r = temp.commit(name);
-        if (r == -pc::kDosAccessDenied) result = kReceiveTargetNotPlain;
-        else if (r < 0) result = kReceiveWriteFailed;
+        if (r == -pc::kDosAccessDenied)
+            result = dos.last_host_error() == EACCES ? kReceiveTargetReadOnly : kReceiveTargetNotPlain;
+        else if (r < 0)
+            result = kReceiveWriteFailed;
     }
     return result;
 }
 
 std::int16_t olink_receive_file(Olink& link, std::string_view name) { return olink_receive_file(link, name, {}); }
 
-std::int16_t olink_compare_file(Olink& link, std::string_view name) {
+std::int16_t olink_compare_file(Olink& link, std::string_view name) { return olink_compare_file(link, name, name); }
+
+std::int16_t olink_compare_file(Olink& link, std::string_view remote, std::string_view local) {
     pc::Dos& dos = link.machine.dos();
+    link.refused_with = 0;
     std::optional<pc::MemoryBlock> buffer = dos.allocate(kFileBufferSize);
     if (!buffer || buffer->size() < kFileBufferSize) return kReceiveNoBuffer;
-    return compare_with_remote(link, buffer->bytes(), name, std::string(name));
+    return compare_with_remote(link, buffer->bytes(), remote, std::string(local));
 }
 
 bool is_receive_temp_name(std::string_view name) {
@@ -471,10 +486,14 @@ std::int16_t olink_download(Olink& link, std::string_view path) {
             break;
         }
         if (got == 0) break;
-        if (!send_raw(link, buffer->bytes().first(static_cast<std::size_t>(got)))) {
-            result = kDownloadSendFailed;
-            break;
+        // In pieces, so that ESC or a signal ends even a slow download soon.
+        constexpr std::size_t kPiece = 64;
+        const std::span<const std::uint8_t> read = buffer->bytes().first(static_cast<std::size_t>(got));
+        for (std::size_t at = 0; at < read.size() && result == kDownloadOk; at += kPiece) {
+            if (stop_at_block_end(link)) result = kDownloadStopped;
+            else if (!send_raw(link, read.subspan(at, std::min(kPiece, read.size() - at)))) result = kDownloadSendFailed;
         }
+        if (result != kDownloadOk) break;
     }
     dos.close(handle);
     return result;

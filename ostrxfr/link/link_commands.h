@@ -47,11 +47,18 @@ enum ReceiveFileResult : std::int16_t {
     // Beyond any status byte of the handheld:
     kReceiveSizeMismatch = 0x100,   // more or fewer bytes came than the listing gave
     kReceiveTargetNotPlain = 0x101, // the local name is a symlink, a directory or a device
+    kReceiveTargetReadOnly = 0x102, // the local name is a read-only file
 };
+// Whether `result` of the last receive is the handheld's own status (it refused the file),
+// and not the PC's outcome of the same value.
+inline bool refused_by_handheld(const Olink& link, std::int16_t result) {
+    return link.refused_with != 0 && result == link.refused_with;
+}
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
     kDownloadOk = 0, kDownloadNoBuffer = 1, kDownloadCannotOpen = 2, kDownloadReadFailed = 3,
     kDownloadSendFailed = 4,
+    kDownloadStopped = 5,   // ESC or a signal
 };
 
 // Listing: with count 0 sends "C" and returns the number of matching entries; with a count
@@ -77,8 +84,11 @@ std::int16_t olink_set_time(Olink& link);
 // The handheld's link software leaves; always -1.
 std::int16_t olink_quit(Olink& link);
 
-// Transfers: result codes above.
+// Transfers: result codes above. A stop asked for (ESC, a signal) ends a transfer at the end
+// of the block in flight, with the handheld told, as kSendEsc or kReceiveEsc.
 std::int16_t olink_send_file(Olink& link, std::string_view name);
+// The local file `local` goes to the handheld as `remote` (a host name and its DOS name).
+std::int16_t olink_send_file(Olink& link, std::string_view local, std::string_view remote);
 // Ends a send that failed part way as ESC does (an empty frame, its final status answered
 // with EOT), so that the handheld discards the file it was taking.
 void olink_abandon_send(Olink& link);
@@ -105,6 +115,7 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name, const Receiv
 // Receives the handheld's file `name` into memory and compares it with the local file of
 // the same name: kReceiveOk, kReceiveDiffers, or a receive's failure code.
 std::int16_t olink_compare_file(Olink& link, std::string_view name);
+std::int16_t olink_compare_file(Olink& link, std::string_view remote, std::string_view local);
 std::int16_t olink_download(Olink& link, std::string_view path);
 
 // Whether `name` has the form of a receive's temporary file ("OLRX" four hex digits ".$$$").

@@ -3,6 +3,9 @@
 #include "ostrxfr/link/olink.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/io_registers.h"
 #include "pc/machine.h"
@@ -64,14 +67,24 @@ bool wait_transmitter(Olink& link, std::uint16_t ticks) {
     return true;
 }
 
-// Looked at once a tick during a wait: ESC sets `escaped` (any other key is taken and ignored).
-bool escape_this_tick(Olink& link, std::uint32_t& looked_at) {
+// Looked at once a tick during a wait: ESC asks for a stop (any other key is taken and ignored).
+void look_for_escape(Olink& link, std::uint32_t& looked_at) {
     constexpr std::uint8_t kEsc = 0x1B;
     pc::Machine& m = link.machine;
-    if (m.bios_ticks() == looked_at) return false;
+    if (m.bios_ticks() == looked_at) return;
     looked_at = m.bios_ticks();
-    if (m.keyboard().key_waiting() && m.keyboard().read_key().ascii == kEsc) link.escaped = true;
-    return link.escaped;
+    if (m.keyboard().key_waiting() && m.keyboard().read_key().ascii == kEsc && !link.stop.requested)
+        request_stop(link, 0);
+}
+
+// What the trace shows of the frame layer: each bad attempt, and the failure that ends an exchange.
+void note(Olink& link, const std::string& text) { link.machine.note_on_line(link.port.reg_data, text); }
+
+FrameResult failed(Olink& link, FrameResult r) {
+    r.ok = false;
+    link.last_failure = r;
+    note(link, std::string(r.receiving ? "receive" : "send") + " failed: " + describe_failure(r));
+    return r;
 }
 
 // Ticks left of a wait of `limit` ticks that began at `start` (0 once it is over).
@@ -87,22 +100,39 @@ std::optional<std::uint8_t> read_byte_within(Olink& link, std::uint16_t ticks, s
     return read_byte(link, std::min(ticks, left));
 }
 
-bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, std::size_t min_length,
-                        bool final) {
+// Why one attempt at receiving a frame went wrong.
+enum class BadFrame { None, NoStart, CutOff, BadSum, TooLong, TooShort };
+
+const char* bad_frame_text(BadFrame bad) {
+    switch (bad) {
+        case BadFrame::NoStart: return "not begun in 5 s";
+        case BadFrame::CutOff: return "cut off part way";
+        case BadFrame::BadSum: return "with a bad sum";
+        case BadFrame::TooLong: return "too long";
+        case BadFrame::TooShort: return "too short";
+        case BadFrame::None: break;
+    }
+    return "good";
+}
+
+FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                               std::size_t min_length, bool final) {
     LinkPortState& p = link.port;
+    FrameResult r;
+    r.receiving = true;
     p.receive_attempts = 0;
     length = 0;
     for (;;) {
-        bool good = false;
+        ++r.attempts;
+        BadFrame bad = BadFrame::NoStart;
         std::optional<std::uint8_t> byte;
         // Bytes before the start are skipped, but only for as long as a start may take.
         const std::uint32_t waiting_since = link.machine.bios_ticks();
         do {
             byte = read_byte_within(link, kTicksFrameStart, waiting_since, kTicksFrameStart);
         } while (byte && *byte != kStx);
-        if (link.escaped) return false;
-        if (!byte && final) return false;
         if (byte) {
+            bad = BadFrame::CutOff;
             const std::uint32_t started = link.machine.bios_ticks();
             std::optional<std::uint8_t> lo = read_byte(link, kTicksByte);
             std::optional<std::uint8_t> hi = lo ? read_byte(link, kTicksFrameByte) : std::nullopt;
@@ -124,18 +154,49 @@ bool receive_frame_impl(Olink& link, std::span<std::uint8_t> destination, std::u
                 }
                 std::optional<std::uint8_t> sum =
                     complete ? read_byte_within(link, kTicksFrameByte, started, limit) : std::nullopt;
-                good = sum && *sum == p.running_sum && p.received_length <= destination.size() &&
-                       p.received_length >= min_length;
+                if (sum) {
+                    bad = *sum != p.running_sum                       ? BadFrame::BadSum
+                          : p.received_length > destination.size()    ? BadFrame::TooLong
+                          : p.received_length < min_length            ? BadFrame::TooShort
+                                                                      : BadFrame::None;
+                }
             }
         }
-        if (link.escaped) return false;
-        if (good) {
-            if (!send_byte(link, final ? kEot : kAck, kTicksAnswer)) return false;
+        // A good frame is answered even when a stop is due: the handheld waits for the answer.
+        if (bad == BadFrame::None) {
+            if (!send_byte(link, final ? kEot : kAck, kTicksAnswer)) {
+                r.port_stuck = true;
+                return failed(link, r);
+            }
             length = p.received_length;
-            return true;
+            r.ok = true;
+            return r;
         }
-        if (++p.receive_attempts >= kFrameAttempts) return false;
-        if (!send_byte(link, kNak, kTicksAnswer)) return false;
+        if (stop_due(link)) {
+            r.stopped = true;
+            return failed(link, r);
+        }
+        switch (bad) {
+            case BadFrame::NoStart:
+                ++r.no_answer;
+                r.wait_ticks = kTicksFrameStart;
+                break;
+            case BadFrame::CutOff: ++r.cut_off; break;
+            case BadFrame::BadSum: ++r.bad_sum; break;
+            case BadFrame::TooLong:
+                ++r.too_long;
+                r.room = destination.size();
+                break;
+            case BadFrame::TooShort: ++r.too_short; break;
+            case BadFrame::None: break;
+        }
+        if (bad == BadFrame::NoStart && final) return failed(link, r);
+        if (++p.receive_attempts >= kFrameAttempts) return failed(link, r);
+        note(link, "receive: attempt " + std::to_string(r.attempts) + " " + bad_frame_text(bad) + ", NAK");
+        if (!send_byte(link, kNak, kTicksAnswer)) {
+            r.port_stuck = true;
+            return failed(link, r);
+        }
     }
 }
 
@@ -316,17 +377,60 @@ std::int16_t olink_swap_critical_handler(Olink& link) {
     return 0;
 }
 
-bool take_escape(Olink& link) {
-    const bool was = link.escaped;
-    link.escaped = false;
-    return was;
+void request_stop(Olink& link, int signal) {
+    // A signal's whole way out must fit the two seconds the host gives it.
+    constexpr std::uint32_t kSignalWindow = 16;
+    LinkStop& stop = link.stop;
+    if (stop.requested && (signal == 0 || stop.signal != 0)) return;
+    stop.requested = true;
+    stop.signal = signal;
+    stop.since = link.machine.bios_ticks();
+    stop.window = signal ? kSignalWindow : frame_ticks(link.port.baud, kLargestFrame);
+    note(link, signal ? "stop asked for by signal " + std::to_string(signal) : std::string("stop asked for by ESC"));
 }
 
-void discard_until_quiet(Olink& link) {
-    constexpr std::uint16_t kQuiet = 4, kMost = 18;
-    const std::uint32_t start = link.machine.bios_ticks();
-    while (read_byte_within(link, kQuiet, start, kMost)) {
+bool stop_requested(const Olink& link) { return link.stop.requested; }
+
+bool stop_due(const Olink& link) {
+    return link.stop.requested && link.machine.bios_ticks() - link.stop.since >= link.stop.window;
+}
+
+void begin_telling(Olink& link) {
+    constexpr std::uint32_t kTellEsc = 18, kTellSignal = 8;
+    if (!link.stop.requested) return;
+    link.stop.since = link.machine.bios_ticks();
+    link.stop.window = link.stop.signal ? kTellSignal : kTellEsc;
+}
+
+std::optional<LinkStop> take_stop(Olink& link) {
+    if (!link.stop.requested) return std::nullopt;
+    return std::exchange(link.stop, LinkStop{});
+}
+
+std::string describe_failure(const FrameResult& r) {
+    auto count = [](unsigned n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::vector<std::string> parts;
+    if (r.port_stuck) parts.emplace_back("the serial port did not send");
+    if (r.refused) parts.push_back("refused (NAK) " + count(r.refused, "time", "times"));
+    if (r.bad_sum) parts.push_back(count(r.bad_sum, "frame with a bad sum", "frames with a bad sum"));
+    if (r.cut_off) parts.push_back(count(r.cut_off, "frame cut off part way", "frames cut off part way"));
+    if (r.too_long)
+        parts.push_back(count(r.too_long, "frame", "frames") + " longer than the " + std::to_string(r.room) + " bytes expected");
+    if (r.too_short) parts.push_back(count(r.too_short, "frame shorter than its reply", "frames shorter than their reply"));
+    if (r.no_answer) {
+        const unsigned seconds = (r.wait_ticks * 10u + 91u) / 182u;   // ticks to whole seconds, rounded
+        std::string text = "no answer for " + std::to_string(seconds) + " s ";
+        text += r.no_answer == r.attempts ? "after " + count(r.no_answer, "try", "tries")
+                                          : "in " + std::to_string(r.no_answer) + " of " + count(r.attempts, "try", "tries");
+        parts.push_back(text);
     }
+    if (r.stopped) parts.emplace_back("stopped");
+    if (parts.empty()) return "no cause recorded";
+    std::string out = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
+    return out;
 }
 
 std::uint32_t frame_ticks(std::uint32_t baud, std::size_t length) {
@@ -341,7 +445,9 @@ std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks) {
     p.receive_countdown = ticks;
     std::uint32_t looked_at = link.machine.bios_ticks();
     while (p.head == p.tail) {
-        if (p.receive_countdown == 0 || link.escaped || escape_this_tick(link, looked_at)) return std::nullopt;
+        if (p.receive_countdown == 0) return std::nullopt;
+        look_for_escape(link, looked_at);
+        if (stop_due(link)) return std::nullopt;
         link.machine.idle();
     }
     std::uint8_t byte = p.ring[p.tail];
@@ -369,42 +475,69 @@ bool send_raw(Olink& link, std::span<const std::uint8_t> bytes, std::uint8_t* su
     return true;
 }
 
-bool send_frame(Olink& link, std::span<const std::uint8_t> data) {
+FrameResult send_frame(Olink& link, std::span<const std::uint8_t> data) {
     pc::Machine& m = link.machine;
     LinkPortState& p = link.port;
     const std::size_t length = data.size() > 0xFFFF ? 0xFFFF : data.size();
     data = data.first(length);
+    FrameResult r;
     p.send_attempts = 0;
     for (;;) {
-        if (!send_byte(link, kStx, kTicksByte)) return false;
-        if (!send_byte(link, static_cast<std::uint8_t>(length & 0xFF), kTicksByte)) return false;
-        if (!send_byte(link, static_cast<std::uint8_t>(length >> 8), kTicksByte)) return false;
+        ++r.attempts;
         std::uint8_t sum = 0;
-        if (!send_raw(link, data, &sum)) return false;
-        if (!wait_transmitter(link, kTicksByte)) return false;
+        if (!send_byte(link, kStx, kTicksByte) || !send_byte(link, static_cast<std::uint8_t>(length & 0xFF), kTicksByte) ||
+            !send_byte(link, static_cast<std::uint8_t>(length >> 8), kTicksByte) || !send_raw(link, data, &sum) ||
+            !wait_transmitter(link, kTicksByte)) {
+            r.port_stuck = true;
+            return failed(link, r);
+        }
         // Whatever arrived so far is stale: the first byte read from here on answers this frame.
         clear_ring(link);
         m.outb(p.reg_data, sum);
         // The transmitter empties by itself; the bound only keeps a dead UART from hanging us.
         p.transmit_countdown = kTicksFrameStart;
         std::uint32_t looked_at = m.bios_ticks();
-        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown && !escape_this_tick(link, looked_at)) m.idle();
+        while (!(m.inb(p.reg_lsr) & kLsrTemt) && p.transmit_countdown) {
+            look_for_escape(link, looked_at);
+            m.idle();
+        }
         const std::uint32_t sent_at = m.bios_ticks();
+        bool refused = false;
         for (;;) {
             std::optional<std::uint8_t> answer = read_byte_within(link, kTicksAnswer, sent_at, kTicksAnswerCeiling);
-            if (!answer || *answer == kNak) break;
-            if (*answer == kAck) return true;
+            if (!answer) break;
+            if (*answer == kAck) {
+                r.ok = true;
+                return r;
+            }
+            if (*answer == kNak) {
+                refused = true;
+                break;
+            }
         }
-        if (link.escaped || ++p.send_attempts >= kFrameAttempts) return false;
+        if (stop_due(link)) {
+            r.stopped = true;
+            return failed(link, r);
+        }
+        if (refused) {
+            ++r.refused;
+        } else {
+            ++r.no_answer;
+            r.wait_ticks = kTicksAnswer;
+        }
+        if (++p.send_attempts >= kFrameAttempts) return failed(link, r);
+        note(link, "send: attempt " + std::to_string(r.attempts) + (refused ? " refused (NAK)" : " not answered in 3 s") +
+                       ", sending again");
     }
 }
 
-bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length, std::size_t min_length) {
+FrameResult receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                          std::size_t min_length) {
     return receive_frame_impl(link, destination, length, min_length, false);
 }
 
-bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
-                         std::size_t min_length) {
+FrameResult receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                                std::size_t min_length) {
     return receive_frame_impl(link, destination, length, min_length, true);
 }
 

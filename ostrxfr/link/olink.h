@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "pc/cpu.h"
 
@@ -33,6 +34,8 @@ constexpr std::uint16_t kTicksFrameStart = 91; // the start of a frame
 constexpr std::uint16_t kTicksAnswerCeiling = 4 * kTicksAnswer;
 
 constexpr int kFrameAttempts = 5;
+// The longest frame the handheld sends: a data block of a receive.
+constexpr std::size_t kLargestFrame = 1024;
 constexpr std::size_t kRingSize = 256;
 
 // Speed index -> UART divisor -> baud.
@@ -75,6 +78,37 @@ struct LinkPortState {
     std::uint32_t baud = 38400;    // the speed set last, for the bound on a frame's time
 };
 
+// How a frame exchange ended: `ok`, or why it failed, counted over its attempts.
+struct FrameResult {
+    bool ok = false;
+    bool receiving = false;         // receive_frame (else send_frame)
+    std::uint8_t attempts = 0;
+    std::uint8_t no_answer = 0;     // send: no ACK or NAK in time; receive: no frame began in time
+    std::uint8_t refused = 0;       // send: answered with NAK
+    std::uint8_t cut_off = 0;       // receive: the frame stopped part way
+    std::uint8_t bad_sum = 0;       // receive
+    std::uint8_t too_long = 0;      // receive: longer than the room for it
+    std::uint8_t too_short = 0;     // receive: shorter than a reply of its kind
+    std::uint16_t wait_ticks = 0;   // what each attempt without an answer waited
+    std::size_t room = 0;           // the room a frame too long did not fit
+    bool port_stuck = false;        // the UART did not take a byte in time
+    bool stopped = false;           // ended by a stop (ESC or a signal)
+    explicit operator bool() const { return ok; }
+};
+// The cause in words, for messages and the trace: "no answer for 5 s after 5 tries",
+// "5 frames with a bad sum", "1 frame with a bad sum, no answer for 5 s in 4 of 5 tries".
+std::string describe_failure(const FrameResult& r);
+
+// A stop asked for during a session: ESC read during a wait (signal 0), or a termination
+// signal. The exchange in flight goes on for a while, so that a frame on its way is taken
+// and answered and the handheld is not left waiting; then every wait gives up at once.
+struct LinkStop {
+    bool requested = false;
+    int signal = 0;
+    std::uint32_t since = 0;    // tick of the request, or of the start of telling the handheld
+    std::uint32_t window = 0;   // ticks from `since` during which waits go on
+};
+
 // One block of a transfer that the other side has taken.
 struct BlockDone {
     bool checking = false;        // a read-back that compares, not the transfer itself
@@ -97,16 +131,26 @@ struct Olink {
     std::array<std::uint8_t, 68> command_buffer{};
     std::uint8_t spinner_index = 0;
     std::function<void(const BlockDone&)> on_block;
-    // ESC was pressed during a wait: every wait gives up at once until the caller that
-    // handles the abort takes it (take_escape).
-    bool escaped = false;
+    // Asked for and not yet taken (take_stop).
+    LinkStop stop;
+    // The last frame exchange that failed, for the message that reports it.
+    FrameResult last_failure;
+    // The status with which the handheld refused the last transfer's request (0: it took it).
+    std::uint8_t refused_with = 0;
 };
 
-// Whether ESC ended a wait since the last call; clears it.
-bool take_escape(Olink& link);
-// Lets the line fall quiet after a wait was cut short (the rest of a frame may be on its
-// way): discards what arrives until 4 ticks pass without a byte, for at most a second.
-void discard_until_quiet(Olink& link);
+// Asks the session to stop: `signal` 0 for ESC, else the termination signal. ESC lets the
+// exchange in flight go on for as long as a whole frame may take at the line's speed; a
+// signal for under a second. A signal replaces an ESC asked for before.
+void request_stop(Olink& link, int signal);
+bool stop_requested(const Olink& link);
+// Whether the time the stop leaves the exchange in flight has run out.
+bool stop_due(const Olink& link);
+// The handheld is now told of the stop (the abort request; the end of an aborted send):
+// those frames get a short time of their own, less for a signal.
+void begin_telling(Olink& link);
+// The stop asked for, if any; clears it.
+std::optional<LinkStop> take_stop(Olink& link);
 
 // The most a frame of `length` data bytes may take to arrive at `baud`, in ticks: its bytes
 // at the line's speed and half as long again (a busy host, an adapter that holds bytes
@@ -125,19 +169,21 @@ std::int16_t olink_swap_critical_handler(Olink& link);
 // error (bit 7) or when failing is allowed (bit 3), else 2 (terminate).
 std::uint8_t critical_error_answer(std::uint8_t error_info);
 
-// Frame layer (the link commands). A wait longer than a tick looks for ESC once a tick.
+// Frame layer (the link commands). A wait longer than a tick looks for ESC once a tick (ESC
+// asks for a stop), and gives up once a stop is due. A failed exchange is kept in
+// `last_failure` and its cause written into the line's trace.
 std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks);
 bool send_byte(Olink& link, std::uint8_t byte, std::uint16_t ticks);
 // Sends every byte (18 ticks each); `sum` gets the 8-bit sum of the bytes sent.
 bool send_raw(Olink& link, std::span<const std::uint8_t> bytes, std::uint8_t* sum = nullptr);
-bool send_frame(Olink& link, std::span<const std::uint8_t> data);
+FrameResult send_frame(Olink& link, std::span<const std::uint8_t> data);
 // Receives one frame into `destination`; a frame longer than the room, or shorter than
 // `min_length` (the least a reply of its kind holds), is a bad attempt (NAK). On success
 // `length` is the data length (the data ends at destination.data() + length).
-bool receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
-                   std::size_t min_length = 0);
+FrameResult receive_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                          std::size_t min_length = 0);
 // As receive_frame, but a good frame is answered with EOT and a missing start gives up at once.
-bool receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
-                         std::size_t min_length = 0);
+FrameResult receive_final_frame(Olink& link, std::span<std::uint8_t> destination, std::uint16_t& length,
+                                std::size_t min_length = 0);
 
 }  // namespace ostrxfr

@@ -43,13 +43,15 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // SIGINT, SIGTERM and SIGHUP end the run the orderly way: at the program's next wait, as a
-// DOS terminate, so every device and the terminal are put back by their owners.
+// DOS terminate, so every device and the terminal are put back by their owners; or, when
+// the program takes the signal itself (Machine::set_host_signal_handler), by the program.
 class SignalWatch {
 public:
     explicit SignalWatch(Machine& machine) : machine_(machine), pipe_({SIGINT, SIGTERM, SIGHUP}) {
         if (pipe_.ok())
             machine_.add_waitable(HostWaitable{pipe_.read_fd(), POLLIN, [this](short) {
-                                                   if (int sig = take()) terminate_process(128 + sig);
+                                                   const int sig = take();
+                                                   if (sig && !machine_.offer_host_signal(sig)) terminate_process(128 + sig);
                                                }});
     }
     ~SignalWatch() {

@@ -215,7 +215,8 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
                 "Log every byte on the serial lines, both directions, time-stamped. A *DROP* line counts received "
                 "bytes thrown away and says why: more than a few seconds of line time arrived faster than the line's "
                 "speed, or a received sentence's checksum did not match (the sentence follows, with the count so "
-                "far).",
+                "far). A *NOTE* line is the program's own remark: a frame that went wrong and why, a stop asked "
+                "for.",
                 o.trace);
 
     for (const ExtraOption& extra : info.extra) {

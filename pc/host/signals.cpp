@@ -17,6 +17,7 @@ namespace {
 constexpr int kMaxSignal = 65;
 std::atomic<int> g_pipe_for[kMaxSignal];   // write end + 1; 0 = none
 std::atomic<int> g_unhandled{0};   // termination signals caught and not yet taken
+std::atomic<int> g_first_termination{0};   // the signal whose two seconds run
 
 struct RestoreSlot {
     std::atomic<bool> used{false};
@@ -36,12 +37,18 @@ bool is_termination(int sig) { return sig == SIGINT || sig == SIGTERM || sig == 
     _exit(128 + sig);
 }
 
-void on_alarm(int) { die_now(SIGTERM); }
+// The run did not end within its two seconds: it ends as the signal that asked for it.
+void on_alarm(int) {
+    const int sig = g_first_termination.load();
+    die_now(sig ? sig : SIGTERM);
+}
 
 void on_signal(int sig) {
     int saved_errno = errno;
     if (is_termination(sig)) {
         if (g_unhandled.fetch_add(1) > 0) die_now(sig);
+        int none = 0;
+        g_first_termination.compare_exchange_strong(none, sig);
         // The program gets two seconds to end on its own way out.
         struct sigaction sa {};
         sa.sa_handler = on_alarm;
@@ -82,7 +89,10 @@ SignalPipe::~SignalPipe() {
         sigaction(signals_[i], &previous_[i], nullptr);
         g_pipe_for[signals_[i]].store(0);
     }
-    if (caught_termination_) alarm(0);   // the orderly way out has been taken
+    if (caught_termination_) {
+        alarm(0);   // the orderly way out has been taken
+        g_first_termination.store(0);
+    }
     if (fds_[0] >= 0) {
         close(fds_[0]);
         close(fds_[1]);

@@ -25,6 +25,13 @@ namespace {
 
 constexpr std::uint8_t kStx = 0x02, kEot = 0x04, kEnq = 0x05, kAck = 0x06, kNak = 0x15;
 constexpr std::int64_t kInterByteMs = 2000;     // a frame that stalls this long is bad
+// A frame must arrive within half as long again as its bytes take on the line, plus the
+// wait for one more byte: one that a dead PC left half sent is not kept alive by the bytes
+// of the next session (its probes, a second apart).
+constexpr double kFrameSlack = 1.5;
+// After a bad frame in a transfer the PC sends it again at once, or after its 3 s wait for
+// an answer when it missed ours; with nothing by then, the PC has gone.
+constexpr std::int64_t kResendWithinMs = 4000;
 constexpr std::int64_t kRepeatAfterMs = 1500;   // the PC resends about 3 s after our last byte
 constexpr std::int64_t kCommitAfterMs = 10000;  // a final status never answered still counts
 constexpr std::int64_t kTransferIdleMs = 60000; // a transfer silent this long is abandoned
@@ -106,6 +113,9 @@ struct OlnkPeer::Impl {
     std::size_t frame_length = 0;
     std::uint8_t frame_sum = 0;
     std::int64_t last_byte_ms = 0;
+    std::int64_t frame_started_ms = 0;
+    std::int64_t frame_due_ms = 0;              // the frame in progress must be complete by then
+    std::optional<std::int64_t> broken_at;      // a bad frame in a transfer, not yet sent again
 
     // Replies: the one on the line waits for ACK; the rest follow it.
     std::deque<std::vector<std::uint8_t>> replies;   // whole frames; front is on the line
@@ -236,6 +246,7 @@ struct OlnkPeer::Impl {
         drop_replies();
         end_transfer();
         parse = Parse::Idle;
+        broken_at.reset();
         last_request.clear();
     }
 
@@ -258,6 +269,8 @@ struct OlnkPeer::Impl {
             probe_at.reset();
             idle_byte(kEnq, now);
         }
+        // A frame whose time ran out before this byte is over; the byte is taken afresh.
+        if (frame_overdue(now)) frame_bad(now);
         if (parse != Parse::Idle) {
             parse_byte(b, now);
             return;
@@ -352,7 +365,18 @@ struct OlnkPeer::Impl {
             frame.clear();
             frame_sum = 0;
             last_byte_ms = now;
+            frame_started_ms = now;
+            frame_due_ms = now + frame_ms(0);
+            broken_at.reset();
         }
+    }
+
+    // What a frame of `length` data bytes may take, from its start byte.
+    std::int64_t frame_ms(std::size_t length) const {
+        return static_cast<std::int64_t>(char_ms() * static_cast<double>(length + 4) * kFrameSlack) + kInterByteMs;
+    }
+    bool frame_overdue(std::int64_t now) const {
+        return parse != Parse::Idle && (now >= last_byte_ms + kInterByteMs || now >= frame_due_ms);
     }
 
     void parse_byte(std::uint8_t b, std::int64_t now) {
@@ -365,6 +389,7 @@ struct OlnkPeer::Impl {
         case Parse::LenHi:
             frame_length |= static_cast<std::size_t>(b) << 8;
             parse = frame_length ? Parse::Data : Parse::Sum;
+            frame_due_ms = frame_started_ms + frame_ms(frame_length);
             break;
         case Parse::Data:
             frame.push_back(b);
@@ -385,6 +410,7 @@ struct OlnkPeer::Impl {
         ++stats.frames_bad;
         parse = Parse::Idle;
         send_byte(kNak, now);
+        if (mode != Mode::Command) broken_at = now;
     }
 
     void frame_good(std::int64_t now) {
@@ -719,7 +745,8 @@ struct OlnkPeer::Impl {
         std::optional<std::int64_t> t;
         auto take = [&t](std::int64_t v) { t = t ? std::min(*t, v) : v; };
         if (loading && !image.empty()) take(image_end_at + kLoaderSilenceMs);
-        if (!loading && parse != Parse::Idle) take(last_byte_ms + kInterByteMs);
+        if (!loading && parse != Parse::Idle) take(std::min(last_byte_ms + kInterByteMs, frame_due_ms));
+        if (broken_at) take(*broken_at + kResendWithinMs);
         if (probe_at) take(*probe_at + quiet_ms(3));
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus) take(drained_at + kCommitAfterMs);
         if (mode != Mode::Command) take(last_activity + kTransferIdleMs);
@@ -728,7 +755,13 @@ struct OlnkPeer::Impl {
 
     void on_wakeup(std::int64_t now) {
         if (loading && !image.empty() && now >= image_end_at + kLoaderSilenceMs) store_image();
-        if (!loading && parse != Parse::Idle && now >= last_byte_ms + kInterByteMs) frame_bad(now);
+        if (!loading && frame_overdue(now)) frame_bad(now);
+        if (broken_at && now >= *broken_at + kResendWithinMs) {
+            // The PC gave up on the transfer (or is gone): a file coming in is not kept.
+            broken_at.reset();
+            drop_replies();
+            end_transfer();
+        }
         if (probe_at && now >= *probe_at + quiet_ms(3)) probe(now);
         if (awaiting_ack && reply_kind == ReplyKind::FinalStatus && now >= drained_at + kCommitAfterMs) {
             replies.pop_front();

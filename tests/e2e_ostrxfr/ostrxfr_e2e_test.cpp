@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,39 @@ TEST_F(OstrxfrEndToEnd, FailuresGiveTheirExitCodesAndAbortEndsTheHandheld) {
     EXPECT_EQ(r.code, 29) << r.screen;
     EXPECT_NE(r.screen.find("Data transfer completed on handheld.\n"), std::string::npos) << r.screen;
     EXPECT_EQ(emu_->wait(kStartTimeoutMs).has_value(), true) << "the handheld's link software left";
+}
+
+TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
+    write_all(pc() / "A.DAT", "upper");
+    write_all(pc() / "a.dat", "lower");
+    write_all(pc() / "Dup.txt", "mixed");
+    write_all(pc() / "DUP.TXT", "UPPER");
+    write_all(pc() / "low.dat", "low");
+    const std::string pty = start_handheld();
+    ASSERT_FALSE(pty.empty());
+    const fs::path trace = root_ / "pc.trace";
+    const Result r = run(pty, {"--trace=" + trace.string(), "/TX=*.DAT", "/TX=*.TXT"});
+    EXPECT_EQ(r.code, 30) << r.screen;
+    EXPECT_NE(r.screen.find("WARNING: Transmit - a.dat skipped: it and A.DAT are one DOS name (A.DAT).\n"), std::string::npos)
+        << r.screen;
+    EXPECT_NE(r.screen.find("WARNING: Transmit - Dup.txt skipped: it and DUP.TXT are one DOS name (DUP.TXT).\n"),
+              std::string::npos)
+        << r.screen;
+    EXPECT_NE(r.screen.find("Files sent 3, received 0, skipped 2;"), std::string::npos) << r.screen;
+    EXPECT_EQ(read_all(hh() / "C" / "A.DAT"), "upper");
+    EXPECT_EQ(read_all(hh() / "C" / "DUP.TXT"), "UPPER");
+    EXPECT_EQ(read_all(hh() / "C" / "LOW.DAT"), "low");
+    // On the wire: "T" and the name as DOS gives it.
+    std::string sent;
+    std::istringstream lines(read_all(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string time, dir, hex;
+        f >> time >> dir >> hex;
+        if (dir == "TX") sent.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+    }
+    EXPECT_NE(sent.find(std::string("TLOW.DAT\0", 9)), std::string::npos);
+    EXPECT_EQ(sent.find("low.dat"), std::string::npos);
 }
 
 TEST_F(OstrxfrEndToEnd, BuiltInSimulatedHandheldServesTheSimRoot) {

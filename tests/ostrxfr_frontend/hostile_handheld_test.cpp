@@ -1,6 +1,7 @@
 // Whole runs against a handheld that misbehaves on purpose: names with terminal escapes,
 // replies that never start, frames that trickle in. Every run ends, in bounded virtual time,
-// with a failure code; ESC ends it at once; nothing the handheld names reaches the screen raw.
+// with a failure code; ESC ends it within a frame's time; nothing the handheld names reaches
+// the screen raw.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,7 +105,7 @@ TEST(HostileHandheld, NamesAndPathsArePrintedWithoutTheirControlBytes) {
     EXPECT_NE(screen.find("Path is C:\\?[2J"), std::string::npos) << screen;
 }
 
-TEST(HostileHandheld, ReplyThatNeverStartsOrTricklesEndsInBoundedTimeAndEscEndsItAtOnce) {
+TEST(HostileHandheld, ReplyThatNeverStartsOrTricklesEndsInBoundedTimeAndEscEndsItWithinAFramesTime) {
     for (Listing listing : {Listing::NeverStart, Listing::Trickle}) {
         SCOPED_TRACE(listing == Listing::NeverStart ? "never starts" : "trickles");
         {
@@ -117,7 +118,8 @@ TEST(HostileHandheld, ReplyThatNeverStartsOrTricklesEndsInBoundedTimeAndEscEndsI
             h.rig.machine.scheduler().schedule_at(10 * pc::kMicrosPerSecond,
                                                   [&h] { h.rig.machine.keyboard().push(kEscKey); });
             EXPECT_EQ(h.run({"/DIR"}), kResultUserEsc);
-            EXPECT_LT(h.seconds(), 10.5);
+            // ESC lets a frame on its way finish (at most a 1 KiB frame's time and 2 s), no more.
+            EXPECT_LT(h.seconds(), 10 + 2.5);
             EXPECT_NE(h.rig.machine.console().output().find("ERROR: User pressed ESC."), std::string::npos);
         }
     }

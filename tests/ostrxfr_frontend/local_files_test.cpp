@@ -85,6 +85,41 @@ TEST(LocalFiles, ProgramsOwnFilesAreNeitherReceivedNorSent) {
     EXPECT_EQ(rig.screen().find("OLRX"), std::string::npos) << rig.screen();
 }
 
+TEST(LocalFiles, NamesThatAreOneDosNameAreSentOnceInUpperCase) {
+    Rig rig;
+    write_file(rig.pc_dir() / "A.DAT", "upper");
+    write_file(rig.pc_dir() / "a.dat", "lower");
+    write_file(rig.pc_dir() / "b.dat", "bee");
+    write_file(rig.pc_dir() / "Dup.txt", "mixed");
+    write_file(rig.pc_dir() / "DUP.TXT", "UPPER");
+    EXPECT_EQ(rig.run({"/TX=*.DAT", "/TX=*.TXT"}), kResultSkipped);
+    // DOS finds each name once, as it sorts first here; the handheld gets names as DOS gives them.
+    EXPECT_EQ(rig.requests('T'), (std::vector<std::string>{std::string("A.DAT\0", 6), std::string("B.DAT\0", 6),
+                                                          std::string("DUP.TXT\0", 8)}));
+    const fs::path c = rig.handheld_dir() / "C";
+    EXPECT_EQ(names_in(c), (std::vector<std::string>{"A.DAT", "B.DAT", "DUP.TXT"}));
+    EXPECT_EQ(read_file(c / "A.DAT"), "upper");
+    EXPECT_EQ(read_file(c / "DUP.TXT"), "UPPER");
+    for (const char* line : {"WARNING: Transmit - a.dat skipped: it and A.DAT are one DOS name (A.DAT).\n",
+                             "WARNING: Transmit - Dup.txt skipped: it and DUP.TXT are one DOS name (DUP.TXT).\n"})
+        EXPECT_NE(rig.screen().find(line), std::string::npos) << rig.screen();
+    EXPECT_NE(rig.screen().find("Transmit b.dat "), std::string::npos) << "shown as the host names it";
+}
+
+TEST(LocalFiles, ReadOnlyTargetSaysSoAndStaysAsItIs) {
+    Rig rig;
+    write_file(rig.handheld_dir() / "C" / "RO.DAT", "new");
+    write_file(rig.pc_dir() / "RO.DAT", "kept");
+    fs::permissions(rig.pc_dir() / "RO.DAT", fs::perms::owner_read);
+    EXPECT_EQ(rig.run({"/RX=RO.DAT"}), kResultWriteFailed);
+    EXPECT_NE(rig.screen().find("ERROR: Receive - Unable to write file (RO.DAT here is read-only; left as it is)."),
+              std::string::npos)
+        << rig.screen();
+    EXPECT_EQ(read_file(rig.pc_dir() / "RO.DAT"), "kept");
+    EXPECT_FALSE(has_temporary(rig.pc_dir()));
+    fs::permissions(rig.pc_dir() / "RO.DAT", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(LocalFiles, SizeOtherThanTheListingsFailsTheFileAndKeepsTheOldCopy) {
     for (std::size_t sent : {std::size_t{300000}, std::size_t{3}}) {
         SCOPED_TRACE(sent);

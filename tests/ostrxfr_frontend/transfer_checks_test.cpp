@@ -63,6 +63,17 @@ int count_of(const std::vector<std::string>& lines, const std::string& start) {
     return n;
 }
 
+// The line of the screen that begins with `start` (empty when there is none).
+std::string line_of(const std::string& screen, const std::string& start) {
+    const std::size_t at = screen.rfind(start);
+    if (at == std::string::npos || (at > 0 && screen[at - 1] != '\n')) return {};
+    return screen.substr(at, screen.find('\n', at) - at);
+}
+
+bool ends_with(const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(Verify, ASentCopyThatDiffersIsSentAgain) {
     Rig rig;
     rig.options.verify = true;
@@ -77,6 +88,8 @@ TEST(Verify, ASentCopyThatDiffersIsSentAgain) {
     EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{
                                    "Transmit A.DAT ", "WARNING: Transmit - A.DAT differs on the handheld, sending again (repeat 1 of 3).",
                                    "Transmit A.DAT "}));
+    // The file's own line says that its copy was found the same.
+    EXPECT_TRUE(ends_with(line_of(rig.screen(), "Sent A.DAT: 3000 bytes in "), " bytes/s, verified")) << rig.screen();
 }
 
 TEST(Verify, ASentCopyThatKeepsDifferingFailsWith12AndIsDeleted) {
@@ -106,6 +119,11 @@ TEST(Verify, AReceivedFileIsReadTwiceAndReadAgainWhenTheCopiesDiffer) {
     EXPECT_EQ(rig.requests('R').size(), 4u) << "two reads, twice";
     EXPECT_EQ(read_file(rig.pc_dir() / "A.DAT"), read_file(there));
     EXPECT_EQ(count_of(rig.log_lines(), "WARNING: Receive - two copies of A.DAT differ, receiving again (repeat 1 of 3)."), 1);
+    EXPECT_TRUE(ends_with(line_of(rig.screen(), "Received A.DAT: 5000 bytes in "), " bytes/s, verified")) << rig.screen();
+    // Without --verify, the line does not say so.
+    rig.options.verify = false;
+    EXPECT_EQ(rig.run({"/RX=A.DAT"}), 0);
+    EXPECT_TRUE(ends_with(line_of(rig.screen(), "Received A.DAT: 5000 bytes in "), " bytes/s")) << rig.screen();
 }
 
 TEST(Verify, AReceiveWhoseCopiesKeepDifferingFailsWith12AndKeepsTheLocalFile) {

@@ -188,8 +188,11 @@ TEST(Listing, LineLayoutTable) {
         {' ', "TOOLONGNAME.EXT", 1, false, (23 << 9) | (3 << 5) | 14, 0, " TOOLONGNAME.        1 14/03/03 00:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_listing_line(c.mark, c.name, c.size, c.dir, c.date, c.time), c.line);
-    // A size of nine digits cannot push the line past its room.
-    EXPECT_EQ(format_listing_line(' ', "X", 123456789, false, 0, 0).size(), 37u);
+    // A size of more than eight digits pushes the date right; the whole time stays.
+    EXPECT_EQ(format_listing_line(' ', "HUGE.BIN", 123456789, false, (47 << 9) | (1 << 5) | 4, (14 << 11) | (59 << 5)),
+              " HUGE.BIN     123456789 04/01/27 14:59");
+    EXPECT_EQ(format_listing_line('*', "LONGNAME.TXT", 0xFFFFFFFF, false, 0, (23 << 11) | (59 << 5)),
+              "*LONGNAME.TXT 4294967295 00/00/80 23:59");
 }
 
 TEST(ChangeDirectory, LowerCaseDriveSelectsItAndShowsItsPath) {
@@ -326,6 +329,45 @@ TEST(Escape, AbortsAReceiveWith22AndLeavesNoFile) {
     EXPECT_EQ(rig.run({"/RX=A.DAT"}), 22);
     EXPECT_EQ(rig.screen_without_spinner(), "Receive A.DAT \nERROR: Receive - User pressed ESC. \b\n");
     EXPECT_FALSE(std::filesystem::exists(rig.pc_dir() / "A.DAT"));
+}
+
+}  // namespace
+}  // namespace ostrxfr
+
+namespace ostrxfr {
+namespace {
+
+// A termination signal the host hands to the program in the middle of a receive: the handheld
+// is told, the temporary file goes, the old copy stays, the log says so, and the run ends
+// with 128 + the signal within two seconds.
+TEST(Signals, StopAReceiveAsEscDoesAndEndWith128PlusTheSignal) {
+    struct Case { int signal; const char* line; };
+    for (const Case c : {Case{SIGINT, "ERROR: Receive - Interrupted by SIGINT."},
+                         Case{SIGTERM, "ERROR: Receive - Interrupted by SIGTERM."}}) {
+        SCOPED_TRACE(c.line);
+        ostrxfr_test::Rig rig;
+        ostrxfr_test::write_file(rig.handheld_dir() / "C" / "BIG.DAT", ostrxfr_test::blob(200000, 1));
+        ostrxfr_test::write_file(rig.pc_dir() / "BIG.DAT", "the old copy");
+        const pc::Micros at = rig.machine.now() + 3 * pc::kMicrosPerSecond;
+        bool taken = false, second_taken = true;
+        pc::Micros ended = 0;
+        rig.machine.scheduler().schedule_at(at, [&] { taken = rig.machine.offer_host_signal(c.signal); });
+        rig.tap->before_bytes = [&](std::span<const std::uint8_t>) {
+            // A second signal while the first is being seen to ends the run at once.
+            if (taken && second_taken) second_taken = rig.machine.offer_host_signal(c.signal);
+            ended = rig.machine.now();
+        };
+        EXPECT_EQ(rig.run({"/RX=BIG.DAT"}), 128 + c.signal);
+        EXPECT_TRUE(taken);
+        EXPECT_FALSE(second_taken);
+        EXPECT_LT(ended - at, 2 * pc::kMicrosPerSecond);
+        EXPECT_EQ(rig.peer->stats().requests.back(), std::vector<std::uint8_t>{0xFF}) << "the handheld was told";
+        EXPECT_EQ(ostrxfr_test::read_file(rig.pc_dir() / "BIG.DAT"), "the old copy");
+        for (const auto& e : std::filesystem::directory_iterator(rig.pc_dir()))
+            EXPECT_NE(e.path().filename().string().rfind("OLRX", 0), 0u) << "temporary file left";
+        const std::vector<std::string> log = rig.log_lines();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end());
+    }
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ TEST(ProgressText, ShowsBytesPercentRateAndTimeLeft) {
         const char* want;
     };
     const Case cases[] = {
-        {'|', false, 0, 60000, -1, "| 0/60000 0%  --- B/s  --:-- left"},
-        {'/', false, 30000, 60000, 1000, "/ 30000/60000 50%  1000 B/s  0:30 left"},
-        {'-', true, 1024, 4096, 3072, "- check 1024/4096 25%  3072 B/s  0:01 left"},
-        {'\\', false, 0, 0, -1, "\\ 0/0 100%  --- B/s  --:-- left"},
+        {'|', false, 0, 60000, -1, "| 0/60000 0%  --- B/s  --:-- left  Esc or Ctrl-C stops"},
+        {'/', false, 30000, 60000, 1000, "/ 30000/60000 50%  1000 B/s  0:30 left  Esc or Ctrl-C stops"},
+        {'-', true, 1024, 4096, 3072, "- check 1024/4096 25%  3072 B/s  0:01 left  Esc or Ctrl-C stops"},
+        {'\\', false, 0, 0, -1, "\\ 0/0 100%  --- B/s  --:-- left  Esc or Ctrl-C stops"},
         // The listing's size can be behind the file: never past 100 %.
-        {'|', false, 5000, 4000, 2000, "| 5000/5000 100%  2000 B/s  0:00 left"},
-        {'|', false, 0, 200000000, 20480, "| 0/200000000 0%  20.0 KB/s  2:42:46 left"},
+        {'|', false, 5000, 4000, 2000, "| 5000/5000 100%  2000 B/s  0:00 left  Esc or Ctrl-C stops"},
+        {'|', false, 0, 200000000, 20480, "| 0/200000000 0%  20.0 KB/s  2:42:46 left  Esc or Ctrl-C stops"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(progress_text(c.spinner, c.checking, c.done, c.total, c.rate), c.want) << c.want;

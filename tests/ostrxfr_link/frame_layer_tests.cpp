@@ -2,7 +2,11 @@
 // time-outs, the probe, speeds, and what opening and closing leave behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "link_rig.h"
+#include "pc/trace.h"
 
 namespace {
 
@@ -83,25 +87,27 @@ TEST(FrameLayer, FiveNaksMakeFiveTransmissionsAndFail) {
     LinkRig rig;
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
     peer.on_frame = [](ScriptedPeer& p, const Bytes&) { p.send({kNak}); };
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("hello"));
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer.frames.size(), 5u);
+    EXPECT_EQ(describe_failure(ok), "refused (NAK) 5 times");
 }
 
 TEST(FrameLayer, SilenceAfterAFrameIsAnAttemptToo) {
     LinkRig rig;
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("x"));
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer.frames.size(), 5u);
+    EXPECT_EQ(describe_failure(ok), "no answer for 3 s after 5 tries");
     // Five waits of 55 ticks each.
     EXPECT_GE(rig.machine.now(), pc::tick_time(5 * 54));
 }
@@ -114,7 +120,7 @@ TEST(FrameLayer, OtherBytesAfterAFrameRestartTheWait) {
         for (int i = 1; i <= 4; ++i) p.send_at(p.now() + 2000 * i, {'?'});
         p.send_at(p.now() + 9000, {kAck});
     };
-    bool ok = false;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("data"));
@@ -130,7 +136,7 @@ TEST(FrameLayer, OtherBytesWithoutEndStillEndTheWait) {
     peer.on_frame = [](ScriptedPeer& p, const Bytes&) {
         for (int i = 1; i <= 200; ++i) p.send_at(p.now() + 1000 * i, {'?'});
     };
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = send_frame(rig.link, bytes_of("data"));
@@ -146,7 +152,7 @@ TEST(FrameLayer, ReceiveSkipsGarbageBeforeStart) {
     peer.send_at(100, cat(Bytes{'x', 0x15, 0x06, 0xFF}, frame_bytes(bytes_of("hello"))));
     std::array<std::uint8_t, 16> room{};
     std::uint16_t length = 0;
-    bool ok = false;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = receive_frame(rig.link, room, length);
@@ -167,7 +173,7 @@ TEST(FrameLayer, BadFramesAreNakedAndTheFifthFailsWithoutNak) {
     };
     std::array<std::uint8_t, 16> room{};
     std::uint16_t length = 0;
-    bool ok = true;
+    FrameResult ok;
     rig.run([&] {
         rig.open();
         ok = receive_frame(rig.link, room, length);
@@ -175,6 +181,8 @@ TEST(FrameLayer, BadFramesAreNakedAndTheFifthFailsWithoutNak) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(peer.received, (Bytes{kNak, kNak, kNak, kNak}));
+    EXPECT_EQ(describe_failure(ok), "5 frames with a bad sum");
+    EXPECT_EQ(describe_failure(rig.link.last_failure), "5 frames with a bad sum");
 }
 
 TEST(FrameLayer, BadFrameThenGoodOneIsTaken) {
@@ -215,6 +223,59 @@ TEST(FrameLayer, FrameLongerThanTheRoomIsABadAttemptNotAnOverrun) {
     EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 3), bytes_of("xyz"));
     for (std::size_t i = 4; i < memory.size(); ++i) EXPECT_EQ(memory[i], 0xEE) << i;
     EXPECT_EQ(peer.received, (Bytes{kNak, kAck}));
+}
+
+TEST(FrameLayer, AFailedReceiveSaysWhyInWordsAndInTheTrace) {
+    // What the far end sends first and after each NAK, and what the failure says.
+    struct Case {
+        const char* what;
+        std::function<Bytes(int attempt)> answer;
+        std::size_t min_length;
+        const char* cause;
+    };
+    const Bytes bad_sum = [] {
+        Bytes f = frame_bytes(bytes_of("abc"));
+        f.back() ^= 0x01;
+        return f;
+    }();
+    const std::vector<Case> cases = {
+        {"silence", [](int) { return Bytes{}; }, 0, "no answer for 5 s after 5 tries"},
+        {"too long", [](int) { return frame_bytes(bytes_of("ABCDEFGHIJ")); }, 0, "5 frames longer than the 4 bytes expected"},
+        {"too short", [](int) { return frame_bytes({7}); }, 2, "5 frames shorter than their reply"},
+        {"cut off", [](int) { return Bytes{kStx, 3, 0, 'a'}; }, 0, "5 frames cut off part way"},
+        {"a bad sum, then silence", [bad_sum](int attempt) { return attempt == 1 ? bad_sum : Bytes{}; }, 0,
+         "1 frame with a bad sum, no answer for 5 s in 4 of 5 tries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkRig rig;
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* trace = ::open_memstream(&text, &size);
+        pc::TracingEndpoint traced(rig.modem.a(), rig.machine.clock(), trace);
+        rig.machine.install_uart(0, &traced);
+        auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
+        int attempt = 1;
+        peer.send_at(100, c.answer(attempt));
+        peer.on_other = [&](ScriptedPeer& p, std::uint8_t b) {
+            if (b == kNak) p.send(c.answer(++attempt));
+        };
+        std::array<std::uint8_t, 4> room{};
+        std::uint16_t length = 0;
+        FrameResult r;
+        rig.run([&] {
+            rig.open();
+            r = receive_frame(rig.link, room, length, c.min_length);
+        });
+        rig.machine.install_uart(0, &rig.modem.a());
+        std::fclose(trace);
+        const std::string traced_text(text, size);
+        std::free(text);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(describe_failure(r), c.cause);
+        EXPECT_EQ(describe_failure(rig.link.last_failure), c.cause);
+        EXPECT_NE(traced_text.find(std::string("NOTE receive failed: ") + c.cause + "\n"), std::string::npos) << traced_text;
+    }
 }
 
 TEST(FrameLayer, FinalFrameAnswersEotAndGivesUpWithoutStart) {

@@ -140,10 +140,11 @@ TEST(ReceiveFile, EscDiscardsWhatCameAndSendsTheAbortRequest) {
             return olink_receive_file(rig.link, "BIG.DAT");
         });
         EXPECT_EQ(result, kReceiveEsc);
+        // ESC is read while the "R" is answered: the abort request comes instead of the first
+        // block's.
         const auto& requests = rig.peer->stats().requests;
-        ASSERT_EQ(requests.size(), 3u);
-        EXPECT_EQ(requests[1], Bytes{0x00});
-        EXPECT_EQ(requests[2], Bytes{0xFF});
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1], Bytes{0xFF});
         if (existing) {
             EXPECT_EQ(read_host_file(rig.pc_dir.path() / "BIG.DAT"), bytes_of("mine"));
         }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "peers/olnk/olnk_files.h"
 #include "peers/olnk/olnk_peer.h"
@@ -316,6 +317,39 @@ TEST(OlnkPeer, FileComingInWhenTheHandheldStopsIsNotLeftBehind) {
         EXPECT_FALSE(fs::is_empty(root.path()));   // the part file
     }
     EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
+TEST(OlnkPeer, AFrameADeadPcLeftHalfSentEndsInTimeAndTheNextSessionIsAnswered) {
+    // The PC was killed 100 bytes into a block of a file coming in; a new session probes
+    // once a second (a probe, then the search at every speed), or nothing comes at all.
+    for (bool probes : {true, false}) {
+        SCOPED_TRACE(probes ? "probes a second apart" : "silence");
+        TempDir root;
+        Harness h(config_for(root.path()));
+        EXPECT_EQ(h.ask(request('T', "NEW.TXT")), Bytes{0});
+        Bytes block = frame(Bytes(256, 'x'));
+        block.resize(100);
+        h.out.clear();
+        h.feed(block);
+        const std::int64_t killed = h.now;
+        std::optional<std::int64_t> answered;
+        for (int i = 0; i < 6 && !answered; ++i) {
+            h.advance(1000);
+            if (!probes) continue;
+            h.out.clear();
+            h.feed({kEnq});
+            h.advance(50);
+            if (!h.out.empty() && h.out.back() == kAck) answered = h.now - killed;
+        }
+        if (probes) {
+            // The frame's time (1.5 times its line time and 2 s) is over by the third probe.
+            ASSERT_TRUE(answered.has_value());
+            EXPECT_LE(*answered, 3200);
+        } else {
+            h.advance(5000);
+        }
+        EXPECT_TRUE(fs::is_empty(root.path())) << "the part file goes with the abandoned transfer";
+    }
 }
 
 TEST(OlnkFaults, ListParses) {

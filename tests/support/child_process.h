@@ -78,6 +78,10 @@ public:
     void terminate() {
         if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
     }
+    // Ends it with no way out of its own (SIGKILL).
+    void kill_now() {
+        if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+    }
     const std::string& output() const { return output_; }
     bool started() const { return pid_ > 0; }
 
