@@ -141,8 +141,6 @@ void App::explain_no_connection() {
                      "speed it expects (/BAUD=); ostrxfr --list-ports lists this PC's serial ports.\n");
 }
 
-namespace {
-
 const char* signal_name(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";
@@ -151,8 +149,6 @@ const char* signal_name(int signal) {
         default: return "a signal";
     }
 }
-
-}  // namespace
 
 ResultCode App::end_of_stop(ResultCode result, bool reported) {
     const std::optional<LinkStop> stop = take_stop(link);

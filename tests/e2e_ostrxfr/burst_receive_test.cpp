@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "e2e_files.h"
 
 #include <unistd.h>
 
@@ -26,38 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kOlnkEmu = fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu";
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& p, const std::string& s) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-// What the PC sent in a trace: each run of TX lines between received bytes.
-std::vector<std::string> transmitted_runs(const std::string& trace) {
-    std::vector<std::string> runs;
-    bool in_run = false;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string time, dir, hex;
-        f >> time >> dir >> hex;
-        if (dir != "TX") {
-            in_run = false;
-            continue;
-        }
-        if (!in_run) runs.emplace_back();
-        in_run = true;
-        runs.back().push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-    }
-    return runs;
-}
+using namespace e2e;
 
 TEST(BurstReceive, SlowHostTakesEveryBurstFrameWithoutNak) {
     if (!fs::exists(kOlnkEmu)) GTEST_SKIP() << "olnk-emu not built";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "e2e_files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,28 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace e2e;
 using Clock = std::chrono::steady_clock;
-
-const fs::path kOstrxfr = fs::path(BINARY_ROOT) / "ostrxfr" / "ostrxfr";
-const fs::path kOlnkEmu = fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu";
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kRunTimeoutMs = 60000;
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& p, const std::string& s) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-std::string blob(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
-    return s;
-}
 
 // A program with its terminal on a pty of the test's: what it writes is read back, keys are
 // typed into it (Ctrl-C there is the terminal's SIGINT), and `in_child` runs before it starts.
@@ -112,27 +93,6 @@ private:
     std::string output_;
     std::optional<int> status_;
 };
-
-// The bytes the PC sent in a trace, one string per run of TX lines between other lines.
-std::vector<std::string> transmitted_runs(const std::string& trace) {
-    std::vector<std::string> runs;
-    bool in_run = false;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string time, dir, hex;
-        f >> time >> dir >> hex;
-        if (dir == "NOTE") continue;
-        if (dir != "TX") {
-            in_run = false;
-            continue;
-        }
-        if (!in_run) runs.emplace_back();
-        in_run = true;
-        runs.back().push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-    }
-    return runs;
-}
 
 bool any_in(const fs::path& dir, const std::function<bool(const std::string&)>& matches) {
     for (const auto& e : fs::directory_iterator(dir))

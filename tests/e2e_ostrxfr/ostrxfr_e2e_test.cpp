@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "e2e_files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,29 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kOstrxfr = fs::path(BINARY_ROOT) / "ostrxfr" / "ostrxfr";
-const fs::path kOlnkEmu = fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu";
-
-// Bounds on real time, so a broken build fails instead of hanging.
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kRunTimeoutMs = 60000;
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& p, const std::string& s) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-std::string blob(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
-    return s;
-}
+using namespace e2e;
 
 using e2e::Child;
 
