@@ -20,6 +20,7 @@
 #include "pc/host/data_paths.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
+#include "pc/host/posix_files.h"
 #include "pc/host/timer_slack.h"
 #include "pc/machine.h"
 #include "peers/olnk/olnk_peer.h"
@@ -36,18 +37,6 @@ std::string own_handheld_folder() {
     return data.empty() ? std::string() : data + "/handheld";
 }
 
-// True when `path` can be written; a file made only to find out is removed again.
-bool writable_file(const std::string& path, int& err) {
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) {
-        err = errno;
-        return false;
-    }
-    std::fclose(f);
-    if (!existed) ::unlink(path.c_str());
-    return true;
-}
 
 // The folder --comN=sim serves: --sim-root, else this user's own copy of the sample handheld
 // (made on first use), so what a run sends or deletes never touches the sample. Throws when
@@ -188,7 +177,7 @@ int main(int argc, char** argv) {
     auto program = [exe_folder, &run_options](pc::Machine& machine, const std::vector<std::string>& args) {
         if (run_options.log_file && !run_options.log_file->empty()) {
             int err = 0;
-            if (!writable_file(*run_options.log_file, err)) {
+            if (!pc::host::can_write_file(*run_options.log_file, err)) {
                 std::fprintf(stderr, "ostrxfr: cannot write the log %s: %s\n", run_options.log_file->c_str(),
                              std::strerror(err));
                 return pc::host::kExitIoError;

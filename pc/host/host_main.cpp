@@ -107,18 +107,6 @@ std::optional<std::string> read_file(const std::string& path) {
     return s.str();
 }
 
-// True when `path` can be written; a file made only to find out is removed again.
-bool writable(const std::string& path, int& err) {
-    bool existed = access(path.c_str(), F_OK) == 0;
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) {
-        err = errno;
-        return false;
-    }
-    std::fclose(f);
-    if (!existed) unlink(path.c_str());
-    return true;
-}
 
 }  // namespace
 
@@ -166,9 +154,9 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         if (!script) return fail("key script " + o.keys_file + ": " + error, kExitUsage);
     }
     int err = 0;
-    if (!o.screenshot.empty() && !writable(o.screenshot, err))
+    if (!o.screenshot.empty() && !can_write_file(o.screenshot, err))
         return fail("cannot write the screenshot " + o.screenshot + ": " + std::strerror(err), kExitIoError);
-    if (!o.dump_text.empty() && !writable(o.dump_text, err))
+    if (!o.dump_text.empty() && !can_write_file(o.dump_text, err))
         return fail("cannot write the text dump " + o.dump_text + ": " + std::strerror(err), kExitIoError);
     std::unique_ptr<SpeakerLog> speaker_log;
     auto speaker_log_failed = std::make_shared<bool>(false);

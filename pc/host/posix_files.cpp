@@ -9,11 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/dos.h"
 
 namespace pc::host {
+
+bool can_write_file(const std::string& path, int& err) {
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) {
+        err = errno;
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) ::unlink(path.c_str());
+    return true;
+}
 
 namespace {
 

@@ -1,8 +1,14 @@
 // The DOS services' file access on Linux: POSIX calls, errno mapped to DOS error codes.
 #pragma once
+#include <string>
+
 #include "pc/host_files.h"
 
 namespace pc::host {
+
+// True when `path` can be written (an output file the run will make); a file made only to find
+// out is removed again. Else `err` is why.
+bool can_write_file(const std::string& path, int& err);
 
 class PosixFiles final : public HostFiles {
 public:
