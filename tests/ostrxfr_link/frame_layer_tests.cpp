@@ -14,10 +14,6 @@ using namespace link_test;
 using namespace ostrxfr;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A far end that acknowledges every frame and answers it with `reply` (if any).
 ScriptedPeer& answering(LinkRig& rig, std::function<std::optional<Bytes>(const Bytes&)> reply) {

@@ -29,6 +29,12 @@ inline std::vector<std::uint8_t> frame_bytes(const std::vector<std::uint8_t>& da
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
+// `a` followed by `b`.
+inline std::vector<std::uint8_t> cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // A far end driven by the test: records every byte, sees the PC's frames, answers as told,
 // and can send bytes at set times.
 class ScriptedPeer final : public pc::PeerCore {

@@ -13,10 +13,6 @@ using namespace link_test;
 using namespace ostrxfr;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // How the stop comes: the ESC key, or a signal the host hands to the program.
 struct How {
