@@ -1,9 +1,19 @@
 // A pass-through endpoint that logs every byte with its direction and time.
 #include "pc/trace.h"
 
+#include <string>
+
 namespace pc {
 
 namespace {
+// One line of the trace: its time, then `text`.
+void log_line(std::FILE* out, Micros now, std::string_view text) {
+    if (!out) return;
+    std::fprintf(out, "%lld.%06lld %.*s\n", static_cast<long long>(now / kMicrosPerSecond),
+                 static_cast<long long>(now % kMicrosPerSecond), static_cast<int>(text.size()), text.data());
+    std::fflush(out);
+}
+
 void log_byte(std::FILE* out, Micros now, const char* dir, std::uint8_t byte, bool framing_error) {
     if (!out) return;
     char shown = (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte) : '.';
@@ -45,12 +55,7 @@ void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
 bool TracingEndpoint::holds_unread() const { return sink_ && sink_->holds_unread(); }
 
 void TracingEndpoint::log_drop(std::uint64_t count, std::string_view what) {
-    if (!out_) return;
-    const Micros now = clock_.now();
-    std::fprintf(out_, "%lld.%06lld DROP %llu %.*s\n", static_cast<long long>(now / kMicrosPerSecond),
-                 static_cast<long long>(now % kMicrosPerSecond), static_cast<unsigned long long>(count),
-                 static_cast<int>(what.size()), what.data());
-    std::fflush(out_);
+    if (out_) log_line(out_, clock_.now(), "DROP " + std::to_string(count) + " " + std::string(what));
 }
 
 void TracingEndpoint::line_dropped(std::uint64_t count) {
@@ -69,11 +74,7 @@ void TracingEndpoint::discard_input() { inner_.discard_input(); }
 
 void TracingEndpoint::note(std::string_view text) {
     inner_.note(text);
-    if (!out_) return;
-    const Micros now = clock_.now();
-    std::fprintf(out_, "%lld.%06lld NOTE %.*s\n", static_cast<long long>(now / kMicrosPerSecond),
-                 static_cast<long long>(now % kMicrosPerSecond), static_cast<int>(text.size()), text.data());
-    std::fflush(out_);
+    if (out_) log_line(out_, clock_.now(), "NOTE " + std::string(text));
 }
 
 void TracingEndpoint::finish() {

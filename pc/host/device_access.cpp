@@ -7,17 +7,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pc::host {
 namespace {
 
-std::string user_name(uid_t uid) {
+// A user's name and primary group, from the password database.
+struct Account {
+    std::string name;
+    gid_t group = 0;
+};
+
+std::optional<Account> account(uid_t uid) {
     std::vector<char> buf(4096);
     passwd pw{};
     passwd* found = nullptr;
-    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found) return found->pw_name;
-    return std::to_string(uid);
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+    return Account{found->pw_name, found->pw_gid};
 }
 
 // The group's name, and whether the user `me` (name, primary group) is a member of it.
@@ -44,18 +52,15 @@ std::optional<DeviceAccess> read_device_access(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     DeviceAccess a;
-    a.owner = user_name(st.st_uid);
+    const std::optional<Account> owner = account(st.st_uid);
+    a.owner = owner ? owner->name : std::to_string(st.st_uid);
     a.owner_is_root = st.st_uid == 0;
     a.group_is_root = st.st_gid == 0;
     a.mode = st.st_mode & 0777u;
-    const uid_t me = getuid();
-    std::vector<char> buf(4096);
-    passwd pw{};
-    passwd* found = nullptr;
-    const bool known = getpwuid_r(me, &pw, buf.data(), buf.size(), &found) == 0 && found;
+    const std::optional<Account> me = account(getuid());
     bool listed = false;
-    a.group = group_name(st.st_gid, known ? found->pw_name : "", known ? found->pw_gid : getgid(), listed);
-    a.listed_in_group = known && listed;
+    a.group = group_name(st.st_gid, me ? me->name : "", me ? me->group : getgid(), listed);
+    a.listed_in_group = me && listed;
     return a;
 }
 

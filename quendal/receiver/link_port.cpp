@@ -60,7 +60,7 @@ void LinkPort::link_set_line() {
     {
         InterruptsOff off(machine_);
         machine_.outb(res_.base + pc::kLcr, pc::kLcrDlab);
-        machine_.outw(res_.base + pc::kRbrThrDll, speed_select == 0 ? 12 : 6);
+        machine_.outw(res_.base + pc::kRbrThrDll, divisor());
         machine_.outb(res_.base + pc::kLcr, pc::kLcr8N1);
         mcr_shadow |= kMcrOut2;
         write_shadow();

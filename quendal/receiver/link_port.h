@@ -50,6 +50,9 @@ public:
 
     std::int16_t com_port_index = 1;
     std::int16_t speed_select = 0;     // 0: 9600 baud, else 19200
+    // The speed `speed_select` gives, and the UART divisor that makes it.
+    int baud() const { return speed_select == 0 ? 9600 : 19200; }
+    std::uint16_t divisor() const { return static_cast<std::uint16_t>(115200 / baud()); }
     std::uint8_t mcr_shadow = 0;
     std::int16_t rts_held_off = 1;
 

@@ -325,9 +325,8 @@ namespace {
 void say_no_answer(ScreenContext& app) {
     const std::string com = "COM" + std::to_string(app.com_port_index + 1);
     const std::string device = app.machine.serial_line_name(rx(app).link().resources().base);
-    const int baud = rx(app).link().speed_select == 0 ? 9600 : 19200;
     std::string text = "\n" + std::string(msg(app, message::kResetFailed1)) + " " + msg(app, message::kResetFailed2) + "\n";
-    text += "  " + com + (device.empty() ? "" : " is " + device + ",") + " at " + std::to_string(baud) +
+    text += "  " + com + (device.empty() ? "" : " is " + device + ",") + " at " + std::to_string(rx(app).link().baud()) +
             " baud, 8N1, RTS/CTS.\n";
     text += "  Check the cable, and that the receiver is powered on. --com" + std::to_string(app.com_port_index + 1) +
             "=DEVICE takes another port; --list-ports lists this host's ports.\n";
