@@ -34,7 +34,15 @@ TEST(CommandLine, HelpFitsEightyColumnsAndListsWhatApplies) {
         const Ran help = run(program, {"--help"});
         EXPECT_EQ(help.status, 0) << program;
         std::istringstream lines(help.output);
-        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << program << ": " << line;
+        // Only a word no wrap can break (the default folder's path, as long as the tree it is
+        // in) may stand past the width, alone on its line.
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t text = line.find_first_not_of(' ');
+            const bool one_word = text != std::string::npos && line.find(' ', text) == std::string::npos;
+            if (!one_word) {
+                EXPECT_LE(line.size(), 79u) << program << ": " << line;
+            }
+        }
         const bool has_display = program == kQuendal;
         for (const char* option : {"--display=", "--screenshot=", "--dump-text="})
             EXPECT_EQ(help.output.find(option) != std::string::npos, has_display) << program << " " << option;
