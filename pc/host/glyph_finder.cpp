@@ -1,0 +1,217 @@
+#include "pc/host/glyph_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+
+namespace pc::host {
+namespace {
+
+constexpr int kBytesPerRow = Surface::kWidth / 8;
+constexpr int kNearDistance = 2;   // pixels a glyph beside a line may differ by
+constexpr int kShortLine = 2;      // finds in a line that may be a picture's
+constexpr int kThinInk = 10;       // pixels: a short line of thinner glyphs ('_', '-', '.') is a picture's
+constexpr int kLineBlanks = 2;     // blank windows a line runs across (spaces between words)
+constexpr int kNearInk = 6;        // pixels of ink (or of background) a window needs for that
+using Bits = std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>;
+
+// The eight pixels of row `y` from `x` on, leftmost in the top bit.
+std::uint8_t row_byte(const Bits& bits, int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + x / 8);
+    const int shift = x % 8;
+    unsigned v = static_cast<unsigned>(bits[at]) << 8;
+    if (shift && x / 8 + 1 < kBytesPerRow) v |= bits[at + 1];
+    return static_cast<std::uint8_t>(v >> (8 - shift));
+}
+
+// The 8 x 8 window at (x, y), top row in the top byte.
+std::uint64_t window(const Bits& bits, int x, int y) {
+    std::uint64_t key = 0;
+    for (int r = 0; r < 8; ++r) key = key << 8 | row_byte(bits, x, y + r);
+    return key;
+}
+
+std::uint64_t glyph_key(const std::array<std::uint8_t, 8>& rows) {
+    std::uint64_t key = 0;
+    for (std::uint8_t r : rows) key = key << 8 | r;
+    return key;
+}
+
+bool printable_ascii(int code) { return code > 0x20 && code < 0x7F; }
+
+// Whether the window's ink runs on past one of its edges, two pixels or more: a glyph of a
+// short line is then a piece of a larger picture that happens to look like one (the top of a
+// bar as '|'). A rule or a frame running into a glyph's side touches it at one pixel.
+bool runs_on(const Surface& s, int x, int y) {
+    int up = 0, below = 0, left = 0, right = 0;
+    for (int d = 0; d < 8; ++d) {
+        up += s.pixel(x + d, y) && s.pixel(x + d, y - 1);
+        below += s.pixel(x + d, y + 7) && s.pixel(x + d, y + 8);
+        left += s.pixel(x, y + d) && s.pixel(x - 1, y + d);
+        right += s.pixel(x + 7, y + d) && s.pixel(x + 8, y + d);
+    }
+    return std::max({up, below, left, right}) >= 2;
+}
+
+}  // namespace
+
+bool is_character_code(std::uint8_t code, const std::bitset<256>& pictograms) {
+    if (pictograms[code]) return false;
+    if (code == 0 || code == 0x20 || code == 0xFF) return false;   // blanks
+    return code < 0xB0 || code > 0xDF;                              // shades, box drawing, blocks
+}
+
+void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms) {
+    font_ = font;
+    pictograms_ = pictograms;
+    table_.fill(Slot{});
+    // Where two codes share a glyph: printable ASCII first, then the lowest code; a plain
+    // glyph before an inverted one.
+    std::array<int, 256> order{};
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(), [](int c) { return printable_ascii(c); });
+    for (bool inverted : {false, true})
+        for (int code : order) {
+            const auto c = static_cast<std::uint8_t>(code);
+            if (!is_character_code(c, pictograms)) continue;
+            std::uint64_t key = glyph_key(font[c]);
+            if (inverted) key = ~key;
+            if (key == 0 || key == ~std::uint64_t{0}) continue;
+            std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % kSlots;
+            while (table_[at].used && table_[at].key != key) at = (at + 1) % kSlots;
+            if (table_[at].used) continue;
+            table_[at] = Slot{key, c, inverted, true};
+        }
+    indexed_ = true;
+    seen_valid_ = false;
+}
+
+const GlyphFinder::Slot* GlyphFinder::lookup(std::uint64_t key) const {
+    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % kSlots;; at = (at + 1) % kSlots) {
+        if (!table_[at].used) return nullptr;
+        if (table_[at].key == key) return &table_[at];
+    }
+}
+
+void GlyphFinder::match_row(const Surface& surface, int y) {
+    const Bits& bits = surface.bits();
+    std::vector<FoundGlyph>& out = candidates_[static_cast<std::size_t>(y)];
+    out.clear();
+    // Which byte columns of the eight rows hold any ink: a window over none is blank.
+    std::array<bool, kBytesPerRow + 1> inked{};
+    for (int c = 0; c < kBytesPerRow; ++c)
+        for (int r = 0; r < 8 && !inked[static_cast<std::size_t>(c)]; ++r)
+            inked[static_cast<std::size_t>(c)] = bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)] != 0;
+    for (int x = 0; x < kWindowColumns; ++x) {
+        const std::size_t c = static_cast<std::size_t>(x / 8);
+        if (!inked[c] && (x % 8 == 0 || !inked[c + 1])) continue;
+        const std::uint64_t key = window(bits, x, y);
+        if (key == 0 || key == ~std::uint64_t{0}) continue;
+        if (const Slot* s = lookup(key)) out.push_back(FoundGlyph{x, y, s->code, s->inverted});
+    }
+}
+
+void GlyphFinder::settle(const Surface& surface) {
+    std::vector<FoundGlyph> all;
+    for (const auto& row : candidates_) all.insert(all.end(), row.begin(), row.end());
+    // Where each find stands, to count the finds of its line.
+    std::vector<std::int16_t> at(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), -1);
+    const auto place = [](int x, int y) { return static_cast<std::size_t>(y * Surface::kWidth + x); };
+    for (std::size_t i = 0; i < all.size(); ++i) at[place(all[i].x, all[i].y)] = static_cast<std::int16_t>(i);
+    const auto found_at = [&](int x, int y) { return x >= 0 && x < kWindowColumns && at[place(x, y)] >= 0; };
+    // The finds of each one's line: eight pixels apart on its row, across up to two blanks.
+    const Bits& bits = surface.bits();
+    const auto line_from = [&](int x, int y, int step) {
+        int n = 0;
+        for (int blanks = 0; x >= 0 && x < kWindowColumns; x += step) {
+            if (found_at(x, y)) {
+                ++n;
+                blanks = 0;
+            } else if (window(bits, x, y) != 0 || ++blanks > kLineBlanks) {
+                break;
+            }
+        }
+        return n;
+    };
+    std::vector<int> line(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        line[i] = 1 + line_from(all[i].x - 8, all[i].y, -8) + line_from(all[i].x + 8, all[i].y, 8);
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (line[a] != line[b]) return line[a] > line[b];
+        const bool pa = printable_ascii(all[a].code), pb = printable_ascii(all[b].code);
+        if (pa != pb) return pa;
+        if (all[a].inverted != all[b].inverted) return !all[a].inverted;
+        return all[a].y != all[b].y ? all[a].y < all[b].y : all[a].x < all[b].x;
+    });
+    std::vector<bool> taken(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), false);
+    const auto free_at = [&](int x, int y) {
+        if (x < 0 || x >= kWindowColumns) return false;
+        for (int dy = 0; dy < 8; ++dy)
+            for (int dx = 0; dx < 8; ++dx)
+                if (taken[place(x + dx, y + dy)]) return false;
+        return true;
+    };
+    const auto take = [&](const FoundGlyph& g) {
+        for (int dy = 0; dy < 8; ++dy)
+            for (int dx = 0; dx < 8; ++dx) taken[place(g.x + dx, g.y + dy)] = true;
+        found_.push_back(g);
+    };
+    // A highlight covers whole cells: the inverted blanks beside an inverted glyph are its own,
+    // taken with it before a chance match across them.
+    const auto take_highlight = [&](const FoundGlyph g) {
+        for (int step : {-8, 8})
+            for (int x = g.x + step; free_at(x, g.y) && window(bits, x, g.y) == ~std::uint64_t{0}; x += step)
+                take(FoundGlyph{x, g.y, ' ', true});
+    };
+    found_.clear();
+    for (std::size_t i : order) {
+        const FoundGlyph& g = all[i];
+        if (line[i] <= kShortLine && !g.inverted && runs_on(surface, g.x, g.y)) continue;
+        if (line[i] <= kShortLine && !g.inverted && std::popcount(glyph_key(font_[g.code])) < kThinInk) continue;
+        if (!free_at(g.x, g.y)) continue;
+        take(g);
+        if (g.inverted) take_highlight(g);
+    }
+    // A line's end may carry a stray pixel (a title's rule is drawn up to its first glyph's
+    // first column): a window beside a line within two pixels of a glyph reads as that glyph.
+    const std::size_t exact = found_.size();
+    for (std::size_t i = 0; i < exact; ++i)
+        for (int step : {-8, 8}) {
+            const int x = found_[i].x + step, y = found_[i].y;
+            if (!free_at(x, y)) continue;
+            const std::uint64_t key = window(bits, x, y);
+            if (std::popcount(key) < kNearInk || std::popcount(~key) < kNearInk) continue;
+            const Slot* best = nullptr;
+            int best_distance = kNearDistance + 1;
+            for (const Slot& slot : table_)
+                if (slot.used && std::popcount(slot.key ^ key) < best_distance) {
+                    best = &slot;
+                    best_distance = std::popcount(slot.key ^ key);
+                }
+            if (best) take(FoundGlyph{x, y, best->code, best->inverted});
+        }
+    for (std::size_t i = exact; i < found_.size(); ++i)
+        if (found_[i].inverted && found_[i].code != ' ') take_highlight(found_[i]);
+}
+
+const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const FontRows& font,
+                                                 const std::bitset<256>& pictograms) {
+    if (!indexed_ || pictograms != pictograms_ || font != font_) index(font, pictograms);
+    const Bits& bits = surface.bits();
+    if (seen_valid_ && bits == seen_) return found_;
+    std::array<bool, Surface::kHeight> changed{};
+    for (int y = 0; y < Surface::kHeight; ++y)
+        changed[static_cast<std::size_t>(y)] =
+            !seen_valid_ || std::memcmp(bits.data() + y * kBytesPerRow, seen_.data() + y * kBytesPerRow, kBytesPerRow) != 0;
+    for (int y = 0; y < kWindowRows; ++y)
+        if (std::any_of(changed.begin() + y, changed.begin() + y + 8, [](bool c) { return c; })) match_row(surface, y);
+    seen_ = bits;
+    seen_valid_ = true;
+    settle(surface);
+    return found_;
+}
+
+}  // namespace pc::host

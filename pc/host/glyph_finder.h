@@ -1,0 +1,57 @@
+// The program's text found on the surface at any pixel offset: every 8 x 8 window that is a
+// character's glyph of the program's font, or the glyph inverted (a highlight), wherever the
+// program put it. Overlapping finds are settled for the longest line (characters eight pixels
+// apart on one row), so a line is never cut by a chance match across two of its glyphs.
+#pragma once
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "pc/video.h"
+
+namespace pc::host {
+
+struct FoundGlyph {
+    int x, y;            // top-left pixel
+    std::uint8_t code;   // ' ' for an inverted blank next to an inverted glyph (a highlight's rest)
+    bool inverted;
+};
+
+// The codes read as characters: none of the pictograms, blanks, shades, blocks or box-drawing
+// pieces (lines and bars are pictures, frames are drawn apart).
+bool is_character_code(std::uint8_t code, const std::bitset<256>& pictograms);
+
+class GlyphFinder {
+public:
+    // The glyphs on `surface`, none overlapping, in no particular order. Only the rows of
+    // windows whose pixels changed since the last call are matched again.
+    const std::vector<FoundGlyph>& find(const Surface& surface, const FontRows& font, const std::bitset<256>& pictograms);
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint8_t code = 0;
+        bool inverted = false;
+        bool used = false;
+    };
+    static constexpr int kWindowRows = Surface::kHeight - 7;
+    static constexpr int kWindowColumns = Surface::kWidth - 7;
+    static constexpr std::size_t kSlots = 1024;   // twice the most keys (every glyph and its inverse)
+
+    void index(const FontRows& font, const std::bitset<256>& pictograms);
+    const Slot* lookup(std::uint64_t key) const;
+    void match_row(const Surface& surface, int y);
+    void settle(const Surface& surface);
+
+    FontRows font_{};
+    std::bitset<256> pictograms_;
+    bool indexed_ = false;
+    std::array<Slot, kSlots> table_{};
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> seen_{};   // the surface last matched
+    bool seen_valid_ = false;
+    std::array<std::vector<FoundGlyph>, kWindowRows> candidates_;   // by window top row
+    std::vector<FoundGlyph> found_;
+};
+
+}  // namespace pc::host
