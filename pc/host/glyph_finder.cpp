@@ -54,6 +54,16 @@ bool runs_on(const Surface& s, int x, int y) {
     return std::max({up, below, left, right}) >= 2;
 }
 
+// Whether a straight line runs through the window: ink on both sides of one row or one
+// column carried on past both edges (a frame's edge read as '_', a bar's side as '|').
+bool crossed_by_line(const Surface& s, int x, int y) {
+    for (int d = 0; d < 8; ++d) {
+        if (s.pixel(x - 1, y + d) && s.pixel(x, y + d) && s.pixel(x + 7, y + d) && s.pixel(x + 8, y + d)) return true;
+        if (s.pixel(x + d, y - 1) && s.pixel(x + d, y) && s.pixel(x + d, y + 7) && s.pixel(x + d, y + 8)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_character_code(std::uint8_t code, const std::bitset<256>& pictograms) {
@@ -171,6 +181,7 @@ void GlyphFinder::settle(const Surface& surface) {
         const FoundGlyph& g = all[i];
         if (line[i] <= kShortLine && !g.inverted && runs_on(surface, g.x, g.y)) continue;
         if (line[i] <= kShortLine && !g.inverted && std::popcount(glyph_key(font_[g.code])) < kThinInk) continue;
+        if (!g.inverted && crossed_by_line(surface, g.x, g.y)) continue;
         if (!free_at(g.x, g.y)) continue;
         take(g);
         if (g.inverted) take_highlight(g);
@@ -195,6 +206,19 @@ void GlyphFinder::settle(const Surface& surface) {
         }
     for (std::size_t i = exact; i < found_.size(); ++i)
         if (found_[i].inverted && found_[i].code != ' ') take_highlight(found_[i]);
+    // The blanks between the words of a line are its spaces.
+    const std::size_t words = found_.size();
+    for (std::size_t i = 0; i < words; ++i) {
+        const int y = found_[i].y;
+        int x = found_[i].x + 8;
+        int blanks = 0;
+        while (blanks < kLineBlanks && free_at(x + 8 * blanks, y) && window(bits, x + 8 * blanks, y) == 0) ++blanks;
+        const int next = x + 8 * blanks;
+        if (blanks == 0 || next >= kWindowColumns) continue;
+        const bool more = std::any_of(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(words),
+                                      [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
+        for (int k = 0; more && k < blanks; ++k) take(FoundGlyph{x + 8 * k, y, ' ', false});
+    }
 }
 
 const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const FontRows& font,

@@ -6,7 +6,7 @@
 namespace pc::host {
 namespace {
 
-constexpr int kMinLine = 4;         // pixels: a shorter rule is a picture's
+constexpr int kMinLine = 8;         // pixels: a shorter rule is a picture's
 constexpr int kMinFrameWide = 12;   // pixels across and down a frame, borders included
 constexpr int kMinFrameHigh = 7;
 
@@ -84,7 +84,9 @@ std::vector<FoundFrame> take_frames(Pixels& p) {
             if (!p.ink(x1, y1) || !p.edge(x1 + 1, y1) || !p.edge(x1, y1 + 1))
                 continue;
             int right = x1, y2 = y1;
-            while (right + 1 < Surface::kWidth && p.edge(right + 1, y1)) ++right;
+            // A box's title lies over its top edge, blanks between its words too.
+            for (int x = right + 1; x < Surface::kWidth && x - right <= 9; ++x)
+                if (p.edge(x, y1)) right = x;
             while (y2 + 1 < Surface::kHeight && p.edge(x1, y2 + 1)) ++y2;
             if (y2 - y1 + 1 < kMinFrameHigh || right - x1 + 1 < kMinFrameWide) continue;
             const std::optional<FoundFrame> f = frame_from(p, x1, y1, right, y2);
@@ -130,7 +132,8 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
                                                 const FontRows* font, const std::bitset<256>& pictograms) {
     const CellGeometry g = geometry(mode);
     const auto cell_index = [&](int col, int row) { return static_cast<std::size_t>(row * g.columns + col); };
-    enum class Held : std::uint8_t { Free, Character, Beside };   // what took a cell
+    // What took a cell: a character, a cell beside it on its row, one below it.
+    enum class Held : std::uint8_t { Free, Character, Beside, Below };
     std::vector<Held> held(static_cast<std::size_t>(g.columns * g.rows), Held::Free);
     cells_.assign(held.size(), DrawnCell::of(" "));
     Pixels p{surface};
@@ -152,8 +155,8 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
                 for (int c = col; c < col + 8 / g.pixels_wide && c < g.columns; ++c) {
                     const std::size_t at = cell_index(c, r);
                     const bool first = r == row && c == col;
-                    if (held[at] == Held::Character || (!first && held[at] == Held::Beside)) continue;
-                    held[at] = first ? Held::Character : Held::Beside;
+                    if (held[at] == Held::Character || (!first && held[at] != Held::Free)) continue;
+                    held[at] = first ? Held::Character : r == row ? Held::Beside : Held::Below;
                     cells_[at] = first ? *shown : DrawnCell::of(" ");
                     cells_[at].reverse = f.inverted;
                 }
@@ -189,10 +192,12 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
             if (held[at] == Held::Character) continue;
             const DrawnCell picture = cell_picture(p.rest, charset, col * g.pixels_wide, row * g.pixels_high, g.pixels_wide,
                                                    g.pixels_high);
-            if (held[at] == Held::Beside) {
+            const std::uint8_t ways = frame_ways[at] ? frame_ways[at] : rule_ways[at];
+            if (ways && held[at] != Held::Beside) {
+                // A frame's edge under a title shows below it, never between its characters.
+                cells_[at] = line_cell(ways, charset);
+            } else if (held[at] != Held::Free) {
                 if (picture.text() != " ") cells_[at] = picture;   // ink beside a glyph's own pixels
-            } else if (frame_ways[at] || rule_ways[at]) {
-                cells_[at] = line_cell(frame_ways[at] ? frame_ways[at] : rule_ways[at], charset);
             } else {
                 cells_[at] = picture;
             }
