@@ -206,8 +206,11 @@ std::vector<Video::ShownText> Video::shown_texts() const {
     if (!text_font_) return out;
     for (const NotedText& t : noted_) {
         ShownText shown{t.x, t.y, t.codes, std::string(t.codes.size(), '0')};
+        // Whole on the surface, with some ink, and no pictogram among the characters.
         bool whole = t.y >= 0 && t.y + 8 <= Surface::kHeight && t.x >= 0 &&
-                     t.x + 8 * static_cast<int>(t.codes.size()) <= Surface::kWidth;
+                     t.x + 8 * static_cast<int>(t.codes.size()) <= Surface::kWidth &&
+                     t.codes.find_first_not_of(' ') != std::string::npos &&
+                     std::none_of(t.codes.begin(), t.codes.end(), [&](char c) { return pictograms_[static_cast<std::uint8_t>(c)]; });
         for (std::size_t i = 0; whole && i < t.codes.size(); ++i) {
             const auto& glyph = (*text_font_)[static_cast<std::uint8_t>(t.codes[i])];
             bool plain = true, inverted = true;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc/host/cell_art.h"
+#include "pc/host/display_choice.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/key_script.h"
 #include "pc/host/lazy_com_port.h"
@@ -256,25 +257,21 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     std::unique_ptr<RawKeys> raw_keys;
     std::string held_output;   // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
-    std::string display = o.display;
-    if (display == "auto")
-        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    // auto: the window when a display server answers, else the terminal.
+    std::string display = o.display == "auto" ? "window" : o.display;
     if (display == "window") {
         WindowSettings ws;
         ws.scale = o.scale;
         ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
         ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
-        window = Window::open(machine, ws, error);
+        window = o.display == "auto" ? open_window_if_answering(machine, ws) : Window::open(machine, ws, error);
         if (!window && o.display == "window") return fail("cannot open a window: " + error, kExitUnavailable);
-        if (!window) {
-            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
-                         error.c_str());
-            display = "terminal";
-        }
+        if (!window) display = "terminal";
     }
     if (window) {
         if (!script) keys = window.get();
     } else if (display == "terminal") {
+        if (o.display == "terminal" && !terminal_can_show(error)) return fail(error, kExitUnavailable);
         terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
         if (!terminal && !error.empty()) return fail(error, kExitUnavailable);
     }
