@@ -76,6 +76,7 @@ void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms
     font_ = font;
     pictograms_ = pictograms;
     table_.fill(Slot{});
+    for (auto& seen : row_seen_) seen.reset();
     // Where two codes share a glyph: printable ASCII first, then the lowest code; a plain
     // glyph before an inverted one.
     std::array<int, 256> order{};
@@ -92,7 +93,10 @@ void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms
             while (table_[at].used && table_[at].key != key) at = (at + 1) % kSlots;
             if (table_[at].used) continue;
             table_[at] = Slot{key, c, inverted, true};
+            for (int r = 0; r < 8; ++r) row_seen_[static_cast<std::size_t>(r)].set(static_cast<std::size_t>((key >> (56 - 8 * r)) & 0xFF));
         }
+    for (int code = 0; code < 256; ++code)
+        ink_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(std::popcount(glyph_key(font[static_cast<std::size_t>(code)])));
     indexed_ = true;
     seen_valid_ = false;
 }
@@ -104,29 +108,63 @@ const GlyphFinder::Slot* GlyphFinder::lookup(std::uint64_t key) const {
     }
 }
 
-void GlyphFinder::match_row(const Surface& surface, int y) {
+void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns) {
     const Bits& bits = surface.bits();
+    // The windows over a changed byte column are matched again, the others kept.
+    const auto dirty = [columns](int x) { return ((columns >> (x / 8)) | (columns >> ((x + 7) / 8))) & 1u; };
     std::vector<FoundGlyph>& out = candidates_[static_cast<std::size_t>(y)];
-    out.clear();
-    // Which byte columns of the eight rows hold any ink: a window over none is blank.
-    std::array<bool, kBytesPerRow + 1> inked{};
-    for (int c = 0; c < kBytesPerRow; ++c)
-        for (int r = 0; r < 8 && !inked[static_cast<std::size_t>(c)]; ++r)
-            inked[static_cast<std::size_t>(c)] = bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)] != 0;
+    std::vector<int> before, after;   // the xs of the windows matched again, as they were and now
+    for (const FoundGlyph& f : out)
+        if (dirty(f.x)) before.push_back(f.x * 512 + f.code * 2 + f.inverted);
+    std::erase_if(out, [&](const FoundGlyph& f) { return dirty(f.x); });
+    // Which byte columns of the eight rows hold any ink, and which are all ink: a window over
+    // none is blank, one over all solid (a bar's inside).
+    std::array<bool, kBytesPerRow + 1> inked{}, solid{};
+    for (int c = 0; c < kBytesPerRow; ++c) {
+        std::uint8_t any = 0, all = 0xFF;
+        for (int r = 0; r < 8; ++r) {
+            const std::uint8_t b = bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)];
+            any |= b;
+            all &= b;
+        }
+        inked[static_cast<std::size_t>(c)] = any != 0;
+        solid[static_cast<std::size_t>(c)] = all == 0xFF;
+    }
     for (int x = 0; x < kWindowColumns; ++x) {
+        if (!dirty(x)) {
+            // On to the first window over the next changed byte column.
+            const std::uint32_t ahead = columns >> (x / 8 + 1);
+            if (!ahead) break;
+            x = std::max(x, 8 * (x / 8 + 1 + std::countr_zero(ahead)) - 8);
+            continue;
+        }
         const std::size_t c = static_cast<std::size_t>(x / 8);
         if (!inked[c] && (x % 8 == 0 || !inked[c + 1])) continue;
-        const std::uint64_t key = window(bits, x, y);
-        if (key == 0 || key == ~std::uint64_t{0}) continue;
-        if (const Slot* s = lookup(key)) out.push_back(FoundGlyph{x, y, s->code, s->inverted});
+        if (solid[c] && (x % 8 == 0 || solid[c + 1])) continue;
+        std::uint64_t key = 0;
+        bool possible = true;
+        for (int r = 0; possible && r < 8; ++r) {
+            const std::uint8_t row = row_byte(bits, x, y + r);
+            possible = row_seen_[static_cast<std::size_t>(r)][row];
+            key = key << 8 | row;
+        }
+        if (!possible || key == 0 || key == ~std::uint64_t{0}) continue;
+        if (const Slot* s = lookup(key)) {
+            out.push_back(FoundGlyph{x, y, s->code, s->inverted});
+            after.push_back(x * 512 + s->code * 2 + s->inverted);
+        }
     }
+    std::sort(before.begin(), before.end());
+    if (before != after) candidates_changed_ = true;
 }
 
 void GlyphFinder::settle(const Surface& surface) {
     std::vector<FoundGlyph> all;
     for (const auto& row : candidates_) all.insert(all.end(), row.begin(), row.end());
     // Where each find stands, to count the finds of its line.
-    std::vector<std::int16_t> at(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), -1);
+    // Kept from settling to settling, all -1 and 0 between: only the places used are reset.
+    std::vector<std::int16_t>& at = at_;
+    if (at.empty()) at.assign(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), -1);
     const auto place = [](int x, int y) { return static_cast<std::size_t>(y * Surface::kWidth + x); };
     for (std::size_t i = 0; i < all.size(); ++i) at[place(all[i].x, all[i].y)] = static_cast<std::int16_t>(i);
     const auto found_at = [&](int x, int y) { return x >= 0 && x < kWindowColumns && at[place(x, y)] >= 0; };
@@ -156,7 +194,8 @@ void GlyphFinder::settle(const Surface& surface) {
         if (all[a].inverted != all[b].inverted) return !all[a].inverted;
         return all[a].y != all[b].y ? all[a].y < all[b].y : all[a].x < all[b].x;
     });
-    std::vector<bool> taken(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), false);
+    std::vector<std::uint8_t>& taken = taken_;
+    if (taken.empty()) taken.assign(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), 0);
     const auto free_at = [&](int x, int y) {
         if (x < 0 || x >= kWindowColumns) return false;
         for (int dy = 0; dy < 8; ++dy)
@@ -166,7 +205,7 @@ void GlyphFinder::settle(const Surface& surface) {
     };
     const auto take = [&](const FoundGlyph& g) {
         for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) taken[place(g.x + dx, g.y + dy)] = true;
+            for (int dx = 0; dx < 8; ++dx) taken[place(g.x + dx, g.y + dy)] = 1;
         found_.push_back(g);
     };
     // A highlight covers whole cells: the inverted blanks beside an inverted glyph are its own,
@@ -180,29 +219,26 @@ void GlyphFinder::settle(const Surface& surface) {
     for (std::size_t i : order) {
         const FoundGlyph& g = all[i];
         if (line[i] <= kShortLine && !g.inverted && runs_on(surface, g.x, g.y)) continue;
-        if (line[i] <= kShortLine && !g.inverted && std::popcount(glyph_key(font_[g.code])) < kThinInk) continue;
+        if (line[i] <= kShortLine && !g.inverted && ink_[g.code] < kThinInk) continue;
         if (!g.inverted && crossed_by_line(surface, g.x, g.y)) continue;
         if (!free_at(g.x, g.y)) continue;
         take(g);
         if (g.inverted) take_highlight(g);
     }
     // A line's end may carry a stray pixel (a title's rule is drawn up to its first glyph's
-    // first column): a window beside a line within two pixels of a glyph reads as that glyph.
+    // first column): a window beside a line one pixel off a glyph reads as that glyph.
     const std::size_t exact = found_.size();
     for (std::size_t i = 0; i < exact; ++i)
         for (int step : {-8, 8}) {
             const int x = found_[i].x + step, y = found_[i].y;
             if (!free_at(x, y)) continue;
             const std::uint64_t key = window(bits, x, y);
-            if (std::popcount(key) < kNearInk || std::popcount(~key) < kNearInk) continue;
-            const Slot* best = nullptr;
-            int best_distance = kNearDistance + 1;
-            for (const Slot& slot : table_)
-                if (slot.used && std::popcount(slot.key ^ key) < best_distance) {
-                    best = &slot;
-                    best_distance = std::popcount(slot.key ^ key);
+            if (key == 0 || key == ~std::uint64_t{0}) continue;
+            for (int bit = 0; bit < 64; ++bit)
+                if (const Slot* near = lookup(key ^ (std::uint64_t{1} << bit)); near && ink_[near->code] >= kNearInk) {
+                    take(FoundGlyph{x, y, near->code, near->inverted});
+                    break;
                 }
-            if (best) take(FoundGlyph{x, y, best->code, best->inverted});
         }
     for (std::size_t i = exact; i < found_.size(); ++i)
         if (found_[i].inverted && found_[i].code != ' ') take_highlight(found_[i]);
@@ -219,22 +255,51 @@ void GlyphFinder::settle(const Surface& surface) {
                                       [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
         for (int k = 0; more && k < blanks; ++k) take(FoundGlyph{x + 8 * k, y, ' ', false});
     }
+    for (const FoundGlyph& f : all) at[place(f.x, f.y)] = -1;
+    for (const FoundGlyph& g : found_)
+        for (int dy = 0; dy < 8; ++dy) std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(place(g.x, g.y + dy)), 8, std::uint8_t{0});
 }
 
 const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const FontRows& font,
                                                  const std::bitset<256>& pictograms) {
     if (!indexed_ || pictograms != pictograms_ || font != font_) index(font, pictograms);
     const Bits& bits = surface.bits();
+    found_other_ = false;
     if (seen_valid_ && bits == seen_) return found_;
-    std::array<bool, Surface::kHeight> changed{};
-    for (int y = 0; y < Surface::kHeight; ++y)
-        changed[static_cast<std::size_t>(y)] =
-            !seen_valid_ || std::memcmp(bits.data() + y * kBytesPerRow, seen_.data() + y * kBytesPerRow, kBytesPerRow) != 0;
-    for (int y = 0; y < kWindowRows; ++y)
-        if (std::any_of(changed.begin() + y, changed.begin() + y + 8, [](bool c) { return c; })) match_row(surface, y);
+    // The byte columns of each row that changed since the last look (all, the first time).
+    std::array<std::uint32_t, Surface::kHeight> changed{};
+    for (int y = 0; y < Surface::kHeight; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y * kBytesPerRow);
+        if (seen_valid_ && std::memcmp(bits.data() + row, seen_.data() + row, kBytesPerRow) == 0) continue;
+        for (int c = 0; c < kBytesPerRow; ++c)
+            if (!seen_valid_ || bits[row + static_cast<std::size_t>(c)] != seen_[row + static_cast<std::size_t>(c)])
+                changed[static_cast<std::size_t>(y)] |= 1u << c;
+    }
+    candidates_changed_ = !seen_valid_;
+    for (int y = 0; y < kWindowRows; ++y) {
+        std::uint32_t columns = 0;
+        for (int r = 0; r < 8; ++r) columns |= changed[static_cast<std::size_t>(y + r)];
+        if (columns) match_row(surface, y, columns);
+    }
     seen_ = bits;
     seen_valid_ = true;
+    // The same matches, and no change near any (where settling looks: the windows of its
+    // line and the pixels around it): the glyphs are those found last time.
+    bool near = false;
+    for (int y = 0; y < Surface::kHeight && !near; ++y) near = (changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]) != 0;
+    if (!candidates_changed_ && !near) return found_;
+    const std::vector<FoundGlyph> before = found_;
     settle(surface);
+    found_other_ = found_ != before;
+    near_.fill(0);
+    for (const auto& row : candidates_)
+        for (const FoundGlyph& f : row) {
+            const int c1 = std::max(0, (f.x - 8 * (kLineBlanks + 1) - 1) / 8);
+            const int c2 = std::min(kBytesPerRow - 1, (f.x + 8 * (kLineBlanks + 2)) / 8);
+            std::uint32_t columns = 0;
+            for (int c = c1; c <= c2; ++c) columns |= 1u << c;
+            for (int y = std::max(0, f.y - 1); y <= std::min(Surface::kHeight - 1, f.y + 8); ++y) near_[static_cast<std::size_t>(y)] |= columns;
+        }
     return found_;
 }
 

@@ -14,8 +14,9 @@ namespace pc::host {
 
 struct FoundGlyph {
     int x, y;            // top-left pixel
-    std::uint8_t code;   // ' ' for an inverted blank next to an inverted glyph (a highlight's rest)
+    std::uint8_t code;   // ' ' for a blank between the words of a line or beside a highlighted glyph
     bool inverted;
+    friend bool operator==(const FoundGlyph&, const FoundGlyph&) = default;
 };
 
 // The codes read as characters: none of the pictograms, blanks, shades, blocks or box-drawing
@@ -27,6 +28,8 @@ public:
     // The glyphs on `surface`, none overlapping, in no particular order. Only the rows of
     // windows whose pixels changed since the last call are matched again.
     const std::vector<FoundGlyph>& find(const Surface& surface, const FontRows& font, const std::bitset<256>& pictograms);
+    // Whether the last find found other glyphs than the one before it.
+    bool found_other() const { return found_other_; }
 
 private:
     struct Slot {
@@ -41,17 +44,24 @@ private:
 
     void index(const FontRows& font, const std::bitset<256>& pictograms);
     const Slot* lookup(std::uint64_t key) const;
-    void match_row(const Surface& surface, int y);
+    void match_row(const Surface& surface, int y, std::uint32_t columns);
     void settle(const Surface& surface);
 
     FontRows font_{};
     std::bitset<256> pictograms_;
     bool indexed_ = false;
     std::array<Slot, kSlots> table_{};
+    std::array<std::uint8_t, 256> ink_{};  // pixels of ink of each code's glyph
+    std::array<std::bitset<256>, 8> row_seen_;   // the bytes each row of some glyph has, to pass over a window early
+    std::vector<std::int16_t> at_;        // settling: the find at each pixel, -1 for none
+    std::vector<std::uint8_t> taken_;     // settling: pixels a glyph took
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> seen_{};   // the surface last matched
     bool seen_valid_ = false;
     std::array<std::vector<FoundGlyph>, kWindowRows> candidates_;   // by window top row
     std::vector<FoundGlyph> found_;
+    bool candidates_changed_ = false;   // since the last settling
+    bool found_other_ = true;
+    std::array<std::uint32_t, Surface::kHeight> near_{};   // per pixel row, the byte columns settling looks at
 };
 
 }  // namespace pc::host
