@@ -159,8 +159,11 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
 }
 
 void GlyphFinder::settle(const Surface& surface) {
+    // Every match but those a straight line runs through.
     std::vector<FoundGlyph> all;
-    for (const auto& row : candidates_) all.insert(all.end(), row.begin(), row.end());
+    for (const auto& row : candidates_)
+        for (const FoundGlyph& f : row)
+            if (f.inverted || !crossed_by_line(surface, f.x, f.y)) all.push_back(f);
     // Where each find stands, to count the finds of its line.
     // Kept from settling to settling, all -1 and 0 between: only the places used are reset.
     std::vector<std::int16_t>& at = at_;
@@ -220,7 +223,6 @@ void GlyphFinder::settle(const Surface& surface) {
         const FoundGlyph& g = all[i];
         if (line[i] <= kShortLine && !g.inverted && runs_on(surface, g.x, g.y)) continue;
         if (line[i] <= kShortLine && !g.inverted && ink_[g.code] < kThinInk) continue;
-        if (!g.inverted && crossed_by_line(surface, g.x, g.y)) continue;
         if (!free_at(g.x, g.y)) continue;
         take(g);
         if (g.inverted) take_highlight(g);
