@@ -1,8 +1,8 @@
 // The terminal presenter's cost per frame: host time to turn a full 240 x 64 screen (quendal's
-// font, every character cell holding a glyph or a picture) into terminal cells, per mode; and
-// one band of it, all a frame converts when only one strip of the screen changed (the clock
-// on the home screen). A frame is drawn at most 30 times a second and only when the screen
-// changed.
+// font, every character cell holding a glyph or a picture) into terminal cells, per mode, as
+// a new presentation does (at a resize); and one band of a pixel mode, all a frame converts
+// when only one strip of the screen changed (the clock on the home screen). A frame is drawn
+// at most 30 times a second and only when the screen changed.
 //
 // And, in one run, the work the terminal does for a minute of quendal's channel bars screen
 // (the frames recorded from quendal against the simulated receiver's moving sky, on the
@@ -182,7 +182,6 @@ BENCHMARK_CAPTURE(render, text_unicode, CellMode::Text, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_small_unicode, CellMode::TextSmall, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_ascii, CellMode::Text, Charset::Ascii);
 BENCHMARK_CAPTURE(render_one_band, quadrants, CellMode::Quadrants, Charset::Unicode);
-BENCHMARK_CAPTURE(render_one_band, text_unicode, CellMode::Text, Charset::Unicode);
 BENCHMARK(channel_bars_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(channel_bars_quadrants)->Unit(benchmark::kMillisecond);
 
