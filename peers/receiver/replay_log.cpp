@@ -163,9 +163,28 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
     std::stable_sort(events.begin(), events.end(), [](const TraceEvent& a, const TraceEvent& b) { return a.t_us < b.t_us; });
 
     const std::int64_t char_us = log.format.char_time();
+    // Whose answer a receiver line is: the command last sent when its first byte came.
+    struct Owner {
+        std::string key;
+        std::size_t index;
+        std::int64_t since;   // the command's end
+    };
+    std::optional<Owner> current;
     std::string command;            // the program's bytes since its last line end
-    std::optional<std::int64_t> answering_since;   // end of the command being answered
-    ReplayAnswer* answer = nullptr;
+    std::string line;               // the receiver's bytes since its last line end
+    std::optional<Owner> line_owner;
+    std::int64_t line_end = 0;
+    const auto put_line = [&] {
+        if (line.empty()) return;
+        // The time is that of the last byte: the first went out a character time per byte before.
+        const std::int64_t start = line_end - static_cast<std::int64_t>(line.size()) * char_us;
+        std::vector<ReplayChunk>& into = line_owner ? log.answers[line_owner->key][line_owner->index] : log.free;
+        const std::int64_t at = std::max<std::int64_t>(line_owner ? start - line_owner->since : start, 0);
+        // A host that read a burst at once stamps its lines close together; they still go out
+        // in the order recorded.
+        into.push_back({into.empty() ? at : std::max(at, into.back().at_us), std::move(line)});
+        line.clear();
+    };
     for (TraceEvent& e : events) {
         if (!e.from_receiver) {
             // A command may be written in pieces; it is sent once its line end is.
@@ -176,20 +195,21 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
                 log.commands.push_back(key);
                 auto& list = log.answers[key];
                 list.emplace_back();
-                answer = &list.back();
-                answering_since = e.t_us;
+                current = Owner{key, list.size() - 1, e.t_us};
                 command.clear();
             }
             continue;
         }
-        // The time is that of the last byte: the first went out a character time per byte before.
-        const std::int64_t start = e.t_us - static_cast<std::int64_t>(e.bytes.size()) * char_us;
-        if (!answer) {
-            log.free.push_back({std::max<std::int64_t>(start, 0), std::move(e.bytes)});
-        } else {
-            answer->push_back({std::max<std::int64_t>(start - *answering_since, 0), std::move(e.bytes)});
+        // A receiver line written in pieces is sent whole, as part of what was being answered
+        // when it began.
+        for (char c : e.bytes) {
+            if (line.empty()) line_owner = current;
+            line.push_back(c);
+            line_end = e.t_us;
+            if (c == '\n') put_line();
         }
     }
+    put_line();
     if (!command.empty()) {
         // The program's last bytes never met a line end: a command all the same.
         const std::string key = command_key(command);

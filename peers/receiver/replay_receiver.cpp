@@ -57,7 +57,7 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
     }
     for (std::uint8_t b : bytes) {
         if (b == '\n') {
-            if (!line_overflow_) handle_command(command_key(line_), now_ms);
+            if (!line_overflow_) handle_command(line_ + "\n", now_ms);
             line_.clear();
             line_overflow_ = false;
         } else if (line_.size() >= kMaxLine) {
@@ -69,8 +69,9 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
     pump();
 }
 
-void ReplayReceiver::handle_command(const std::string& key, std::int64_t now_ms) {
-    received_.push_back(key);
+void ReplayReceiver::handle_command(std::string line, std::int64_t now_ms) {
+    const std::string key = command_key(line);
+    received_.push_back(std::move(line));
     const auto found = log_.answers.find(key);
     if (found == log_.answers.end() || found->second.empty()) {
         unanswered_.push_back(key);

@@ -36,15 +36,16 @@ public:
     void on_wakeup(std::int64_t now_ms) override;
     void on_output_drained(std::int64_t now_ms) override;
 
-    // What tests read: every command received (line end cut off), and those left unanswered.
-    const std::vector<std::string>& received() const { return received_; }
+    // What tests read: every line received as it came (its line end included), and the
+    // commands left unanswered.
+    const std::vector<std::string>& received_lines() const { return received_; }
     const std::vector<std::string>& unanswered() const { return unanswered_; }
 
 private:
     void on_attached() override;
     void start_free(std::int64_t now_ms);
     void schedule(const std::vector<ReplayChunk>& chunks, std::int64_t from_ms);
-    void handle_command(const std::string& key, std::int64_t now_ms);
+    void handle_command(std::string line, std::int64_t now_ms);
     void pump();
 
     ReplayLog log_;
