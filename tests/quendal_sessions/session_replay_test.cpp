@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,13 +126,22 @@ std::vector<std::string> replay_session(const std::string& name, std::string& er
         pc::host::parse_key_script(read_all(kSessions / (name + ".keys")), error);
     if (!script) return {};
 
+    // The PC's clock starts where the recorded run's did ("# pc clock: SECONDS" in the header):
+    // what the program sends from it (the receiver's clock when the receiver has none) is then
+    // the same.
+    std::int64_t clock = 1700000000;
+    for (const std::string& line : split_lines(read_all(kSessions / (name + ".trace")))) {
+        if (!line.starts_with("#")) break;
+        if (line.starts_with("# pc clock: ")) clock = std::atoll(line.c_str() + 12);
+    }
+
     ScratchDrive drive;
     TraceFile trace;
     pc::Machine machine;
     machine.set_time_limit(3600 * pc::kMicrosPerSecond);
     machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', drive.path.string());
-    machine.dos().set_start_time(1700000000);
+    machine.dos().set_start_time(clock);
     machine.console().capture(true);
     machine.video().set_text_font(quendal::program_font());
 
