@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/host/exit_status.h"
 #include "pc/host/option_table.h"
@@ -39,7 +40,8 @@ private:
 
 struct Run {
     peers::olnk::OlnkConfig config;
-    std::string device, trace;
+    std::string device;
+    pc::host::PeerTrace trace;
     bool burst = false;
 };
 
@@ -108,7 +110,12 @@ pc::host::OptionTable option_table(Run& run) {
         return "";
     };
     v.push_back(std::move(faults));
-    text("trace", "FILE", "every byte on the line, both directions, time-stamped", run.trace);
+    text("trace", "FILE", "every frame and control byte on the line, one a line, time-stamped ('-': stderr)",
+         run.trace.file)
+        ->details = "Every frame and control byte on the line, both directions, one a line, time-stamped, with the "
+                    "line's events, to _FILE_; _-_ for standard error. The format is ostrxfr's *--trace* (see "
+                    "*ostrxfr*(1), *TRACE FORMAT*), with the port named *LINE* and *TX* what this handheld sends.";
+    text("trace-bytes", "FILE", "every byte on the line, one a line, time-stamped", run.trace.bytes_file);
     OptionEntry burst{"burst", "", "write each frame in one write() instead of paced per character"};
     burst.details =
         "Each frame goes to the device in one write(), as a USB adapter hands data over in bursts, instead of one "
@@ -140,5 +147,7 @@ int main(int argc, char** argv) {
 
     peers::olnk::OlnkPeer peer(config);
     LeaveOnQuit core(peer);
+    run.trace.form = pc::TraceForm::kFrames;
+    run.trace.header = pc::trace_header("olnk-emu", std::vector<std::string>(argv + 1, argv + argc));
     return pc::host::run_peer(core, run.device, run.trace, config.loader ? 2400 : config.baud, run.burst);
 }

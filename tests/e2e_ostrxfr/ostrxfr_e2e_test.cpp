@@ -182,16 +182,19 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
     EXPECT_EQ(read_all(hh() / "C" / "A.DAT"), "upper");
     EXPECT_EQ(read_all(hh() / "C" / "DUP.TXT"), "UPPER");
     EXPECT_EQ(read_all(hh() / "C" / "LOW.DAT"), "low");
-    // On the wire: "T" and the name as DOS gives it.
+    // On the wire: "T" and the name as DOS gives it; each frame one line of the trace.
     std::string sent;
+    int frames = 0;
     std::istringstream lines(read_all(trace));
     for (std::string line; std::getline(lines, line);) {
-        std::istringstream f(line);
-        std::string time, dir, hex;
-        f >> time >> dir >> hex;
-        if (dir == "TX") sent.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+        const TraceLine t = parse_trace_line(line);
+        if (t.what != "FRAME") continue;
+        ++frames;
+        EXPECT_TRUE(t.sum_ok) << line;
+        if (t.dir == "TX") sent += t.bytes.substr(3, t.bytes.size() - 4) + '|';
     }
-    EXPECT_NE(sent.find(std::string("TLOW.DAT\0", 9)), std::string::npos);
+    EXPECT_GT(frames, 10);
+    EXPECT_NE(sent.find(std::string("|TLOW.DAT\0|", 11)), std::string::npos) << "one frame";
     EXPECT_EQ(sent.find("low.dat"), std::string::npos);
 }
 
