@@ -210,8 +210,9 @@ void ReplayHandheld::take(std::vector<std::uint8_t> sent, std::int64_t now_ms) {
     while (k < items.size() && !(items[k].from_pc && items[k].bytes == sent)) ++k;
     if (k == items.size()) {
         ++unanswered_;
-        log_("no answer recorded for " + describe_item(sent) +
-             (cursor_ >= items.size() ? " (the recording has ended)" : " (left unanswered)"));
+        const bool ended = std::none_of(items.begin() + static_cast<std::ptrdiff_t>(cursor_), items.end(),
+                                        [](const RecordedItem& i) { return i.from_pc; });
+        log_("no answer recorded for " + describe_item(sent) + (ended ? " (the recording has ended)" : " (left unanswered)"));
         return;
     }
     std::size_t skipped = 0;
@@ -226,7 +227,7 @@ void ReplayHandheld::take(std::vector<std::uint8_t> sent, std::int64_t now_ms) {
 }
 
 // The handheld's items from `from` up to the PC's next, each as long after `now_ms` as it came
-// after `base_us` in the recording, less the time its own bytes take on the line.
+// after `base_us` in the recording (over the speed-up), less the time its own bytes take on the line.
 void ReplayHandheld::schedule_after(std::size_t from, std::int64_t base_us, std::int64_t now_ms) {
     const auto& items = recording_.items;
     std::uint32_t baud = format_.baud;
@@ -234,7 +235,7 @@ void ReplayHandheld::schedule_after(std::size_t from, std::int64_t base_us, std:
         const RecordedItem& item = items[i];
         const double line_us = item.bytes.size() * 10.0 * 1e6 / std::max<std::uint32_t>(baud, 1);
         if (item.format) baud = item.format->baud;
-        const double pause_us = std::max(0.0, static_cast<double>(item.at_us - base_us) - line_us) / speed_;
+        const double pause_us = std::max(0.0, static_cast<double>(item.at_us - base_us) / speed_ - line_us);
         const std::int64_t due = std::max(now_ms + static_cast<std::int64_t>(pause_us / 1000), last_due_ms_);
         last_due_ms_ = due;
         steps_.push_back({due, i});
