@@ -84,6 +84,7 @@ ostrxfr::ProgramPaths program_paths(const std::string& exe_folder, pc::Dos& dos)
 
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
+    info.trace_form = pc::TraceForm::kFrames;   // the handheld line carries frames
     info.name = "ostrxfr";
     info.version = SUITE_VERSION;
     info.summary = "Moves files to and from the handheld over a serial cable.";

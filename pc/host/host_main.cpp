@@ -26,6 +26,7 @@
 #include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
 #include "pc/host/terminal_bell.h"
+#include "pc/host/trace_files.h"
 #include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -33,14 +34,6 @@
 
 namespace pc::host {
 namespace {
-
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // SIGINT, SIGTERM and SIGHUP end the run the orderly way: at the program's next wait, as a
 // DOS terminate, so every device and the terminal are put back by their owners; or, when
@@ -165,11 +158,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         if (!speaker_log)
             return fail("cannot write the speaker log " + o.speaker_log + ": " + std::strerror(errno), kExitIoError);
     }
-    FilePtr trace;
-    if (!o.trace.empty()) {
-        trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
-    }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::optional<TraceFiles> traces =
+        TraceFiles::open(o.trace, o.trace_bytes, info.trace_form, trace_header(info.name, arguments), error);
+    if (!traces) return fail(error, kExitIoError);
 
     Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
     Dos& dos = machine.dos();
@@ -225,11 +217,11 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         } else {
             // A default device: opened on the program's first access to the port, so a default
             // port that the program never uses need not exist.
-            machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
+            machine.adopt(std::make_unique<LazyComPort>(machine, i, device, &*traces, info.name));
             ports += "   " + com + ": " + device;
             continue;
         }
-        if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
+        for (auto& tracer : traces->wrap(*line, machine.clock(), com)) line = &machine.adopt(std::move(tracer));
         machine.install_uart(i, line);
         ports += "   " + com + ": " + shown;
     }

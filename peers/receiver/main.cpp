@@ -75,9 +75,9 @@ bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
 
 struct Run {
     peers::receiver::SimConfig config;
-    std::string device, trace_bytes;
+    std::string device;
+    pc::host::PeerTrace trace;
     peers::receiver::FailRule fail;
-    bool trace = false;
     bool burst = false;
     std::vector<std::string> replay;   // recordings to play back in place of the simulation
     peers::receiver::ReplayOptions replay_options;
@@ -233,11 +233,18 @@ pc::host::OptionTable option_table(Run& run) {
         "With *--replay*: start the recording's own lines again when they are over (a capture plays forever), "
         "and answer a command sent more often than recorded with its recorded answers from the first again.";
 
-    flag("trace", "every sentence in and out on stderr", run.trace, true)->details =
-        "Every sentence in and out on standard error.";
-    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, time-stamped, to FILE"};
+    OptionEntry trace{"trace", "FILE", "every sentence in and out, one a line, time-stamped, to FILE ('-': stderr)"};
+    trace.details = "Every sentence in and out, one a line, time-stamped, with the line's events, to _FILE_; _-_ "
+                    "for standard error. The format is quendal's *--trace* (see *quendal*(1), *TRACE FORMAT*), "
+                    "with the port named *LINE* and *TX* what this receiver sends.";
+    trace.take = [&run](const std::string& file) {
+        run.trace.file = file;
+        return std::string();
+    };
+    v.push_back(std::move(trace));
+    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, one a line, time-stamped, to FILE"};
     trace_bytes.take = [&run](const std::string& file) {
-        run.trace_bytes = file;
+        run.trace.bytes_file = file;
         return std::string();
     };
     v.push_back(std::move(trace_bytes));
@@ -256,6 +263,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
     peers::receiver::SimConfig& config = run.config;
     if (run.device.empty()) return pc::host::usage_error(table, "give --device=PATH or --pty");
+    run.trace.form = pc::TraceForm::kSentences;
+    run.trace.header = pc::trace_header("receiver-sim", std::vector<std::string>(argv + 1, argv + argc));
     if (!run.replay.empty()) {
         std::string error;
         std::optional<peers::receiver::ReplayLog> log = peers::receiver::load_replay_files(run.replay, error);
@@ -266,7 +275,7 @@ int main(int argc, char** argv) {
         run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
         const std::uint32_t baud = log->format.baud;
         peers::receiver::ReplayReceiver replay(std::move(*log), run.replay_options);
-        return pc::host::run_peer(replay, run.device, run.trace_bytes, baud, run.burst);
+        return pc::host::run_peer(replay, run.device, run.trace, baud, run.burst);
     }
     if (!peers::receiver::find_model(config.model, config.radio_type))
         return pc::host::usage_error(table, "--model: unknown model '" + config.model + "' with radio type " +
@@ -275,7 +284,6 @@ int main(int argc, char** argv) {
     // first command.
     if (run.device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
-    if (run.trace) sim.set_trace(stderr);
     if (run.fail.mode != peers::receiver::FailMode::kNone) sim.fail(run.fail);
-    return pc::host::run_peer(sim, run.device, run.trace_bytes, config.baud, run.burst);
+    return pc::host::run_peer(sim, run.device, run.trace, config.baud, run.burst);
 }

@@ -158,9 +158,6 @@ public:
     // A channel's tracking report by hand (channel 1 to 16); nullopt gives it back to the sky.
     void set_channel(int channel, std::optional<SimChannel> report);
 
-    // A line of trace text for every sentence in and out (receiver-sim --trace).
-    void set_trace(std::FILE* out) { trace_ = out; }
-
 private:
     using Fields = std::vector<std::string>;
     void on_attached() override;
@@ -224,7 +221,6 @@ private:
     FailRule fail_{};
     int fail_seen_ = 0;
     FailMode active_fail_ = FailMode::kNone;   // of the command being executed
-    std::FILE* trace_ = nullptr;
     mutable Constellation sky_;                                // moves on as sentences are made
     std::array<std::optional<SimChannel>, Constellation::kMaxChannels> channel_by_hand_{};
 };
