@@ -163,23 +163,27 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
     std::stable_sort(events.begin(), events.end(), [](const TraceEvent& a, const TraceEvent& b) { return a.t_us < b.t_us; });
 
     const std::int64_t char_us = log.format.char_time();
-    // Whose answer a receiver line is: the command last sent when its first byte came.
+    // Whose answer a receiver line is: the command last sent before its first byte went out.
+    // (A line is written once its last byte is in, so a command the program sent while the
+    // line came in is written first: the line is still the earlier command's answer.)
     struct Owner {
         std::string key;
         std::size_t index;
         std::int64_t since;   // the command's end
     };
-    std::optional<Owner> current;
+    std::vector<Owner> sent;        // every command, in the order sent
     std::string command;            // the program's bytes since its last line end
     std::string line;               // the receiver's bytes since its last line end
-    std::optional<Owner> line_owner;
     std::int64_t line_end = 0;
     const auto put_line = [&] {
         if (line.empty()) return;
         // The time is that of the last byte: the first went out a character time per byte before.
         const std::int64_t start = line_end - static_cast<std::int64_t>(line.size()) * char_us;
-        std::vector<ReplayChunk>& into = line_owner ? log.answers[line_owner->key][line_owner->index] : log.free;
-        const std::int64_t at = std::max<std::int64_t>(line_owner ? start - line_owner->since : start, 0);
+        const auto after = std::upper_bound(sent.begin(), sent.end(), start,
+                                            [](std::int64_t t, const Owner& o) { return t < o.since; });
+        const Owner* owner = after == sent.begin() ? nullptr : &*(after - 1);
+        std::vector<ReplayChunk>& into = owner ? log.answers[owner->key][owner->index] : log.free;
+        const std::int64_t at = std::max<std::int64_t>(owner ? start - owner->since : start, 0);
         // A host that read a burst at once stamps its lines close together; they still go out
         // in the order recorded.
         into.push_back({into.empty() ? at : std::max(at, into.back().at_us), std::move(line)});
@@ -195,15 +199,13 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
                 log.commands.push_back(key);
                 auto& list = log.answers[key];
                 list.emplace_back();
-                current = Owner{key, list.size() - 1, e.t_us};
+                sent.push_back({key, list.size() - 1, e.t_us});
                 command.clear();
             }
             continue;
         }
-        // A receiver line written in pieces is sent whole, as part of what was being answered
-        // when it began.
+        // A receiver line written in pieces (a byte trace turned into lines) is sent whole.
         for (char c : e.bytes) {
-            if (line.empty()) line_owner = current;
             line.push_back(c);
             line_end = e.t_us;
             if (c == '\n') put_line();
