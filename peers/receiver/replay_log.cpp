@@ -83,23 +83,35 @@ std::optional<double> sentence_time(std::string_view line) {
     return two(0) * 3600.0 + two(2) * 60.0 + two(4) + frac;
 }
 
-// A plain log: each sentence line with CR LF, one burst per change of the time fields.
+// The sentence's keyword: its first field.
+std::string_view keyword_of(std::string_view line) { return line.substr(0, line.find(',')); }
+
+// A plain log: each sentence line with CR LF, one burst per fix. A fix begins where the time
+// fields change (the bursts as far apart as the times say) or, in a stretch without times, where
+// the sentence that began the fix comes again (a second on).
 ReplayLog read_plain(const std::vector<std::string_view>& lines) {
     ReplayLog log;
     std::int64_t epoch_us = 0;
     std::optional<double> epoch_time;
+    std::string first;   // the keyword that began this fix
     for (std::string_view line : lines) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
+        const std::string_view keyword = keyword_of(line);
         if (const std::optional<double> t = sentence_time(line)) {
-            if (!epoch_time) {
+            if (!epoch_time || *t != *epoch_time) {
+                if (epoch_time) {
+                    const double step = *t - *epoch_time;
+                    // A gap of more than a minute, or time running back: the next fix, a second on.
+                    epoch_us += step > 0 && step <= 60 ? static_cast<std::int64_t>(step * 1e6 + 0.5) : 1'000'000;
+                }
                 epoch_time = t;
-            } else if (*t != *epoch_time) {
-                const double step = *t - *epoch_time;
-                // A gap of more than a minute, or time running back: the next fix, a second on.
-                epoch_us += step > 0 && step <= 60 ? static_cast<std::int64_t>(step * 1e6 + 0.5) : 1'000'000;
-                epoch_time = t;
+                first = std::string(keyword);
             }
+        } else if (first.empty()) {
+            first = std::string(keyword);
+        } else if (keyword == first) {
+            epoch_us += 1'000'000;
         }
         log.free.push_back({epoch_us, std::string(line) + "\r\n"});
     }

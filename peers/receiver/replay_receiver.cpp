@@ -7,6 +7,7 @@ namespace peers::receiver {
 namespace {
 constexpr std::size_t kMaxLine = 512;   // longer lines are dropped, as the simulator drops them
 constexpr std::size_t kOutChunk = 8;    // bytes handed to the line ahead (the ring takes them after RTS falls)
+constexpr std::int64_t kBacklogMs = 1000;   // a free line finding more than this much queued is dropped
 }  // namespace
 
 ReplayReceiver::ReplayReceiver(ReplayLog log, ReplayOptions options) : log_(std::move(log)), options_(std::move(options)) {
@@ -30,7 +31,7 @@ void ReplayReceiver::on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) {
 }
 
 void ReplayReceiver::start_free(std::int64_t now_ms) {
-    schedule(log_.free, now_ms);
+    schedule(log_.free, now_ms, true);
     free_end_ms_.reset();
     if (options_.loop && !log_.free.empty()) {
         // Again a second after the last free line was due (a plain log's next fix).
@@ -39,11 +40,12 @@ void ReplayReceiver::start_free(std::int64_t now_ms) {
     }
 }
 
-void ReplayReceiver::schedule(const std::vector<ReplayChunk>& chunks, std::int64_t from_ms) {
+void ReplayReceiver::schedule(const std::vector<ReplayChunk>& chunks, std::int64_t from_ms, bool free) {
     for (const ReplayChunk& c : chunks) {
         const std::int64_t at = from_ms + std::llround(static_cast<double>(c.at_us) / 1000.0 / options_.speed);
-        due_.push_back({at, next_order_++, c.bytes});
+        due_.push_back({at, next_order_++, c.bytes, free});
     }
+    if (free) free_due_ += chunks.size();
     std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
         return a.at_ms != b.at_ms ? a.at_ms < b.at_ms : a.order < b.order;
     });
@@ -81,7 +83,7 @@ void ReplayReceiver::handle_command(std::string line, std::int64_t now_ms) {
     const std::vector<ReplayAnswer>& list = found->second;
     const std::size_t n = sent_count_[key]++;
     const std::size_t index = n < list.size() ? n : options_.loop ? n % list.size() : list.size() - 1;
-    schedule(list[index], now_ms);
+    schedule(list[index], now_ms, false);
 }
 
 std::optional<std::int64_t> ReplayReceiver::next_wakeup() const {
@@ -93,13 +95,25 @@ std::optional<std::int64_t> ReplayReceiver::next_wakeup() const {
 
 void ReplayReceiver::on_wakeup(std::int64_t now_ms) {
     now_ms_ = now_ms;
+    const pc::LineFormat& f = log_.format;
+    const std::size_t backlog = static_cast<std::size_t>(
+        f.char_time() > 0 ? kBacklogMs * 1000 / f.char_time() : 1000);   // bytes the line carries in that time
     std::size_t taken = 0;
     while (taken < due_.size() && due_[taken].at_ms <= now_ms) {
-        pending_.insert(pending_.end(), due_[taken].bytes.begin(), due_[taken].bytes.end());
-        ++taken;
+        Due& d = due_[taken++];
+        if (d.free) {
+            --free_due_;
+            if (pending_.size() > backlog) {
+                if (dropped_++ == 0 && options_.log)
+                    options_.log("the recording sends more than the line carries at " + std::to_string(f.baud) +
+                                 " baud: sentences are dropped");
+                continue;
+            }
+        }
+        pending_.insert(pending_.end(), d.bytes.begin(), d.bytes.end());
     }
     due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(taken));
-    if (free_end_ms_ && now_ms >= *free_end_ms_) start_free(now_ms);
+    if (free_end_ms_ && now_ms >= *free_end_ms_ && free_due_ == 0) start_free(now_ms);
     pump();
 }
 

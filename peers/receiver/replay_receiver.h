@@ -5,7 +5,9 @@
 // recording, the n-th sending with the n-th recorded answer. A command sent more often than
 // recorded gets its last answer again (with `loop`, the answers over again from the first); a
 // command the recording never saw is logged and left unanswered, as a receiver that does not
-// know it. The handheld's RTS is honoured as the simulated receiver honours it.
+// know it. The handheld's RTS is honoured as the simulated receiver honours it. A log that
+// sends more than the line carries (one recorded at a higher speed) loses whole sentences, as
+// a receiver's full output buffer does, rather than holding back the answers behind them.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -40,11 +42,12 @@ public:
     // commands left unanswered.
     const std::vector<std::string>& received_lines() const { return received_; }
     const std::vector<std::string>& unanswered() const { return unanswered_; }
+    std::size_t dropped_lines() const { return dropped_; }
 
 private:
     void on_attached() override;
     void start_free(std::int64_t now_ms);
-    void schedule(const std::vector<ReplayChunk>& chunks, std::int64_t from_ms);
+    void schedule(const std::vector<ReplayChunk>& chunks, std::int64_t from_ms, bool free);
     void handle_command(std::string line, std::int64_t now_ms);
     void pump();
 
@@ -54,6 +57,7 @@ private:
         std::int64_t at_ms;
         std::uint64_t order;   // ties go out in the order scheduled
         std::string bytes;
+        bool free;             // a line of the recording's own, not an answer
     };
     std::vector<Due> due_;     // kept sorted by (at_ms, order)
     std::uint64_t next_order_ = 0;
@@ -65,6 +69,8 @@ private:
     bool started_ = false;
     bool host_rts_ = false;
     std::optional<std::int64_t> free_end_ms_;   // with loop: when the free lines start again
+    std::size_t free_due_ = 0;                  // free lines not yet handed over
+    std::size_t dropped_ = 0;                   // free lines the line had no room for
     std::int64_t now_ms_ = 0;
 };
 

@@ -89,6 +89,34 @@ TEST(ReplayLog, APlainLogPlaysAFixAtATimeAsFarApartAsItsTimesSay) {
     for (const auto& l : lines) EXPECT_TRUE(l.second.ends_with("*00\r\n")) << l.second;
 }
 
+TEST(ReplayLog, WithoutTimesAFixBeginsWhereItsFirstSentenceComesAgain) {
+    Rig rig("$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n$GPGSV,1,1,00*79\n"
+            "$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n"
+            "$GPRMC,,V,,,,,,,,,,N*53\n");
+    rig.open();
+    rig.run_to(10000);
+    std::vector<std::int64_t> starts;
+    for (const auto& l : rig.lines()) starts.push_back(l.first);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 0, 0, 1000, 1000, 2000}));
+}
+
+TEST(ReplayLog, ALogFasterThanTheLineLosesWholeSentencesNotAnswers) {
+    // Two seconds of sentences due at once: more than the line carries in a second.
+    std::string trace = "# quendal-suite trace 1: quendal --com2=sim\n";
+    for (int i = 0; i < 60; ++i) trace += "0.000000 COM2 RX $GPGSV,3,1,12,05,06,110,19,10,24,284,34,13,37,124,29*60\\r\\n\n";
+    trace += "0.100000 COM2 TX $PKVR,ALTI*23\\r\\n\n0.150000 COM2 RX $PKVR,ALTI,0,152.300*38\\r\\n\n";
+    Rig rig(trace);
+    rig.open();
+    rig.command("$PKVR,ALTI*23\r\n");
+    rig.run_to(5000);
+    const Lines texts = rig.texts();
+    EXPECT_LT(texts.size(), 61u);
+    EXPECT_GT(texts.size(), 10u);
+    EXPECT_EQ(texts.back(), "$PKVR,ALTI,0,152.300*38\r\n");   // the answer is never the one dropped
+    EXPECT_EQ(rig.replay->dropped_lines(), 61u - texts.size());
+    EXPECT_EQ(rig.logged, (Lines{"the recording sends more than the line carries at 9600 baud: sentences are dropped"}));
+}
+
 // A quendal trace: its commands written in pieces, a receiver line that a command cut, and the
 // kinds a replayer has no use for.
 const char* const kTrace =
