@@ -273,6 +273,9 @@ int main(int argc, char** argv) {
             return pc::host::kExitNoInput;
         }
         run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
+        if (!log->is_trace)
+            std::fprintf(stderr, "receiver-sim: a log of sentences answers no command: for quendal's start-up, give a "
+                                 "traced one as well (another --replay=FILE)\n");
         const std::uint32_t baud = log->format.baud;
         peers::receiver::ReplayReceiver replay(std::move(*log), run.replay_options);
         return pc::host::run_peer(replay, run.device, run.trace, baud, run.burst);
