@@ -133,19 +133,22 @@ void TracingEndpoint::transmit(std::uint8_t byte) {
 void TracingEndpoint::set_modem_outputs(bool dtr, bool rts) {
     if (form_ != TraceForm::kBytes && outputs_ != std::pair(dtr, rts)) {
         outputs_ = std::pair(dtr, rts);
-        line_event(std::string("MODEM DTR=") + (dtr ? "1" : "0") + " RTS=" + (rts ? "1" : "0"));
+        remark(std::string("MODEM DTR=") + (dtr ? "1" : "0") + " RTS=" + (rts ? "1" : "0"));
     }
     inner_.set_modem_outputs(dtr, rts);
 }
 
 ModemInputs TracingEndpoint::modem_inputs() const {
     const ModemInputs in = inner_.modem_inputs();
-    if (form_ != TraceForm::kBytes && inputs_ != in) {
-        inputs_ = in;
-        line_event(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") +
-                   " DCD=" + (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
-    }
+    note_inputs(in);
     return in;
+}
+
+void TracingEndpoint::note_inputs(const ModemInputs& in) const {
+    if (form_ == TraceForm::kBytes || inputs_ == in) return;
+    inputs_ = in;
+    remark(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") + " DCD=" +
+           (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
 }
 
 void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {
@@ -161,11 +164,7 @@ void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {
 }
 
 void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
-    if (form_ != TraceForm::kBytes && inputs_ != inputs) {
-        inputs_ = inputs;
-        line_event(std::string("MODEM CTS=") + (inputs.cts ? "1" : "0") + " DSR=" + (inputs.dsr ? "1" : "0") +
-                   " DCD=" + (inputs.dcd ? "1" : "0") + " RI=" + (inputs.ri ? "1" : "0"));
-    }
+    note_inputs(inputs);
     if (sink_) sink_->modem_inputs_changed(inputs);
 }
 
@@ -200,8 +199,9 @@ void TracingEndpoint::finish() {
     if (out_) std::fflush(out_);
 }
 
-// A remark of the program's or the line's does not cut a sentence or frame in progress: a
-// sentence's checksum is judged at its CR, before its LF arrives.
+// A remark of the program's, or a change of the modem lines, does not cut a sentence or frame
+// in progress: a sentence's checksum is judged at its CR, before its LF arrives, and RTS
+// follows the receiving program's buffer while sentences come in.
 void TracingEndpoint::remark(const std::string& text) const {
     if (!out_) return;
     if (form_ == TraceForm::kBytes) {
@@ -285,6 +285,7 @@ void TracingEndpoint::write_all_pending() const {
     write_overruns();
 }
 
+// A new speed or lost bytes: what came before is written first, as it stands.
 void TracingEndpoint::line_event(const std::string& text) const {
     if (!out_) return;
     write_all_pending();

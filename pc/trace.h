@@ -79,6 +79,7 @@ private:
     void settle(Micros now) const;   // writes what has been quiet long enough
     void write_all_pending() const;
     void line_event(const std::string& text) const;
+    void note_inputs(const ModemInputs& in) const;
     void write_event(Micros at, const std::string& text) const;
     void write_overruns() const;
 
