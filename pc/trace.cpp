@@ -201,14 +201,15 @@ void TracingEndpoint::finish() {
 
 // A remark of the program's, or a change of the modem lines, does not cut a sentence or frame
 // in progress: a sentence's checksum is judged at its CR, before its LF arrives, and RTS
-// follows the receiving program's buffer while sentences come in.
+// follows the receiving program's buffer while sentences come in. What has stopped coming is
+// written first: a frame cut off, before the program's remark that it was.
 void TracingEndpoint::remark(const std::string& text) const {
     if (!out_) return;
     if (form_ == TraceForm::kBytes) {
         log_line(out_, clock_.now(), text);
         return;
     }
-    settle(clock_.now());
+    settle(clock_.now(), kSentenceQuiet);
     write_overruns();
     write_event(clock_.now(), text);
 }
@@ -269,7 +270,10 @@ void TracingEndpoint::write_pending(Pending& d) const {
 }
 
 void TracingEndpoint::settle(Micros now) const {
-    const Micros quiet = form_ == TraceForm::kSentences ? kSentenceQuiet : kFrameQuiet;
+    settle(now, form_ == TraceForm::kSentences ? kSentenceQuiet : kFrameQuiet);
+}
+
+void TracingEndpoint::settle(Micros now, Micros quiet) const {
     // The one quiet longer ago goes first, so that the lines keep the order of their last bytes.
     Pending* first = tx_.last <= rx_.last ? &tx_ : &rx_;
     Pending* second = first == &tx_ ? &rx_ : &tx_;

@@ -257,6 +257,9 @@ TEST(Trace, ReadableFrames) {
     t.rx(std::string("\x02\x09\x00GL", 5));
     t.at(3000);
     t.tx("\x15");
+    t.rx(std::string("\x02\x09\x00GL", 5));
+    t.at(200000);
+    t.trace.note("receive failed");   // after the frame that stopped coming
     EXPECT_EQ(t.text(),
               "0.000000 COM2 TX ENQ\n"
               "0.000000 COM2 RX ACK\n"
@@ -268,7 +271,9 @@ TEST(Trace, ReadableFrames) {
               "raw=021400000102030405060708090A0B0C0D0E0F10111213BE\n"
               "0.001000 COM2 RX FRAME len=0 sum=ok raw=02000000\n"
               "0.002000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
-              "0.003000 COM2 TX NAK\n");
+              "0.003000 COM2 TX NAK\n"
+              "0.003000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
+              "0.200000 COM2 NOTE receive failed\n");
 }
 
 }  // namespace
