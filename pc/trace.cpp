@@ -65,6 +65,11 @@ void append_escaped(std::string& out, std::uint8_t b) {
     }
 }
 
+// True when `bytes`, from STX on, hold the whole frame its length bytes announce.
+bool whole_frame(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes.size() == 4u + (bytes[1] | (bytes[2] << 8));
+}
+
 std::string control_text(std::uint8_t byte) {
     for (const ControlName& c : kControlNames)
         if (c.byte == byte) return c.name;
@@ -231,7 +236,7 @@ void TracingEndpoint::take(Pending& d, std::uint8_t byte, bool framing_error) co
     d.last = now;
     if (form_ == TraceForm::kSentences) {
         if (byte == '\n' || d.bytes.size() >= kLongestLine) write_pending(d);
-    } else if (d.bytes.size() >= 3 && d.bytes.size() == 4u + (d.bytes[1] | (d.bytes[2] << 8))) {
+    } else if (whole_frame(d.bytes)) {
         write_pending(d);
     }
 }
@@ -248,8 +253,7 @@ void TracingEndpoint::write_pending(Pending& d) const {
         const std::span<const std::uint8_t> raw(d.bytes);
         std::size_t errors = 0;
         for (bool e : d.framing_errors) errors += e ? 1 : 0;
-        const bool whole = raw.size() >= 3 && raw.size() == 4u + (raw[1] | (raw[2] << 8));
-        if (whole) {
+        if (whole_frame(raw)) {
             const std::span<const std::uint8_t> data = raw.subspan(3, raw.size() - 4);
             std::uint8_t sum = 0;
             for (std::uint8_t b : data) sum = static_cast<std::uint8_t>(sum + b);
