@@ -126,7 +126,7 @@ pc::host::ProgramInfo program_info() {
     info.name = "ostrxfr";
     info.version = SUITE_VERSION;
     info.summary = "Moves files to and from the handheld over a serial cable.";
-    info.usage = "[/switch ...]   (ostrxfr /? lists the switches)";
+    info.usage = "[/switch ...] [MASK]   (ostrxfr /? lists the switches; a MASK goes with --sync)";
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
@@ -164,7 +164,7 @@ pc::host::ProgramInfo program_info() {
     info.man_details["sync"] =
         "Make the folder _DIR_ (made when only its last part is missing) hold every file of the handheld's current "
         "folder that matches _MASK_: the current drive and directory, as the handheld keeps them or as a */CD=* "
-        "before it leaves them, without subfolders (*ostrxfr /CD=D:\\ --sync=d-drive* syncs drive D). _MASK_ is "
+        "before it leaves them, without subfolders (*ostrxfr /CD=D: --sync=d-drive* syncs drive D). _MASK_ is "
         "the one argument that does not begin with */* (default _\\*.\\*_; quote it for the shell), at most 12 "
         "characters, a name without a drive or folder. A file is fetched when _DIR_ has none of that name, or one "
         "of another size or another date and time; it then gets the handheld's date and time, so the next sync "
@@ -234,7 +234,7 @@ pc::host::ProgramInfo program_info() {
         "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n"
-        "  ostrxfr --com1=/dev/ttyUSB0 /CD=C:\\SURVEY --sync=survey '*.DAT'\n";
+        "  ostrxfr --com1=/dev/ttyUSB0 '/CD=C:\\SURVEY' --sync=survey '*.DAT'\n";
     info.check_arguments = [](const pc::host::HostOptions& options) { return check_sync_options(options); };
     return info;
 }
