@@ -1,6 +1,7 @@
 #include "ostrxfr/frontend/sync.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -84,16 +85,22 @@ public:
         // A dry run of a fetch into a folder not yet made: every file would be new.
         folder_missing_ = !in.entered() && req_.dry_run && !req_.up;
         if (!in.entered() && !folder_missing_) {
-            app_.log.emitf(1, 1, "ERROR: Sync - no folder '%s' here%s.\n", shown_folder_.c_str(),
-                           req_.up ? "" : " (it is made only when the parent folder exists)");
+            const int err = app_.dos().last_host_error();
+            app_.log.emitf(1, 1, "ERROR: Sync - no folder '%s' here (%s).\n", shown_folder_.c_str(),
+                           err && err != ENOENT ? std::strerror(err)
+                           : req_.up           ? "nothing to send"
+                                               : "it is made only when the folder above it exists");
             return req_.up ? kResultOpenFailed : kResultWriteFailed;
         }
         const RunTally before = app_.tally;
         result = req_.up ? send_changed() : fetch_changed();
         if (result == kResultOk && req_.delete_extra && !stop_requested(app_.link))
             result = req_.up ? delete_on_handheld() : delete_here();
-        counts_.moved += req_.dry_run ? 0 : (req_.up ? app_.tally.sent - before.sent : app_.tally.received - before.received);
-        if (!req_.dry_run) counts_.bytes = app_.tally.bytes - before.bytes;
+        // A dry run counted what would move as it went; a sync counts what the transfers did.
+        if (!req_.dry_run) {
+            counts_.moved = req_.up ? app_.tally.sent - before.sent : app_.tally.received - before.received;
+            counts_.bytes = app_.tally.bytes - before.bytes;
+        }
         write_summary();
         return result;
     }

@@ -291,7 +291,7 @@ TEST(SyncFolder, AFolderThatIsNotThereEndsTheRunWithAClearLine) {
     EXPECT_EQ(run(rig, {}), kResultWriteFailed);
     EXPECT_EQ(lines_starting(rig, "ERROR: "),
               std::vector<std::string>{"ERROR: Sync - no folder '" + (rig.pc_dir() / "missing" / "deeper").string() +
-                                       "' here (it is made only when the parent folder exists)."});
+                                       "' here (it is made only when the folder above it exists)."});
     EXPECT_TRUE(rig.requests('R').empty());
 }
 
