@@ -115,7 +115,9 @@ std::string check_sync_options(const pc::host::HostOptions& options) {
     int masks = 0;
     for (const std::string& a : options.dos_args) {
         if (a.empty() || a[0] == '/') continue;
-        if (++masks > 1) return "--sync takes one MASK, and '" + a + "' is a second (quote a mask with wildcards)";
+        if (++masks > 1)
+            return std::string(down ? "--sync" : "--sync-up") + " takes one MASK, and '" + a +
+                   "' is a second (quote a mask with wildcards)";
         if (const std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
     }
     return {};
