@@ -275,6 +275,18 @@ TEST(SyncUp, AHandheldClockBehindThePcsIsNamedWithTheFix) {
                                        "behind, and the next --sync-up sends such files again. /DATE /TIME set it."});
 }
 
+TEST(SyncConnect, FindsAHandheldAt9600AndSavesTheSpeedAsEveryCommandDoes) {
+    peers::olnk::OlnkConfig config;
+    config.baud = 9600;
+    Rig rig(config);
+    write_file(rig.handheld_dir() / "C" / "A.DAT", "a");
+    rig.options.sync = down(rig.pc_dir());
+    EXPECT_EQ(run(rig, {}), 0);
+    EXPECT_EQ(rig.log_lines().front(), "Connected at 9600                ");
+    EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, 3);
+    EXPECT_EQ(read_file(rig.pc_dir() / "A.DAT"), "a");
+}
+
 TEST(SyncMask, OnlyAPlainNameWithWildcardsIsAMask) {
     struct Case { std::string_view mask; bool good; };
     for (const Case c : {Case{"*.*", true}, Case{"JOB?.DAT", true}, Case{"ABCDEFGH.TXT", true}, Case{"", false},
