@@ -208,4 +208,33 @@ TEST_F(OstrxfrSessions, EachRecordedSessionPlaysAsExpected) {
     }
 }
 
+// A file that is no recording of the handheld line is refused with its line named, before any
+// line is opened.
+TEST_F(OstrxfrSessions, AReplayOfWhatIsNoRecordingIsRefused) {
+    char pattern[] = "/tmp/ostrxfr-session-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    write_all(dir / "bad.trace", "0.000100 COM1 TX ACK\n0.5 COM1 RX ACK\n");
+    write_all(dir / "quendal.trace", "# quendal-suite trace 1: quendal --com2=sim\n0.021817 COM2 TX $PKVR,OUTOFF*32\\r\\n\n");
+    struct Case {
+        std::string file;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {(dir / "bad.trace").string(), 65, "bad.trace: line 2: bad time '0.5'"},
+        {(dir / "quendal.trace").string(), 65, "no frame or control byte that the PC sent"},
+        {(dir / "missing.trace").string(), 66, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Child emu({kOlnkEmu.string(), "--pty", "--replay=" + c.file}, dir);
+        EXPECT_EQ(emu.wait(kStartTimeoutMs), std::optional<int>(c.status)) << emu.output();
+        EXPECT_NE(emu.output().find(c.says), std::string::npos) << emu.output();
+        EXPECT_EQ(emu.output().find("/dev/"), std::string::npos) << "no pty was made";
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
