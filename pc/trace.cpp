@@ -65,6 +65,11 @@ void append_escaped(std::string& out, std::uint8_t b) {
     }
 }
 
+// True when `bytes`, from STX on, hold the whole frame its length bytes announce.
+bool whole_frame(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes.size() == 4u + (bytes[1] | (bytes[2] << 8));
+}
+
 std::string control_text(std::uint8_t byte) {
     for (const ControlName& c : kControlNames)
         if (c.byte == byte) return c.name;
@@ -133,19 +138,22 @@ void TracingEndpoint::transmit(std::uint8_t byte) {
 void TracingEndpoint::set_modem_outputs(bool dtr, bool rts) {
     if (form_ != TraceForm::kBytes && outputs_ != std::pair(dtr, rts)) {
         outputs_ = std::pair(dtr, rts);
-        line_event(std::string("MODEM DTR=") + (dtr ? "1" : "0") + " RTS=" + (rts ? "1" : "0"));
+        remark(std::string("MODEM DTR=") + (dtr ? "1" : "0") + " RTS=" + (rts ? "1" : "0"));
     }
     inner_.set_modem_outputs(dtr, rts);
 }
 
 ModemInputs TracingEndpoint::modem_inputs() const {
     const ModemInputs in = inner_.modem_inputs();
-    if (form_ != TraceForm::kBytes && inputs_ != in) {
-        inputs_ = in;
-        line_event(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") +
-                   " DCD=" + (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
-    }
+    note_inputs(in);
     return in;
+}
+
+void TracingEndpoint::note_inputs(const ModemInputs& in) const {
+    if (form_ == TraceForm::kBytes || inputs_ == in) return;
+    inputs_ = in;
+    remark(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") + " DCD=" +
+           (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
 }
 
 void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {
@@ -161,11 +169,7 @@ void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {
 }
 
 void TracingEndpoint::modem_inputs_changed(ModemInputs inputs) {
-    if (form_ != TraceForm::kBytes && inputs_ != inputs) {
-        inputs_ = inputs;
-        line_event(std::string("MODEM CTS=") + (inputs.cts ? "1" : "0") + " DSR=" + (inputs.dsr ? "1" : "0") +
-                   " DCD=" + (inputs.dcd ? "1" : "0") + " RI=" + (inputs.ri ? "1" : "0"));
-    }
+    note_inputs(inputs);
     if (sink_) sink_->modem_inputs_changed(inputs);
 }
 
@@ -200,15 +204,17 @@ void TracingEndpoint::finish() {
     if (out_) std::fflush(out_);
 }
 
-// A remark of the program's or the line's does not cut a sentence or frame in progress: a
-// sentence's checksum is judged at its CR, before its LF arrives.
+// A remark of the program's, or a change of the modem lines, does not cut a sentence or frame
+// in progress: a sentence's checksum is judged at its CR, before its LF arrives, and RTS
+// follows the receiving program's buffer while sentences come in. What has stopped coming is
+// written first: a frame cut off, before the program's remark that it was.
 void TracingEndpoint::remark(const std::string& text) const {
     if (!out_) return;
     if (form_ == TraceForm::kBytes) {
         log_line(out_, clock_.now(), text);
         return;
     }
-    settle(clock_.now());
+    settle(clock_.now(), kSentenceQuiet);
     write_overruns();
     write_event(clock_.now(), text);
 }
@@ -230,7 +236,7 @@ void TracingEndpoint::take(Pending& d, std::uint8_t byte, bool framing_error) co
     d.last = now;
     if (form_ == TraceForm::kSentences) {
         if (byte == '\n' || d.bytes.size() >= kLongestLine) write_pending(d);
-    } else if (d.bytes.size() >= 3 && d.bytes.size() == 4u + (d.bytes[1] | (d.bytes[2] << 8))) {
+    } else if (whole_frame(d.bytes)) {
         write_pending(d);
     }
 }
@@ -247,8 +253,7 @@ void TracingEndpoint::write_pending(Pending& d) const {
         const std::span<const std::uint8_t> raw(d.bytes);
         std::size_t errors = 0;
         for (bool e : d.framing_errors) errors += e ? 1 : 0;
-        const bool whole = raw.size() >= 3 && raw.size() == 4u + (raw[1] | (raw[2] << 8));
-        if (whole) {
+        if (whole_frame(raw)) {
             const std::span<const std::uint8_t> data = raw.subspan(3, raw.size() - 4);
             std::uint8_t sum = 0;
             for (std::uint8_t b : data) sum = static_cast<std::uint8_t>(sum + b);
@@ -269,7 +274,10 @@ void TracingEndpoint::write_pending(Pending& d) const {
 }
 
 void TracingEndpoint::settle(Micros now) const {
-    const Micros quiet = form_ == TraceForm::kSentences ? kSentenceQuiet : kFrameQuiet;
+    settle(now, form_ == TraceForm::kSentences ? kSentenceQuiet : kFrameQuiet);
+}
+
+void TracingEndpoint::settle(Micros now, Micros quiet) const {
     // The one quiet longer ago goes first, so that the lines keep the order of their last bytes.
     Pending* first = tx_.last <= rx_.last ? &tx_ : &rx_;
     Pending* second = first == &tx_ ? &rx_ : &tx_;
@@ -285,6 +293,7 @@ void TracingEndpoint::write_all_pending() const {
     write_overruns();
 }
 
+// A new speed or lost bytes: what came before is written first, as it stands.
 void TracingEndpoint::line_event(const std::string& text) const {
     if (!out_) return;
     write_all_pending();

@@ -77,8 +77,10 @@ private:
     void remark(const std::string& text) const;
     void note_dropped_line(std::uint64_t count, std::string_view what) const;
     void settle(Micros now) const;   // writes what has been quiet long enough
+    void settle(Micros now, Micros quiet) const;
     void write_all_pending() const;
     void line_event(const std::string& text) const;
+    void note_inputs(const ModemInputs& in) const;
     void write_event(Micros at, const std::string& text) const;
     void write_overruns() const;
 

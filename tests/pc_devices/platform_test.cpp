@@ -190,8 +190,9 @@ struct ReadableTrace {
     TracingEndpoint trace;
 };
 
-// One line per sentence, at its last byte, escaped; a line without LF once quiet for 100 ms or
-// at the end; a command sent in the middle of a sentence received does not cut it.
+// One line per sentence, at its last byte, escaped; a line without LF once quiet for 100 ms, at
+// a new speed or at the end; a command sent or RTS changed in the middle of a sentence received
+// does not cut it.
 TEST(Trace, ReadableSentences) {
     ReadableTrace t(TraceForm::kSentences);
     t.trace.set_format({9600, 8, 'N', 1});
@@ -216,6 +217,10 @@ TEST(Trace, ReadableSentences) {
     t.inner.set_inputs({.cts = true, .dsr = true});
     t.at(230000);
     t.rx("tail");
+    t.trace.set_modem_outputs(true, false);   // RTS follows the program's buffer: no cut
+    t.rx(" end");
+    t.trace.set_format({4800, 8, 'N', 1});    // a new speed: what came before is written
+    t.rx("x");
     EXPECT_EQ(t.text(),
               "0.000000 COM2 SPEED 9600 8N1\n"
               "0.000000 COM2 MODEM DTR=1 RTS=1\n"
@@ -227,7 +232,10 @@ TEST(Trace, ReadableSentences) {
               "0.220000 COM2 RX $GPGGA*00\\r\\n\n"
               "0.220000 COM2 DROP 3 why\n"
               "0.220000 COM2 MODEM CTS=1 DSR=1 DCD=0 RI=0\n"
-              "0.230000 COM2 RX tail\n");
+              "0.230000 COM2 MODEM DTR=1 RTS=0\n"
+              "0.230000 COM2 RX tail end\n"
+              "0.230000 COM2 SPEED 4800 8N1\n"
+              "0.230000 COM2 RX x\n");
 }
 
 // One line per frame or control byte: kind, length, sum, the first 16 data bytes, every byte
@@ -249,6 +257,9 @@ TEST(Trace, ReadableFrames) {
     t.rx(std::string("\x02\x09\x00GL", 5));
     t.at(3000);
     t.tx("\x15");
+    t.rx(std::string("\x02\x09\x00GL", 5));
+    t.at(200000);
+    t.trace.note("receive failed");   // after the frame that stopped coming
     EXPECT_EQ(t.text(),
               "0.000000 COM2 TX ENQ\n"
               "0.000000 COM2 RX ACK\n"
@@ -260,7 +271,9 @@ TEST(Trace, ReadableFrames) {
               "raw=021400000102030405060708090A0B0C0D0E0F10111213BE\n"
               "0.001000 COM2 RX FRAME len=0 sum=ok raw=02000000\n"
               "0.002000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
-              "0.003000 COM2 TX NAK\n");
+              "0.003000 COM2 TX NAK\n"
+              "0.003000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
+              "0.200000 COM2 NOTE receive failed\n");
 }
 
 }  // namespace

@@ -34,11 +34,17 @@ namespace fs = std::filesystem;
 
 const fs::path kSessions = fs::path(SOURCE_ROOT) / "tests" / "data" / "sessions";
 
+// The quendal sessions: the traces whose writer's header names quendal (ostrxfr's lie beside them).
 std::vector<std::string> session_names() {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(kSessions, ec))
-        if (e.path().extension() == ".trace") names.push_back(e.path().stem().string());
+    for (const auto& e : fs::directory_iterator(kSessions, ec)) {
+        if (e.path().extension() != ".trace") continue;
+        std::ifstream in(e.path());
+        std::string first;
+        std::getline(in, first);
+        if (first.starts_with("# quendal-suite trace 1: quendal ")) names.push_back(e.path().stem().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -216,7 +222,7 @@ TEST(Sessions, EachHasItsKeysAndExpectation) {
     for (const std::string& name : names) {
         EXPECT_TRUE(fs::exists(kSessions / (name + ".keys"))) << name;
         EXPECT_TRUE(fs::exists(kSessions / (name + ".expected"))) << name;
-        EXPECT_TRUE(read_all(kSessions / (name + ".trace")).starts_with("#")) << name << ": no header";
+        EXPECT_NE(read_all(kSessions / (name + ".trace")).find("\n# shows: "), std::string::npos) << name << ": no header";
     }
 }
 
