@@ -4,7 +4,7 @@
 
 #include "pc/host/key_script.h"
 #include "tests/support/quendal_fixture.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 #ifdef QUENDAL_FIXTURE_HAS_SIM_RECEIVER
 namespace {
@@ -50,10 +50,10 @@ TEST(ProgramStatusColumn, ShowsTheReceiversFixSatellitesRadioAndSupply) {
     config.radio_level = -100;
     auto& sim = run.attach_sim_receiver(1, config);
     const pc::Surface s = screen_after(run, 40);
-    using quendal_ui_test::UiRig;
+    using quendal_test::AppRig;
     // Fix letter box with a letter, "10" satellites, a radio bar to x 236, a full battery.
     EXPECT_TRUE(s.pixel(227, 9) && s.pixel(238, 19));
-    EXPECT_TRUE(UiRig::glyph_on(s, 229, 11, 'G') || UiRig::glyph_on(s, 229, 11, 'E') || UiRig::glyph_on(s, 229, 11, 'H'));
+    EXPECT_TRUE(quendal_test::glyph_on(s, 229, 11, 'G') || quendal_test::glyph_on(s, 229, 11, 'E') || quendal_test::glyph_on(s, 229, 11, 'H'));
     EXPECT_TRUE(s.pixel(236, 52));
     EXPECT_TRUE(s.pixel(235, 61));
     for (int y = 0; y < 8; ++y)
