@@ -217,7 +217,9 @@ TEST(Startup, UnacceptableIdentificationIsTriedAgainAfterTenSeconds) {
 TEST(Startup, EscEndsTheProgramAtTheNextStep) {
     ScreenRun run;
     run.keys = {"!Esc"};
+    const pc::InterruptVector com2_before = run.machine.get_vector(pc::irq_vector(3));
     EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.machine.get_vector(pc::irq_vector(3)), com2_before) << "the link's vector is given back";
     EXPECT_TRUE(run.waits.empty());
     EXPECT_EQ(run.received_bodies(), (std::vector<std::string>{"$PKVR,OUTOFF", "$PKVR,HARDRS"}))
         << "Esc comes during the reset and is seen at step 2";
