@@ -178,7 +178,9 @@ TEST_F(OstrxfrSessions, EachRecordedSessionPlaysAsExpected) {
     }
     std::sort(sessions.begin(), sessions.end());
     const char* update = std::getenv("OSTRXFR_SESSION_UPDATE");
-    if (!update) EXPECT_GE(sessions.size(), 3u) << "the /DIR, /TX and /RX sessions";
+    if (!update) {
+        EXPECT_GE(sessions.size(), 3u) << "the /DIR, /TX and /RX sessions";
+    }
     for (const fs::path& session : sessions) {
         const std::string name = session.stem().string();
         SCOPED_TRACE(name);
