@@ -10,6 +10,7 @@
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/sync.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -170,6 +171,12 @@ ResultCode App::run_queue() {
         result = end_of_stop(result, result == kResultUserEsc);
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
+    // The sync works on the handheld's folder that the switches (/CD=) left current.
+    if (options.sync && result == kResultOk) {
+        if (queue.count > 0) log.emit_message(1, 0, "\n");
+        if (!stop_requested(link)) result = sync_folder(*this, *options.sync);
+        result = end_of_stop(result, result == kResultUserEsc);
+    }
     return result;
 }
 
@@ -194,11 +201,11 @@ int App::run(const std::vector<std::string>& args) {
         olink_set_speed(link, static_cast<std::uint16_t>(config.speed_index), 0);
         if (download_model != 0) {
             result = download_software(*this, download_model);
-            if (result == kResultOk && queue.count > 0) {
+            if (result == kResultOk && (queue.count > 0 || options.sync)) {
                 log.emit_message(1, 1, "ERROR: Cannot do communications after downloading software.\n");
                 result = kResultCommsAfterDownload;
             }
-        } else if (queue.count > 0) {
+        } else if (queue.count > 0 || options.sync) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
                 result = end_of_stop(kResultNoConnect, false);
                 if (result == kResultNoConnect) {
