@@ -55,7 +55,11 @@ struct DrawnCell {
     std::string_view text() const { return {bytes.data(), length}; }
     // The first character of `text` (up to 3 bytes: any UTF-8 character of the first plane).
     static DrawnCell of(std::string_view text, bool reverse = false);
-    friend bool operator==(const DrawnCell&, const DrawnCell&) = default;
+    // Byte by byte, not through memcmp: cells are compared by the thousand each frame.
+    friend bool operator==(const DrawnCell& a, const DrawnCell& b) {
+        return a.length == b.length && a.reverse == b.reverse && a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1] &&
+               a.bytes[2] == b.bytes[2];
+    }
 };
 
 // The w x h pixels at (x, y) as one terminal cell: braille (2 x 4 dots), half blocks on the

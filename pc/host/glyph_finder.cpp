@@ -40,27 +40,45 @@ std::uint64_t glyph_key(const std::array<std::uint8_t, 8>& rows) {
 
 bool printable_ascii(int code) { return code > 0x20 && code < 0x7F; }
 
+// Pixel (x, y) of the surface; outside it, background.
+bool ink_at(const Bits& bits, int x, int y) {
+    if (x < 0 || y < 0 || x >= Surface::kWidth || y >= Surface::kHeight) return false;
+    return (bits[static_cast<std::size_t>(y * kBytesPerRow + x / 8)] >> (7 - x % 8)) & 1;
+}
+
+// The eight pixels of row y from x on, as row_byte, background above and below the surface.
+std::uint8_t row_or_blank(const Bits& bits, int x, int y) {
+    return y < 0 || y >= Surface::kHeight ? 0 : row_byte(bits, x, y);
+}
+
+int ones(unsigned v) {
+    int n = 0;
+    for (; v; v &= v - 1) ++n;
+    return n;
+}
+
 // Whether the window's ink runs on past one of its edges, two pixels or more: a glyph of a
 // short line is then a piece of a larger picture that happens to look like one (the top of a
 // bar as '|'). A rule or a frame running into a glyph's side touches it at one pixel.
-bool runs_on(const Surface& s, int x, int y) {
-    int up = 0, below = 0, left = 0, right = 0;
+bool runs_on(const Bits& bits, int x, int y) {
+    const int up = ones(row_or_blank(bits, x, y) & row_or_blank(bits, x, y - 1));
+    const int below = ones(row_or_blank(bits, x, y + 7) & row_or_blank(bits, x, y + 8));
+    int left = 0, right = 0;
     for (int d = 0; d < 8; ++d) {
-        up += s.pixel(x + d, y) && s.pixel(x + d, y - 1);
-        below += s.pixel(x + d, y + 7) && s.pixel(x + d, y + 8);
-        left += s.pixel(x, y + d) && s.pixel(x - 1, y + d);
-        right += s.pixel(x + 7, y + d) && s.pixel(x + 8, y + d);
+        left += ink_at(bits, x, y + d) && ink_at(bits, x - 1, y + d);
+        right += ink_at(bits, x + 7, y + d) && ink_at(bits, x + 8, y + d);
     }
     return std::max({up, below, left, right}) >= 2;
 }
 
 // Whether a straight line runs through the window: ink on both sides of one row or one
 // column carried on past both edges (a frame's edge read as '_', a bar's side as '|').
-bool crossed_by_line(const Surface& s, int x, int y) {
-    for (int d = 0; d < 8; ++d) {
-        if (s.pixel(x - 1, y + d) && s.pixel(x, y + d) && s.pixel(x + 7, y + d) && s.pixel(x + 8, y + d)) return true;
-        if (s.pixel(x + d, y - 1) && s.pixel(x + d, y) && s.pixel(x + d, y + 7) && s.pixel(x + d, y + 8)) return true;
-    }
+bool crossed_by_line(const Bits& bits, int x, int y) {
+    if (row_or_blank(bits, x, y - 1) & row_or_blank(bits, x, y) & row_or_blank(bits, x, y + 7) & row_or_blank(bits, x, y + 8))
+        return true;
+    for (int d = 0; d < 8; ++d)
+        if (ink_at(bits, x - 1, y + d) && ink_at(bits, x, y + d) && ink_at(bits, x + 7, y + d) && ink_at(bits, x + 8, y + d))
+            return true;
     return false;
 }
 
@@ -89,7 +107,7 @@ void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms
             std::uint64_t key = glyph_key(font[c]);
             if (inverted) key = ~key;
             if (key == 0 || key == ~std::uint64_t{0}) continue;
-            std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % kSlots;
+            std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
             while (table_[at].used && table_[at].key != key) at = (at + 1) % kSlots;
             if (table_[at].used) continue;
             table_[at] = Slot{key, c, inverted, true};
@@ -102,7 +120,7 @@ void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms
 }
 
 const GlyphFinder::Slot* GlyphFinder::lookup(std::uint64_t key) const {
-    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % kSlots;; at = (at + 1) % kSlots) {
+    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;; at = (at + 1) % kSlots) {
         if (!table_[at].used) return nullptr;
         if (table_[at].key == key) return &table_[at];
     }
@@ -113,23 +131,20 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
     // The windows over a changed byte column are matched again, the others kept.
     const auto dirty = [columns](int x) { return ((columns >> (x / 8)) | (columns >> ((x + 7) / 8))) & 1u; };
     std::vector<FoundGlyph>& out = candidates_[static_cast<std::size_t>(y)];
-    std::vector<int> before, after;   // the xs of the windows matched again, as they were and now
+    std::vector<int>& before = before_;   // the windows matched again, as they were and now
+    std::vector<int>& after = after_;
+    before.clear();
+    after.clear();
     for (const FoundGlyph& f : out)
         if (dirty(f.x)) before.push_back(f.x * 512 + f.code * 2 + f.inverted);
     std::erase_if(out, [&](const FoundGlyph& f) { return dirty(f.x); });
-    // Which byte columns of the eight rows hold any ink, and which are all ink: a window over
-    // none is blank, one over all solid (a bar's inside).
-    std::array<bool, kBytesPerRow + 1> inked{}, solid{};
-    for (int c = 0; c < kBytesPerRow; ++c) {
-        std::uint8_t any = 0, all = 0xFF;
-        for (int r = 0; r < 8; ++r) {
-            const std::uint8_t b = bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)];
-            any |= b;
-            all &= b;
-        }
-        inked[static_cast<std::size_t>(c)] = any != 0;
-        solid[static_cast<std::size_t>(c)] = all == 0xFF;
-    }
+    // The eight rows of each byte column as one word, top row in the top byte: a window at a
+    // pixel offset is two neighbouring columns' words shifted into one.
+    std::array<std::uint64_t, kBytesPerRow + 1> column{};
+    for (int c = 0; c < kBytesPerRow; ++c)
+        for (int r = 0; r < 8; ++r)
+            column[static_cast<std::size_t>(c)] = column[static_cast<std::size_t>(c)] << 8 | bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)];
+    constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
     for (int x = 0; x < kWindowColumns; ++x) {
         if (!dirty(x)) {
             // On to the first window over the next changed byte column.
@@ -139,16 +154,12 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
             continue;
         }
         const std::size_t c = static_cast<std::size_t>(x / 8);
-        if (!inked[c] && (x % 8 == 0 || !inked[c + 1])) continue;
-        if (solid[c] && (x % 8 == 0 || solid[c + 1])) continue;
-        std::uint64_t key = 0;
-        bool possible = true;
-        for (int r = 0; possible && r < 8; ++r) {
-            const std::uint8_t row = row_byte(bits, x, y + r);
-            possible = row_seen_[static_cast<std::size_t>(r)][row];
-            key = key << 8 | row;
-        }
-        if (!possible || key == 0 || key == ~std::uint64_t{0}) continue;
+        const int shift = x % 8;
+        const std::uint64_t key =
+            shift == 0 ? column[c]
+                       : ((column[c] << shift) & (kEachByte * ((0xFFu << shift) & 0xFFu))) |
+                             ((column[c + 1] >> (8 - shift)) & (kEachByte * (0xFFu >> (8 - shift))));
+        if (key == 0 || key == ~std::uint64_t{0}) continue;
         if (const Slot* s = lookup(key)) {
             out.push_back(FoundGlyph{x, y, s->code, s->inverted});
             after.push_back(x * 512 + s->code * 2 + s->inverted);
@@ -160,10 +171,11 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
 
 void GlyphFinder::settle(const Surface& surface) {
     // Every match but those a straight line runs through.
-    std::vector<FoundGlyph> all;
+    std::vector<FoundGlyph>& all = all_;
+    all.clear();
     for (const auto& row : candidates_)
         for (const FoundGlyph& f : row)
-            if (f.inverted || !crossed_by_line(surface, f.x, f.y)) all.push_back(f);
+            if (f.inverted || !crossed_by_line(surface.bits(), f.x, f.y)) all.push_back(f);
     // Where each find stands, to count the finds of its line.
     // Kept from settling to settling, all -1 and 0 between: only the places used are reset.
     std::vector<std::int16_t>& at = at_;
@@ -185,10 +197,12 @@ void GlyphFinder::settle(const Surface& surface) {
         }
         return n;
     };
-    std::vector<int> line(all.size());
+    std::vector<int>& line = line_;
+    line.resize(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         line[i] = 1 + line_from(all[i].x - 8, all[i].y, -8) + line_from(all[i].x + 8, all[i].y, 8);
-    std::vector<std::size_t> order(all.size());
+    std::vector<std::size_t>& order = order_;
+    order.resize(all.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (line[a] != line[b]) return line[a] > line[b];
@@ -197,18 +211,31 @@ void GlyphFinder::settle(const Surface& surface) {
         if (all[a].inverted != all[b].inverted) return !all[a].inverted;
         return all[a].y != all[b].y ? all[a].y < all[b].y : all[a].x < all[b].x;
     });
-    std::vector<std::uint8_t>& taken = taken_;
-    if (taken.empty()) taken.assign(static_cast<std::size_t>(Surface::kWidth * Surface::kHeight), 0);
+    // The pixels glyphs took, one bit a pixel as the surface holds them; a window covers two
+    // bytes of each of its rows.
+    Bits& taken = taken_;
+    const auto masks = [](int x) {
+        const int shift = x % 8;
+        return std::pair<std::uint8_t, std::uint8_t>(static_cast<std::uint8_t>(0xFFu >> shift),
+                                                     static_cast<std::uint8_t>(0xFFu << (8 - shift)));
+    };
+    const auto byte_at = [](int x, int y) { return static_cast<std::size_t>(y * kBytesPerRow + x / 8); };
     const auto free_at = [&](int x, int y) {
         if (x < 0 || x >= kWindowColumns) return false;
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx)
-                if (taken[place(x + dx, y + dy)]) return false;
+        const auto [left, right] = masks(x);
+        for (int dy = 0; dy < 8; ++dy) {
+            const std::size_t at = byte_at(x, y + dy);
+            if ((taken[at] & left) || (x % 8 && (taken[at + 1] & right))) return false;
+        }
         return true;
     };
     const auto take = [&](const FoundGlyph& g) {
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) taken[place(g.x + dx, g.y + dy)] = 1;
+        const auto [left, right] = masks(g.x);
+        for (int dy = 0; dy < 8; ++dy) {
+            const std::size_t at = byte_at(g.x, g.y + dy);
+            taken[at] |= left;
+            if (g.x % 8) taken[at + 1] |= right;
+        }
         found_.push_back(g);
     };
     // A highlight covers whole cells: the inverted blanks beside an inverted glyph are its own,
@@ -221,7 +248,7 @@ void GlyphFinder::settle(const Surface& surface) {
     found_.clear();
     for (std::size_t i : order) {
         const FoundGlyph& g = all[i];
-        if (line[i] <= kShortLine && !g.inverted && runs_on(surface, g.x, g.y)) continue;
+        if (line[i] <= kShortLine && !g.inverted && runs_on(surface.bits(), g.x, g.y)) continue;
         if (line[i] <= kShortLine && !g.inverted && ink_[g.code] < kThinInk) continue;
         if (!free_at(g.x, g.y)) continue;
         take(g);
@@ -236,7 +263,16 @@ void GlyphFinder::settle(const Surface& surface) {
             if (!free_at(x, y)) continue;
             const std::uint64_t key = window(bits, x, y);
             if (key == 0 || key == ~std::uint64_t{0}) continue;
-            for (int bit = 0; bit < 64; ++bit)
+            // One pixel changes one row: the other seven must be rows some glyph has.
+            int odd_row = -1, odd_rows = 0;
+            for (int r = 0; r < 8; ++r)
+                if (!row_seen_[static_cast<std::size_t>(r)][(key >> (56 - 8 * r)) & 0xFF]) {
+                    odd_row = r;
+                    ++odd_rows;
+                }
+            if (odd_rows > 1) continue;
+            const int first = odd_rows ? 8 * (7 - odd_row) : 0, last = odd_rows ? first + 8 : 64;
+            for (int bit = first; bit < last; ++bit)
                 if (const Slot* near = lookup(key ^ (std::uint64_t{1} << bit)); near && ink_[near->code] >= kNearInk) {
                     take(FoundGlyph{x, y, near->code, near->inverted});
                     break;
@@ -253,13 +289,16 @@ void GlyphFinder::settle(const Surface& surface) {
         while (blanks < kLineBlanks && free_at(x + 8 * blanks, y) && window(bits, x + 8 * blanks, y) == 0) ++blanks;
         const int next = x + 8 * blanks;
         if (blanks == 0 || next >= kWindowColumns) continue;
-        const bool more = std::any_of(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(words),
-                                      [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
+        const bool more = ink_at(taken, next, y) && std::any_of(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(words),
+                                                               [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
         for (int k = 0; more && k < blanks; ++k) take(FoundGlyph{x + 8 * k, y, ' ', false});
     }
     for (const FoundGlyph& f : all) at[place(f.x, f.y)] = -1;
     for (const FoundGlyph& g : found_)
-        for (int dy = 0; dy < 8; ++dy) std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(place(g.x, g.y + dy)), 8, std::uint8_t{0});
+        for (int dy = 0; dy < 8; ++dy) {
+            taken[byte_at(g.x, g.y + dy)] = 0;
+            if (g.x % 8) taken[byte_at(g.x, g.y + dy) + 1] = 0;
+        }
 }
 
 const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const FontRows& font,
@@ -290,9 +329,9 @@ const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const F
     bool near = false;
     for (int y = 0; y < Surface::kHeight && !near; ++y) near = (changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]) != 0;
     if (!candidates_changed_ && !near) return found_;
-    const std::vector<FoundGlyph> before = found_;
+    last_found_.swap(found_);
     settle(surface);
-    found_other_ = found_ != before;
+    found_other_ = found_ != last_found_;
     near_.fill(0);
     for (const auto& row : candidates_)
         for (const FoundGlyph& f : row) {

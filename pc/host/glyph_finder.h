@@ -40,7 +40,7 @@ private:
     };
     static constexpr int kWindowRows = Surface::kHeight - 7;
     static constexpr int kWindowColumns = Surface::kWidth - 7;
-    static constexpr std::size_t kSlots = 1024;   // twice the most keys (every glyph and its inverse)
+    static constexpr std::size_t kSlots = 2048;   // four times the most keys (every glyph and its inverse): a miss ends soon
 
     void index(const FontRows& font, const std::bitset<256>& pictograms);
     const Slot* lookup(std::uint64_t key) const;
@@ -54,7 +54,10 @@ private:
     std::array<std::uint8_t, 256> ink_{};  // pixels of ink of each code's glyph
     std::array<std::bitset<256>, 8> row_seen_;   // the bytes each row of some glyph has, to pass over a window early
     std::vector<std::int16_t> at_;        // settling: the find at each pixel, -1 for none
-    std::vector<std::uint8_t> taken_;     // settling: pixels a glyph took
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> taken_{};   // settling: pixels a glyph took
+    std::vector<FoundGlyph> all_, last_found_;   // settling: the matches; the glyphs found before
+    std::vector<int> line_, before_, after_;
+    std::vector<std::size_t> order_;
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> seen_{};   // the surface last matched
     bool seen_valid_ = false;
     std::array<std::vector<FoundGlyph>, kWindowRows> candidates_;   // by window top row

@@ -257,7 +257,7 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
         const DrawnCell shown = picture(rest, charset, col * g.pixels_wide, row * g.pixels_high, g.pixels_high);
         // A frame's edge under a title shows below it, never between its characters.
         if (ways && held != kBeside) return line_cell(ways, charset);
-        if (held != kFree) return shown.text() != " " ? shown : layout.shown[at];   // ink beside a glyph's own pixels
+        if (held != kFree) return shown.length == 1 && shown.bytes[0] == ' ' ? layout.shown[at] : shown;   // ink beside a glyph's own pixels
         return shown;
     };
     // The glyphs where they were (a digit may have become another) and no pixel changed near a
@@ -276,10 +276,9 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
                  (now.code == was.code || character_cell(now.code, charset).has_value());
     }
     for (int y = 0; stands && y < Surface::kHeight; ++y)
-        for (int c = 0; stands && c < kBytesPerRow; ++c) {
-            const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + c);
-            const bool outside = ((surface.bits()[at] ^ drawn_bits_[at]) & ~glyph_bits_[at]) != 0;
-            stands = !outside || !((line_busy_[static_cast<std::size_t>(y)] >> c) & 1u);
+        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & line_busy_[static_cast<std::size_t>(y)]; stands && m; m &= m - 1) {
+            const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + std::countr_zero(m));
+            stands = ((surface.bits()[at] ^ drawn_bits_[at]) & ~glyph_bits_[at]) == 0;   // only a glyph's own pixels
         }
     if (stands) {
         if (!any_change) return cells_;
@@ -293,8 +292,11 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
         if (glyphs) glyphs_ = *glyphs;
         Plane rest;
         rest.bits = rest_bits_;
-        for (std::size_t at = 0; at < rest.bits.size(); ++at)
-            if (surface.bits()[at] != drawn_bits_[at]) rest.bits[at] = static_cast<std::uint8_t>(surface.bits()[at] & ~glyph_bits_[at]);
+        for (int y = 0; y < Surface::kHeight; ++y)
+            for (std::uint32_t m = changed[static_cast<std::size_t>(y)]; m; m &= m - 1) {
+                const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + std::countr_zero(m));
+                rest.bits[at] = static_cast<std::uint8_t>(surface.bits()[at] & ~glyph_bits_[at]);
+            }
         for (int row = 0; row < g.rows; ++row) {
             std::uint32_t columns = 0;
             for (int y = row * g.pixels_high; y < (row + 1) * g.pixels_high; ++y) columns |= changed[static_cast<std::size_t>(y)];
