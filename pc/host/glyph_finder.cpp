@@ -131,12 +131,10 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
     // The windows over a changed byte column are matched again, the others kept.
     const auto dirty = [columns](int x) { return ((columns >> (x / 8)) | (columns >> ((x + 7) / 8))) & 1u; };
     std::vector<FoundGlyph>& out = candidates_[static_cast<std::size_t>(y)];
-    std::vector<int>& before = before_;   // the windows matched again, as they were and now
-    std::vector<int>& after = after_;
-    before.clear();
-    after.clear();
+    // The matches of the windows matched again, as they were and as they are now.
+    const std::size_t before_from = rematched_before_.size(), after_from = rematched_after_.size();
     for (const FoundGlyph& f : out)
-        if (dirty(f.x)) before.push_back(f.x * 512 + f.code * 2 + f.inverted);
+        if (dirty(f.x)) rematched_before_.push_back(f);
     std::erase_if(out, [&](const FoundGlyph& f) { return dirty(f.x); });
     // The eight rows of each byte column as one word, top row in the top byte: a window at a
     // pixel offset is two neighbouring columns' words shifted into one.
@@ -162,11 +160,48 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
         if (key == 0 || key == ~std::uint64_t{0}) continue;
         if (const Slot* s = lookup(key)) {
             out.push_back(FoundGlyph{x, y, s->code, s->inverted});
-            after.push_back(x * 512 + s->code * 2 + s->inverted);
+            rematched_after_.push_back(out.back());
         }
     }
-    std::sort(before.begin(), before.end());
-    if (before != after) candidates_changed_ = true;
+    const auto by_x = [](const FoundGlyph& a, const FoundGlyph& b) { return a.x < b.x; };
+    std::sort(rematched_before_.begin() + static_cast<std::ptrdiff_t>(before_from), rematched_before_.end(), by_x);
+    if (!std::equal(rematched_before_.begin() + static_cast<std::ptrdiff_t>(before_from), rematched_before_.end(),
+                    rematched_after_.begin() + static_cast<std::ptrdiff_t>(after_from), rematched_after_.end()))
+        candidates_changed_ = true;
+}
+
+bool GlyphFinder::only_values_changed(const Surface& surface, const std::array<std::uint32_t, Surface::kHeight>& changed) {
+    const Bits& bits = surface.bits();
+    if (rematched_before_.size() != rematched_after_.size()) return false;
+    Bits swapped{};   // the pixels of the glyphs that became others
+    std::vector<std::pair<std::size_t, std::uint8_t>> codes;   // found_ index, new code
+    for (std::size_t i = 0; i < rematched_after_.size(); ++i) {
+        const FoundGlyph& was = rematched_before_[i];
+        const FoundGlyph& now = rematched_after_[i];
+        if (was.x != now.x || was.y != now.y || was.inverted != now.inverted) return false;
+        if (was.code == now.code) continue;
+        // A character of a line that became another of its kind, standing as the old one did.
+        const auto in_found = std::find(found_.begin(), found_.end(), was);
+        if (in_found == found_.end() || !printable_ascii(was.code) || !printable_ascii(now.code) ||
+            ink_[was.code] < kThinInk || ink_[now.code] < kThinInk || crossed_by_line(bits, now.x, now.y) ||
+            runs_on(bits, now.x, now.y))
+            return false;
+        codes.emplace_back(static_cast<std::size_t>(in_found - found_.begin()), now.code);
+        for (int dy = 0; dy < 8; ++dy) {
+            const std::size_t at = static_cast<std::size_t>((now.y + dy) * kBytesPerRow + now.x / 8);
+            swapped[at] |= static_cast<std::uint8_t>(0xFFu >> (now.x % 8));
+            if (now.x % 8) swapped[at + 1] |= static_cast<std::uint8_t>(0xFFu << (8 - now.x % 8));
+        }
+    }
+    // Nothing else changed where settling looks.
+    for (int y = 0; y < Surface::kHeight; ++y)
+        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]; m; m &= m - 1) {
+            const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + std::countr_zero(m));
+            if ((bits[at] ^ seen_[at]) & ~swapped[at]) return false;
+        }
+    for (const auto& [index, code] : codes) found_[index].code = code;
+    found_other_ = !codes.empty();
+    return true;
 }
 
 void GlyphFinder::settle(const Surface& surface) {
@@ -317,13 +352,18 @@ const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const F
                 changed[static_cast<std::size_t>(y)] |= 1u << c;
     }
     candidates_changed_ = !seen_valid_;
+    rematched_before_.clear();
+    rematched_after_.clear();
     for (int y = 0; y < kWindowRows; ++y) {
         std::uint32_t columns = 0;
         for (int r = 0; r < 8; ++r) columns |= changed[static_cast<std::size_t>(y + r)];
         if (columns) match_row(surface, y, columns);
     }
+    // Values redrawn in place (digits that became others): the same glyphs with new codes.
+    const bool values_only = seen_valid_ && candidates_changed_ && only_values_changed(surface, changed);
     seen_ = bits;
     seen_valid_ = true;
+    if (values_only) return found_;
     // The same matches, and no change near any (where settling looks: the windows of its
     // line and the pixels around it): the glyphs are those found last time.
     bool near = false;

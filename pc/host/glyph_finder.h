@@ -46,6 +46,9 @@ private:
     const Slot* lookup(std::uint64_t key) const;
     void match_row(const Surface& surface, int y, std::uint32_t columns);
     void settle(const Surface& surface);
+    // When the only change near the glyphs is characters of lines redrawn as others in place,
+    // takes the new codes into the glyphs found and says so; else false, nothing changed.
+    bool only_values_changed(const Surface& surface, const std::array<std::uint32_t, Surface::kHeight>& changed);
 
     FontRows font_{};
     std::bitset<256> pictograms_;
@@ -56,7 +59,8 @@ private:
     std::vector<std::int16_t> at_;        // settling: the find at each pixel, -1 for none
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> taken_{};   // settling: pixels a glyph took
     std::vector<FoundGlyph> all_, last_found_;   // settling: the matches; the glyphs found before
-    std::vector<int> line_, before_, after_;
+    std::vector<int> line_;
+    std::vector<FoundGlyph> rematched_before_, rematched_after_;   // this look's windows matched again, before and now
     std::vector<std::size_t> order_;
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> seen_{};   // the surface last matched
     bool seen_valid_ = false;
