@@ -45,6 +45,8 @@ struct RunOptions {
     bool quiet = false;        // no banner: the screen shows only what the switches asked for
     std::optional<std::string> log_file;        // the log instead of OSTRXFR.LOG; empty: no log
     std::array<std::string, 4> port_devices;    // what COM1..COM4 are on, for the messages
+    // --mount=DIR: serve the handheld as a file system there instead of running switches.
+    std::optional<std::string> mount_point;
 };
 
 // Files and bytes of a run, for its summary.
