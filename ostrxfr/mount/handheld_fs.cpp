@@ -145,21 +145,23 @@ int HandheldFs::start() {
     if (olink_get_path(app_.link, path) != 0 || olink_list_drives(app_.link, letters) != 0) return lost_link();
     path.back() = '\0';
     letters.back() = '\0';
-    drives_.clear();
-    for (const char* c = letters.data(); *c; ++c)
-        if (pc::ascii_upper(*c) >= 'A' && pc::ascii_upper(*c) <= 'Z' && drives_.find(pc::ascii_upper(*c)) == std::string::npos)
-            drives_ += pc::ascii_upper(*c);
-    // "C:\SURVEY\DAY1": where the handheld stands, to be put back there at the end.
-    const std::string here = path.data();
-    if (here.size() >= 2 && here[1] == ':' && drives_.find(pc::ascii_upper(here[0])) != std::string::npos) {
-        Folder f{pc::ascii_upper(here[0]), {}};
-        std::string rest = here.size() > 2 ? here.substr(2) : std::string();
-        std::replace(rest.begin(), rest.end(), '\\', '/');
-        f.dirs = components(rest);
-        at_ = f;
-        started_at_ = f;
+    // Replies that are not a drive list and a path on one of its drives are no answer to
+    // these requests (a handheld that comes back may still be answering older ones).
+    std::string drives;
+    for (const char* c = letters.data(); *c; ++c) {
+        if (*c < 'A' || *c > 'Z' || drives.find(*c) != std::string::npos) return lost_link();
+        drives += *c;
     }
-    mounted_at_ = std::time(nullptr);
+    const std::string here = path.data();
+    if (drives.empty() || here.size() < 3 || here[1] != ':' || here[2] != '\\' || drives.find(here[0]) == std::string::npos)
+        return lost_link();
+    drives_ = drives;
+    // "C:\SURVEY\DAY1": where the handheld stands, to be put back there at the end.
+    std::string rest = here.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    at_ = Folder{here[0], components(rest)};
+    if (!started_at_) started_at_ = at_;
+    if (mounted_at_ == 0) mounted_at_ = std::time(nullptr);
     return 0;
 }
 
@@ -184,9 +186,16 @@ bool HandheldFs::ensure_link() {
     const std::int64_t now = app_.now_ms();
     if (now - last_reconnect_ms_ < kReconnectPauseMs) return false;
     last_reconnect_ms_ = now;
-    if (olink_probe(app_.link) != kOlinkOk && connect_handheld(app_) != kResultOk) return false;
+    if (olink_probe(app_.link) != kOlinkOk && connect_handheld(app_) != kResultOk) {
+        // The search ends at the slowest speed: the next try starts again at the saved one.
+        olink_set_speed(app_.link, static_cast<std::uint16_t>(app_.config.speed_index), 0);
+        return false;
+    }
     lost_ = false;
-    if (start() != 0) return false;
+    if (start() != 0) {
+        last_reconnect_ms_ = app_.now_ms();
+        return false;
+    }
     app_.log.emit_message(1, 1, "The handheld answers again.\n");
     return true;
 }
