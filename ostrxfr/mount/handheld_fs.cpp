@@ -62,14 +62,12 @@ int check_new_name(std::string_view name) {
     const std::size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    // Only the length is wrong when the name is right in every other way.
-    const bool one_dot = ext.find('.') == std::string_view::npos;
-    if (one_dot && !base.empty() && (base.size() > 8 || ext.size() > 3)) {
-        const std::string shortened = std::string(base.substr(0, 8)) + (dot == std::string_view::npos ? "" : ".") +
-                                      std::string(ext.substr(0, 3));
-        if (pc::is_83_name(shortened)) return -ENAMETOOLONG;
-    }
-    return -EINVAL;
+    if (base.empty() || (dot != std::string_view::npos && ext.empty()) || ext.find('.') != std::string_view::npos)
+        return -EINVAL;
+    for (char c : name.substr(0, dot)) if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
+    for (char c : ext) if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
+    // Only the length is wrong.
+    return base.size() > 8 || ext.size() > 3 ? -ENAMETOOLONG : -EINVAL;
 }
 
 std::time_t dos_time_to_host(std::uint16_t date, std::uint16_t time) {

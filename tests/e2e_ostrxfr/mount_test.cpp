@@ -37,7 +37,10 @@ std::string fuse_unusable() {
 
 bool mounted(const fs::path& dir) {
     const std::string mounts = read_all("/proc/self/mounts");
-    return mounts.find(" " + dir.string() + " fuse") != std::string::npos;
+    std::string entry = " ";
+    entry += dir.string();
+    entry += " fuse";
+    return mounts.find(entry) != std::string::npos;
 }
 
 class OstrxfrMount : public ::testing::Test {
