@@ -136,8 +136,21 @@ int fs_rename(const char*, const char*, unsigned) { return -ENOTSUP; }
 int fs_link(const char*, const char*) { return -ENOTSUP; }
 int fs_symlink(const char*, const char*) { return -ENOTSUP; }
 int fs_mknod(const char*, mode_t, dev_t) { return -ENOTSUP; }
-int fs_chmod(const char*, mode_t, fuse_file_info*) { return -ENOTSUP; }
-int fs_chown(const char*, uid_t, gid_t, fuse_file_info*) { return -ENOTSUP; }
+// The handheld keeps no owner and no modes: only what is shown already is taken (cp -p, rsync).
+int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
+    NodeInfo n;
+    if (const int r = handheld().getattr(path, n); r != 0) return r;
+    struct stat st;
+    fill_stat(n, &st);
+    return (mode & 07777) == (st.st_mode & 07777) ? 0 : -ENOTSUP;
+}
+int fs_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info*) {
+    NodeInfo n;
+    if (const int r = handheld().getattr(path, n); r != 0) return r;
+    const bool same_user = uid == static_cast<uid_t>(-1) || uid == ::getuid();
+    const bool same_group = gid == static_cast<gid_t>(-1) || gid == ::getgid();
+    return same_user && same_group ? 0 : -ENOTSUP;
+}
 
 fuse_operations operations() {
     fuse_operations ops{};
@@ -224,13 +237,23 @@ ResultCode run_mount(App& app, const std::string& mount_point) {
     }
 
     const fuse_operations ops = operations();
-    std::vector<std::string> words{"ostrxfr", "-o", "fsname=handheld,subtype=ostrxfr,default_permissions"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
-    std::unique_ptr<fuse, FuseDeleter> f(fuse_new(&args, &ops, sizeof ops, &handheld));
-    fuse_opt_free_args(&args);
-    if (!f || fuse_mount(f.get(), mount_point.c_str()) != 0) {
+    // With auto_unmount a helper (fusermount3) unmounts even when the program is killed
+    // outright; without fusermount3 the mount goes on without it.
+    auto mount = [&](bool auto_unmount) {
+        std::vector<std::string> words{"ostrxfr", "-o",
+                                       std::string("fsname=handheld,subtype=ostrxfr,default_permissions") +
+                                           (auto_unmount ? ",auto_unmount" : "")};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+        std::unique_ptr<fuse, FuseDeleter> made(fuse_new(&args, &ops, sizeof ops, &handheld));
+        fuse_opt_free_args(&args);
+        if (made && fuse_mount(made.get(), mount_point.c_str()) != 0) made.reset();
+        return made;
+    };
+    std::unique_ptr<fuse, FuseDeleter> f = mount(true);
+    if (!f) f = mount(false);
+    if (!f) {
         app.log.emitf(1, 1, "ERROR: Cannot mount the handheld on %s.\n", mount_point.c_str());
         return kResultGeneralFailure;
     }
@@ -269,6 +292,8 @@ ResultCode run_mount(App& app, const std::string& mount_point) {
         }
         if (got <= 0) break;   // unmounted (fusermount3 -u), or the device failed
         fuse_session_process_buf(session, &buf);
+        // ESC ends the transfer in flight (its reader gets EINTR), not the mount.
+        if (stop_requested(app.link) && app.link.stop.signal == 0) take_stop(app.link);
         watch();
     }
     machine.remove_waitable(fd);
