@@ -112,7 +112,8 @@ pc::host::ProgramInfo program_info() {
                           ""});
     info.man_details["mount"] =
         "Serve the handheld at the folder _DIR_ until *fusermount3 -u* _DIR_, Ctrl-C, SIGINT or SIGTERM unmounts it "
-        "(exit code 0); the program stays in the foreground meanwhile. The connect, speed search and saved speed "
+        "(exit code 0); the program stays in the foreground meanwhile, and a program killed outright is unmounted "
+        "by *fusermount3*'s helper. The connect, speed search and saved speed "
         "are those of every run; the DOS switches that set the port (*/PORT=*, */BAUD=* ...) go with it, those that "
         "move files do not.\n\n"
         "The handheld's drives are the top-level folders (_DIR/C_, _DIR/D_ ...), with their folders and files "
@@ -123,7 +124,8 @@ pc::host::ProgramInfo program_info() {
         "(EIO, ENOSPC when the drive is full, EACCES when the handheld refuses it). *rm* deletes on the handheld, "
         "*df* shows the drive's free space (as the size of an empty drive). A name that is not 8.3 cannot be made "
         "(ENAMETOOLONG for one too long, EINVAL for any other); folders cannot be made or removed and nothing can "
-        "be renamed (ENOTSUP): the handheld has no command for it. A file's time is set only while it is written "
+        "be renamed (ENOTSUP): the handheld has no command for it; owners and modes other than those shown are "
+        "refused alike. A file's time is set only while it is written "
         "(*cp -p*, *touch* of a new file): the handheld's clock is set to it for the send and set right after.\n\n"
         "One request is served at a time; listings are kept for 3 seconds and dropped after every change made "
         "here. When the handheld stops answering, every access answers EIO; the next access connects again. On "
