@@ -11,6 +11,7 @@
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/sync.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -171,6 +172,12 @@ ResultCode App::run_queue() {
         result = end_of_stop(result, result == kResultUserEsc);
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
+    // The sync works on the handheld's folder that the switches (/CD=) left current.
+    if (options.sync && result == kResultOk) {
+        if (queue.count > 0) log.emit_message(1, 0, "\n");
+        if (!stop_requested(link)) result = sync_folder(*this, *options.sync);
+        result = end_of_stop(result, result == kResultUserEsc);
+    }
     return result;
 }
 
@@ -195,14 +202,14 @@ int App::run(const std::vector<std::string>& args) {
         olink_set_speed(link, static_cast<std::uint16_t>(config.speed_index), 0);
         if (download_model != 0) {
             result = download_software(*this, download_model);
-            if (result == kResultOk && (queue.count > 0 || options.mount_point)) {
+            if (result == kResultOk && (queue.count > 0 || options.sync || options.mount_point)) {
                 log.emit_message(1, 1, "ERROR: Cannot do communications after downloading software.\n");
                 result = kResultCommsAfterDownload;
             }
-        } else if (options.mount_point && queue.count > 0) {
-            log.emit_message(1, 1, "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL= or other command goes with it.\n");
+        } else if (options.mount_point && (queue.count > 0 || options.sync)) {
+            log.emit_message(1, 1, "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL=, other command or --sync goes with it.\n");
             result = kResultUsage;
-        } else if (queue.count > 0 || options.mount_point) {
+        } else if (queue.count > 0 || options.sync || options.mount_point) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
                 result = end_of_stop(kResultNoConnect, false);
                 if (result == kResultNoConnect) {

@@ -209,15 +209,23 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
                     "program's font, *?* where a cell is no character).",
                     o.dump_text);
     }
+    const bool frames = info.trace_form == TraceForm::kFrames;
     file_option("trace", "FILE",
-                "log every byte on the serial lines, both directions, time-stamped (DROP: received bytes thrown away, "
-                "and why)",
-                "Log every byte on the serial lines, both directions, time-stamped. A *DROP* line counts received "
-                "bytes thrown away and says why: more than a few seconds of line time arrived faster than the line's "
-                "speed, or a received sentence's checksum did not match (the sentence follows, with the count so "
-                "far). A *NOTE* line is the program's own remark: a frame that went wrong and why, a stop asked "
-                "for.",
+                frames ? "log the serial line readably, time-stamped: one line per frame or control byte ('-': "
+                         "standard error)"
+                       : "log the serial lines readably, time-stamped: one line per sentence ('-': standard error)",
+                std::string("Log the serial lines readably, both directions, one event a line (see *TRACE FORMAT*): ") +
+                    (frames ? "each frame with its length, sum and first data bytes, each control byte by its name"
+                            : "each sentence as its text") +
+                    ", and the line's events: *DROP* (received bytes thrown away, and why), *NOTE* (the program's "
+                    "remark: a frame that went wrong and why, a stop asked for), *SPEED*, *MODEM*, *OVERRUN*. "
+                    "_-_ writes to standard error.",
                 o.trace);
+    file_option("trace-bytes", "FILE", "log every byte on the serial lines, one a line, time-stamped",
+                "Log every byte on the serial lines, both directions, one a line: _seconds_._micros_ *TX*|*RX* "
+                "_hex_ _character_ (*.* for one not printable), *framing-error* after a byte that came with one; "
+                "with the *DROP* and *NOTE* lines of *--trace*.",
+                o.trace_bytes);
 
     for (const ExtraOption& extra : info.extra) {
         OptionEntry e = extra;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/host/option_table.h"
 #include "pc/host/run_peer.h"
@@ -72,9 +73,9 @@ bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
 
 struct Run {
     peers::receiver::SimConfig config;
-    std::string device, trace_bytes;
+    std::string device;
+    pc::host::PeerTrace trace;
     peers::receiver::FailRule fail;
-    bool trace = false;
     bool burst = false;
 };
 
@@ -196,11 +197,18 @@ pc::host::OptionTable option_table(Run& run) {
     };
     v.push_back(std::move(fail));
 
-    flag("trace", "every sentence in and out on stderr", run.trace, true)->details =
-        "Every sentence in and out on standard error.";
-    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, time-stamped, to FILE"};
+    OptionEntry trace{"trace", "FILE", "every sentence in and out, one a line, time-stamped, to FILE ('-': stderr)"};
+    trace.details = "Every sentence in and out, one a line, time-stamped, with the line's events, to _FILE_; _-_ "
+                    "for standard error. The format is quendal's *--trace* (see *quendal*(1), *TRACE FORMAT*), "
+                    "with the port named *LINE* and *TX* what this receiver sends.";
+    trace.take = [&run](const std::string& file) {
+        run.trace.file = file;
+        return std::string();
+    };
+    v.push_back(std::move(trace));
+    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, one a line, time-stamped, to FILE"};
     trace_bytes.take = [&run](const std::string& file) {
-        run.trace_bytes = file;
+        run.trace.bytes_file = file;
         return std::string();
     };
     v.push_back(std::move(trace_bytes));
@@ -226,7 +234,8 @@ int main(int argc, char** argv) {
     // first command.
     if (run.device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
-    if (run.trace) sim.set_trace(stderr);
     if (run.fail.mode != peers::receiver::FailMode::kNone) sim.fail(run.fail);
-    return pc::host::run_peer(sim, run.device, run.trace_bytes, config.baud, run.burst);
+    run.trace.form = pc::TraceForm::kSentences;
+    run.trace.header = pc::trace_header("receiver-sim", std::vector<std::string>(argv + 1, argv + argc));
+    return pc::host::run_peer(sim, run.device, run.trace, config.baud, run.burst);
 }

@@ -90,16 +90,9 @@ void reference_position_screen(ScreenContext& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (is_common_key(key)) {
-            if (handle_common_key(app, key)) return;
-        } else if (key == KeyEnter) {
-            send_reference(app, latitude, longitude, height);
-        } else {
-            form_key(app, key, form, selected);
-        }
-    }
+    FormKeys keys;
+    keys.on_enter = [&] { send_reference(app, latitude, longitude, height); };
+    run_form(app, form, selected, keys);
 }
 
 }  // namespace quendal
