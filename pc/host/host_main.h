@@ -1,6 +1,6 @@
 // The main() of a program on this host: parse host options, build the machine (clock, COM
-// ports, drives, display, keys, trace, speaker), run the program, write the screenshot, and
-// restore the terminal.
+// ports, drives, display, keys, trace, speaker), run the program, write the screenshot and the
+// text dump, and restore the terminal.
 #pragma once
 #include <functional>
 #include <memory>

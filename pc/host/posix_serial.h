@@ -1,6 +1,8 @@
-// A serial line on a host tty or pty, via termios. Divisor -> speed, 8N1, DTR/RTS set with
-// TIOCMSET, CTS/DSR read with TIOCMGET (a device without modem lines, as a pty, reads them as
-// asserted). The device is locked with flock; its settings and lines are restored on close.
+// A host tty or pty as the line behind a UART inside a Machine. The device itself (termios,
+// the lock, the settings put back on close, the modem lines) is a SerialDevice; this end reads
+// it when the machine's idle wait finds it ready and hands the bytes to the UART on the line's
+// timeline, a character time apart and never over one not yet read, and writes what the UART
+// transmits in chunks. The format and the modem lines the program sets go to the device.
 //
 // A device opened by its path that goes away (a USB adapter pulled, the far end of a pty
 // closed: reads see a hang-up) is closed, and the program's console says so once. The line is

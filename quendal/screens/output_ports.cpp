@@ -9,7 +9,6 @@
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
-#include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/core/message_numbers.h"
 

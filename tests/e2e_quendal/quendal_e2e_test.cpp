@@ -21,7 +21,7 @@
 
 #include "pc/video.h"
 #include "quendal/ui/font.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 #include "tests/e2e_quendal/scratch_drive.h"
 #include "tests/support/child_process.h"
 
@@ -105,7 +105,7 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
     const std::vector<std::string> real = lines_of(read_all(dir_ / "home.txt"));
     peers::receiver::SimConfig config;
     config.utc_start = static_cast<std::int64_t>(std::time(nullptr));   // receiver-sim keeps the host's date
-    quendal_setup_test::SetupRun in_process(config);
+    quendal_test::ScreenRun in_process(config);
     in_process.keys = {"@5000"};
     in_process.run();
     ASSERT_FALSE(in_process.waits.empty());
