@@ -55,7 +55,7 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
     cfg->entry_timeout = 1;
     cfg->negative_timeout = 0;
     cfg->kernel_cache = 0;
-    cfg->hard_remove = 1;   // an open file that is deleted goes at once (no rename to hide it)
+    cfg->hard_remove = 1;  // an open file that is deleted goes at once (no rename to hide it)
     cfg->use_ino = 0;
     return fuse_get_context()->private_data;
 }
@@ -108,7 +108,9 @@ int fs_flush(const char*, fuse_file_info* fi) { return handheld().flush(fi->fh);
 int fs_fsync(const char*, int, fuse_file_info* fi) { return handheld().flush(fi->fh); }
 int fs_release(const char*, fuse_file_info* fi) { return handheld().release(fi->fh); }
 
-int fs_truncate(const char* path, off_t size, fuse_file_info* fi) { return handheld().truncate(path, handle_of(fi), size); }
+int fs_truncate(const char* path, off_t size, fuse_file_info* fi) {
+    return handheld().truncate(path, handle_of(fi), size);
+}
 int fs_unlink(const char* path) { return handheld().unlink(path); }
 
 int fs_utimens(const char* path, const struct timespec tv[2], fuse_file_info* fi) {
@@ -187,7 +189,7 @@ public:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrxfr-mount-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();   // made 0700
+        if (::mkdtemp(name.data())) path_ = name.data();  // made 0700
         else error_ = errno;
     }
     ~CacheFolder() {
@@ -240,9 +242,9 @@ ResultCode run_mount(App& app, const std::string& mount_point) {
     // With auto_unmount a helper (fusermount3) unmounts even when the program is killed
     // outright; without fusermount3 the mount goes on without it.
     auto mount = [&](bool auto_unmount) {
-        std::vector<std::string> words{"ostrxfr", "-o",
-                                       std::string("fsname=handheld,subtype=ostrxfr,default_permissions") +
-                                           (auto_unmount ? ",auto_unmount" : "")};
+        std::vector<std::string> words{
+            "ostrxfr", "-o",
+            std::string("fsname=handheld,subtype=ostrxfr,default_permissions") + (auto_unmount ? ",auto_unmount" : "")};
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
@@ -290,7 +292,7 @@ ResultCode run_mount(App& app, const std::string& mount_point) {
             watch();
             continue;
         }
-        if (got <= 0) break;   // unmounted (fusermount3 -u), or the device failed
+        if (got <= 0) break;  // unmounted (fusermount3 -u), or the device failed
         fuse_session_process_buf(session, &buf);
         // ESC ends the transfer in flight (its reader gets EINTR), not the mount.
         if (stop_requested(app.link) && app.link.stop.signal == 0) take_stop(app.link);

@@ -64,8 +64,10 @@ int check_new_name(std::string_view name) {
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (base.empty() || (dot != std::string_view::npos && ext.empty()) || ext.find('.') != std::string_view::npos)
         return -EINVAL;
-    for (char c : name.substr(0, dot)) if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
-    for (char c : ext) if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
+    for (char c : name.substr(0, dot))
+        if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
+    for (char c : ext)
+        if (!pc::is_83_name(std::string_view(&c, 1))) return -EINVAL;
     // Only the length is wrong.
     return base.size() > 8 || ext.size() > 3 ? -ENAMETOOLONG : -EINVAL;
 }
@@ -93,7 +95,8 @@ public:
         if (feedback == Feedback::Progress) app_.progress.start(total, false, started_ms_);
         app_.link.on_block = [this, feedback](const BlockDone& b) {
             if (!b.checking) bytes_ = b.bytes_done;
-            if (feedback == Feedback::Progress) app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
+            if (feedback == Feedback::Progress)
+                app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
             else if (feedback == Feedback::Spinner) app_.console().put_char_at_cursor(b.spinner);
         };
     }
@@ -151,7 +154,8 @@ int HandheldFs::start() {
         drives += *c;
     }
     const std::string here = path.data();
-    if (drives.empty() || here.size() < 3 || here[1] != ':' || here[2] != '\\' || drives.find(here[0]) == std::string::npos)
+    if (drives.empty() || here.size() < 3 || here[1] != ':' || here[2] != '\\' ||
+        drives.find(here[0]) == std::string::npos)
         return lost_link();
     drives_ = drives;
     // "C:\SURVEY\DAY1": where the handheld stands, to be put back there at the end.
@@ -170,8 +174,9 @@ void HandheldFs::finish() {
 
 int HandheldFs::lost_link() {
     if (stop_requested(app_.link)) return -EINTR;
-    if (!lost_) app_.log.emitf(1, 1, "ERROR: The handheld does not answer (%s); the next access connects again.\n",
-                               describe_failure(app_.link.last_failure).c_str());
+    if (!lost_)
+        app_.log.emitf(1, 1, "ERROR: The handheld does not answer (%s); the next access connects again.\n",
+                       describe_failure(app_.link.last_failure).c_str());
     lost_ = true;
     at_.reset();
     drop_listings();
@@ -253,8 +258,9 @@ int HandheldFs::resolve(std::string_view path, Resolved& out, bool leaf_may_be_m
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::vector<RemoteDirEntry>* entries = nullptr;
         if (const int r = listing(out.folder, entries); r != 0) return r;
-        const auto found = std::find_if(entries->begin(), entries->end(),
-                                        [&](const RemoteDirEntry& e) { return pc::equal_ignoring_case(e.name, parts[i]); });
+        const auto found = std::find_if(entries->begin(), entries->end(), [&](const RemoteDirEntry& e) {
+            return pc::equal_ignoring_case(e.name, parts[i]);
+        });
         const bool last = i + 1 == parts.size();
         if (!last) {
             if (found == entries->end() || !(found->attributes & kRemoteDirAttribute)) return -ENOENT;
@@ -329,8 +335,9 @@ int HandheldFs::list(std::string_view path, std::vector<std::pair<std::string, N
     for (const RemoteDirEntry& e : *entries) out.emplace_back(e.name, info_of(e));
     // Files made here and not yet sent are shown too.
     for (const auto& [handle, f] : open_)
-        if (f.created && f.folder == folder &&
-            std::none_of(out.begin(), out.end(), [&](const auto& p) { return pc::equal_ignoring_case(p.first, f.name); }))
+        if (f.created && f.folder == folder && std::none_of(out.begin(), out.end(), [&](const auto& p) {
+                return pc::equal_ignoring_case(p.first, f.name);
+            }))
             out.emplace_back(f.name, NodeInfo{false, 0, std::time(nullptr), false});
     return 0;
 }
@@ -350,7 +357,8 @@ int HandheldFs::fetch(const Resolved& r) {
     const std::string key = r.key();
     const std::string local = local_path(r.folder, r.name, true);
     if (auto it = cache_.find(key); it != cache_.end()) {
-        if (it->second.size == e.size && it->second.date == e.date && it->second.time == e.time && ::access(local.c_str(), F_OK) == 0)
+        if (it->second.size == e.size && it->second.date == e.date && it->second.time == e.time &&
+            ::access(local.c_str(), F_OK) == 0)
             return 0;
         cache_.erase(it);
     }
@@ -376,19 +384,20 @@ int HandheldFs::fetch(const Resolved& r) {
         return result == 1 ? -ENOENT : -EIO;
     }
     switch (result) {
-        case kReceiveLinkFailed:
-            watch.failed("Communications Failure (" + describe_failure(app_.link.last_failure) + ")");
-            return lost_link();
-        case kReceiveEsc: watch.failed("interrupted"); return -EINTR;
-        case kReceiveSizeMismatch:
-            watch.failed("it changed on the handheld while it was read");
-            drop_listings();
-            return -EIO;
-        default: {
-            const int err = app_.dos().last_host_error();
-            watch.failed(std::string("Unable to write the cache file") + (err ? std::string(" (") + std::strerror(err) + ")" : ""));
-            return err == ENOSPC ? -ENOSPC : -EIO;
-        }
+    case kReceiveLinkFailed:
+        watch.failed("Communications Failure (" + describe_failure(app_.link.last_failure) + ")");
+        return lost_link();
+    case kReceiveEsc: watch.failed("interrupted"); return -EINTR;
+    case kReceiveSizeMismatch:
+        watch.failed("it changed on the handheld while it was read");
+        drop_listings();
+        return -EIO;
+    default: {
+        const int err = app_.dos().last_host_error();
+        watch.failed(std::string("Unable to write the cache file") +
+                     (err ? std::string(" (") + std::strerror(err) + ")" : ""));
+        return err == ENOSPC ? -ENOSPC : -EIO;
+    }
     }
 }
 
@@ -422,7 +431,7 @@ int HandheldFs::open(std::string_view path, bool write, bool truncate, std::uint
     f.fd = ::open(f.local.c_str(), flags, 0600);
     if (f.fd < 0) return -errno;
     if (write && truncate) {
-        cache_.erase(f.key);   // the copy here no longer is the handheld's
+        cache_.erase(f.key);  // the copy here no longer is the handheld's
         f.dirty = true;
     }
     handle = next_handle_++;
@@ -533,16 +542,16 @@ int HandheldFs::send(OpenFile& f) {
     }
     drop_listings();
     switch (result) {
-        case kSendOk: break;
-        case kSendLinkFailed: return lost_link();
-        case kSendEsc: return -EINTR;
-        case kSendRemoteStatus: {
-            std::uint64_t free = 0;
-            if (free_bytes(std::string(1, f.folder.drive), free) == 0 && free < static_cast<std::uint64_t>(st.st_size))
-                return -ENOSPC;
-            return -EACCES;
-        }
-        default: return -EIO;
+    case kSendOk: break;
+    case kSendLinkFailed: return lost_link();
+    case kSendEsc: return -EINTR;
+    case kSendRemoteStatus: {
+        std::uint64_t free = 0;
+        if (free_bytes(std::string(1, f.folder.drive), free) == 0 && free < static_cast<std::uint64_t>(st.st_size))
+            return -ENOSPC;
+        return -EACCES;
+    }
+    default: return -EIO;
     }
     f.dirty = false;
     f.created = false;
@@ -586,7 +595,7 @@ int HandheldFs::unlink(std::string_view path) {
     Resolved r;
     if (const int e = resolve(path, r, false); e != 0) return e;
     if (r.name.empty() || (r.entry && (r.entry->attributes & kRemoteDirAttribute))) return -EISDIR;
-    if (!r.entry) return -ENOENT;   // made here and not yet sent: nothing on the handheld
+    if (!r.entry) return -ENOENT;  // made here and not yet sent: nothing on the handheld
     if (!ensure_link()) return stop_requested(app_.link) ? -EINTR : -EIO;
     if (const int g = go_to(r.folder); g != 0) return g;
     const std::int16_t s = olink_delete(app_.link, r.name);

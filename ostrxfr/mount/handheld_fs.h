@@ -98,20 +98,20 @@ private:
         std::uint16_t date = 0, time = 0;
     };
     struct OpenFile {
-        std::string key;      // "C:\SURVEY\X.DAT"
+        std::string key;  // "C:\SURVEY\X.DAT"
         Folder folder;
-        std::string name;     // as the handheld names it
-        std::string local;    // the cache file
+        std::string name;   // as the handheld names it
+        std::string local;  // the cache file
         int fd = -1;
         bool writable = false;
-        bool dirty = false;   // written here and not yet sent
-        bool created = false; // not on the handheld yet
-        std::optional<std::time_t> mtime;   // the time it is to be sent with
+        bool dirty = false;                // written here and not yet sent
+        bool created = false;              // not on the handheld yet
+        std::optional<std::time_t> mtime;  // the time it is to be sent with
     };
     // A path resolved against the listings: its folder and name, and the entry if present.
     struct Resolved {
         Folder folder;
-        std::string name;     // empty for a drive's root
+        std::string name;  // empty for a drive's root
         std::optional<RemoteDirEntry> entry;
         std::string key() const;
     };
@@ -133,13 +133,13 @@ private:
 
     App& app_;
     std::string cache_dir_;
-    std::string home_dir_;               // the DOS current directory to come back to
-    std::string drives_;                 // the handheld's drive letters
-    std::optional<Folder> at_;           // where the handheld stands now, when known
+    std::string home_dir_;      // the DOS current directory to come back to
+    std::string drives_;        // the handheld's drive letters
+    std::optional<Folder> at_;  // where the handheld stands now, when known
     std::optional<Folder> started_at_;
     std::time_t mounted_at_ = 0;
     std::map<std::string, Listing> listings_;
-    std::map<char, std::pair<std::uint64_t, std::int64_t>> free_;   // drive -> bytes, when
+    std::map<char, std::pair<std::uint64_t, std::int64_t>> free_;  // drive -> bytes, when
     std::map<std::string, Cached> cache_;
     std::map<std::uint64_t, OpenFile> open_;
     std::uint64_t next_handle_ = 1;

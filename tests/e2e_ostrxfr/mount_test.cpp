@@ -1,12 +1,8 @@
 // ostrxfr --mount on a real FUSE mount: the simulated handheld on a pty (olnk-emu), the
 // mount served by the real executable, and the everyday commands (ls, cat, cp, rm, df) run
 // on it as a user runs them.
-#include <gtest/gtest.h>
-
-#include "tests/support/child_process.h"
-#include "e2e_files.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +14,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "e2e_files.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -60,14 +59,15 @@ protected:
         ::setenv("HOME", (root_ / "home").c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-        ::setenv("TMPDIR", tmp().c_str(), 1);   // where the mount's private cache goes
+        ::setenv("TMPDIR", tmp().c_str(), 1);  // where the mount's private cache goes
         const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
         write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
     }
     void TearDown() override {
         if (emu_) emu_->send(SIGCONT);
         mount_.reset();
-        if (!root_.empty() && mounted(mnt())) shell("fusermount3 -u -z " + mnt().string() + " || umount -l " + mnt().string());
+        if (!root_.empty() && mounted(mnt()))
+            shell("fusermount3 -u -z " + mnt().string() + " || umount -l " + mnt().string());
         emu_.reset();
         for (const auto& [name, value] : saved_env_) {
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
@@ -84,17 +84,18 @@ protected:
 
     // The handheld on a new pty, and ostrxfr serving it at mnt() once it says it is mounted.
     void start_mount() {
-        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()}, root_);
-        ASSERT_TRUE(emu_->read_until([](const std::string& s) { return s.find('\n', s.find("/dev/")) != std::string::npos; },
-                                     kStartTimeoutMs))
+        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()},
+                                       root_);
+        ASSERT_TRUE(emu_->read_until(
+            [](const std::string& s) { return s.find('\n', s.find("/dev/")) != std::string::npos; }, kStartTimeoutMs))
             << emu_->output();
         const std::string& out = emu_->output();
         const std::size_t at = out.find("/dev/");
         const std::string pty = out.substr(at, out.find_first_of("\r\n ", at) - at);
         mount_ = std::make_unique<Child>(
             std::vector<std::string>{kOstrxfr.string(), "--com1=" + pty, "--mount=" + mnt().string()}, pc());
-        ASSERT_TRUE(mount_->read_until([](const std::string& s) { return s.find("is mounted on") != std::string::npos; },
-                                       kStartTimeoutMs))
+        ASSERT_TRUE(mount_->read_until(
+            [](const std::string& s) { return s.find("is mounted on") != std::string::npos; }, kStartTimeoutMs))
             << mount_->output();
         ASSERT_TRUE(mounted(mnt()));
     }
@@ -118,8 +119,9 @@ protected:
         if (got == want) return ::testing::AssertionSuccess();
         std::size_t at = 0;
         while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-        return ::testing::AssertionFailure() << got.size() << " bytes, " << want.size() << " expected, first difference at "
-                                             << at << (got.size() < 200 ? ": " + got : std::string());
+        return ::testing::AssertionFailure()
+               << got.size() << " bytes, " << want.size() << " expected, first difference at " << at
+               << (got.size() < 200 ? ": " + got : std::string());
     }
     std::size_t count(const std::string& text, const std::string& what) {
         std::size_t n = 0;
@@ -188,7 +190,8 @@ TEST_F(OstrxfrMount, ServesTheEverydayCommandsAndUnmountsOnSigterm) {
         EXPECT_NE(s.code, 0) << r.command;
         EXPECT_NE(s.output.find(r.error), std::string::npos) << r.command << ": " << s.output;
     }
-    for (const char* name : {"LONGFILE.DAT", "DATA.LON", "NEWDIR", "MOVED.TXT"}) EXPECT_FALSE(fs::exists(hh() / "C" / name)) << name;
+    for (const char* name : {"LONGFILE.DAT", "DATA.LON", "NEWDIR", "MOVED.TXT"})
+        EXPECT_FALSE(fs::exists(hh() / "C" / name)) << name;
     EXPECT_TRUE(fs::exists(hh() / "C" / "KEEP.TXT"));
 
     // SIGTERM unmounts and ends the run well; the private cache goes with it.
@@ -223,7 +226,7 @@ TEST_F(OstrxfrMount, AHandheldLostMidReadGivesEioAndTheNextAccessConnectsAgain) 
     const std::string m = mnt().string();
 
     // The handheld falls silent while the file comes (it takes about 16 s at 38400 baud).
-    Child reader({"/bin/sh", "-c", "cat " + m + "/C/HUGE.BIN > COPY"}, root_);   // its error is short
+    Child reader({"/bin/sh", "-c", "cat " + m + "/C/HUGE.BIN > COPY"}, root_);  // its error is short
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     emu_->send(SIGSTOP);
     const std::optional<int> read_status = reader.wait(kRunTimeoutMs);
@@ -235,7 +238,7 @@ TEST_F(OstrxfrMount, AHandheldLostMidReadGivesEioAndTheNextAccessConnectsAgain) 
     EXPECT_NE(silent.code, 0);
     EXPECT_NE(silent.output.find("Input/output error"), std::string::npos) << silent.output;
     emu_->send(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));   // past the pause between reconnects
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the pause between reconnects
     EXPECT_EQ(shell("cat " + m + "/C/SMALL.TXT").output, "small");
     EXPECT_TRUE(same(shell("cat " + m + "/C/HUGE.BIN").output, data)) << read_all(pc() / "OSTRXFR.LOG");
 

@@ -19,18 +19,18 @@ TEST(MountNames, NewNamesAreCheckedAs83WithTheErrnoThatSaysWhy) {
     };
     const Case cases[] = {
         {"JOB1.TXT", 0},
-        {"job1.txt", 0},            // case is folded on the handheld
-        {"README", 0},              // no extension
+        {"job1.txt", 0},  // case is folded on the handheld
+        {"README", 0},    // no extension
         {"ABCDEFGH.XYZ", 0},
         {"ABCDEFGHI.TXT", -ENAMETOOLONG},
         {"LONGFILENAME", -ENAMETOOLONG},
         {"DATA.LONG", -ENAMETOOLONG},
-        {"A.B.C", -EINVAL},         // two dots
-        {"A+B.TXT", -EINVAL},       // a character DOS does not take
-        {"MY FILE.TXT", -EINVAL},   // a blank
-        {".HIDDEN", -EINVAL},       // no base
-        {"NAME.", -EINVAL},         // an empty extension
-        {"VERYLONGNAME+.TXT", -EINVAL},   // too long, and not only that
+        {"A.B.C", -EINVAL},              // two dots
+        {"A+B.TXT", -EINVAL},            // a character DOS does not take
+        {"MY FILE.TXT", -EINVAL},        // a blank
+        {".HIDDEN", -EINVAL},            // no base
+        {"NAME.", -EINVAL},              // an empty extension
+        {"VERYLONGNAME+.TXT", -EINVAL},  // too long, and not only that
     };
     for (const Case& c : cases) EXPECT_EQ(check_new_name(c.name), c.expected) << c.name;
 }
