@@ -48,7 +48,10 @@ std::optional<std::uint64_t> handle_of(const fuse_file_info* fi) {
     return fi ? std::optional<std::uint64_t>(fi->fh) : std::nullopt;
 }
 
-void* fs_init(fuse_conn_info*, fuse_config* cfg) {
+void* fs_init(fuse_conn_info* conn, fuse_config* cfg) {
+    // O_TRUNC comes with the open: otherwise the kernel empties the file by name first, and a
+    // truncate by name is sent to the handheld at once, before the new content is there.
+    if ((conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) != 0) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
     // Every change goes through here, but the handheld's own may not: the kernel keeps what it
     // learned for a second only, and never a file's pages across opens.
     cfg->attr_timeout = 1;

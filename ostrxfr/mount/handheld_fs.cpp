@@ -478,6 +478,7 @@ int HandheldFs::write(std::uint64_t handle, std::span<const char> from, off_t of
     const ssize_t n = ::pwrite(f->fd, from.data(), from.size(), offset);
     if (n < 0) return -errno;
     f->dirty = true;
+    f->wrote = true;
     cache_.erase(f->key);
     return static_cast<int>(n);
 }
@@ -490,6 +491,7 @@ int HandheldFs::truncate(std::string_view path, std::optional<std::uint64_t> han
         if (!f || !f->writable) return -EBADF;
         if (::ftruncate(f->fd, size) != 0) return -errno;
         f->dirty = true;
+        f->wrote = true;
         cache_.erase(f->key);
         return 0;
     }
@@ -569,9 +571,12 @@ int HandheldFs::send(OpenFile& f) {
 int HandheldFs::flush(std::uint64_t handle) {
     OpenFile* f = open_file(handle);
     if (!f) return -EBADF;
-    if (!f->dirty) return 0;
+    if (!f->dirty || !f->wrote) return 0;
     const int r = send(*f);
-    if (r != 0) cache_.erase(f->key);
+    if (r != 0) {
+        cache_.erase(f->key);
+        f->refused = true;
+    }
     return r;
 }
 
@@ -579,6 +584,7 @@ int HandheldFs::release(std::uint64_t handle) {
     const auto it = open_.find(handle);
     if (it == open_.end()) return -EBADF;
     OpenFile& f = it->second;
+    if (f.dirty && !f.refused && send(f) != 0) cache_.erase(f.key);
     // A copy that never reached the handheld is not the handheld's file: it goes.
     const bool unsent = f.dirty;
     if (f.fd >= 0) ::close(f.fd);

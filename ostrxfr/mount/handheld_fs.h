@@ -75,8 +75,13 @@ public:
     int read(std::uint64_t handle, std::span<char> into, off_t offset);
     int write(std::uint64_t handle, std::span<const char> from, off_t offset);
     int truncate(std::string_view path, std::optional<std::uint64_t> handle, off_t size);
-    // Sends a written file to the handheld; its failure is the close's error.
+    // Sends a file written through this handle to the handheld; its failure is the close's
+    // error. A close before anything was written (a descriptor duplicated and the first one
+    // closed, as a shell's redirection does) sends nothing yet: an emptied file is not sent
+    // before its content.
     int flush(std::uint64_t handle);
+    // Sends what is still to be sent (a file made or emptied and never written, as by touch or
+    // ": >"), whose failure only the screen and the log can tell; then forgets the handle.
     int release(std::uint64_t handle);
     int unlink(std::string_view path);
     int free_bytes(std::string_view path, std::uint64_t& out);
@@ -105,6 +110,8 @@ private:
         int fd = -1;
         bool writable = false;
         bool dirty = false;                // written here and not yet sent
+        bool wrote = false;                // written through this handle since it was opened
+        bool refused = false;              // its send failed at a close: not tried again
         bool created = false;              // not on the handheld yet
         std::optional<std::time_t> mtime;  // the time it is to be sent with
     };

@@ -204,6 +204,25 @@ TEST_F(OstrxfrMount, ServesTheEverydayCommandsAndUnmountsOnSigterm) {
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+TEST_F(OstrxfrMount, ASendTheHandheldRefusesIsTheClosesErrorAndChangesNothing) {
+    write_all(hh() / "C" / "LOCKED.TXT", "as it was");
+    ASSERT_NO_FATAL_FAILURE(start_mount());
+    const std::string m = mnt().string();
+    const std::string locked = (hh() / "C" / "LOCKED.TXT").string();
+    // The file is opened for writing while it may be written; the handheld makes it read-only
+    // before it is closed: the send on close is refused, and dd says so for its close.
+    const Shell dd = shell("mkfifo FEED && { dd if=FEED of=" + m +
+                           "/C/LOCKED.TXT 2>DD.ERR & } && exec 3>FEED && "
+                           "echo new >&3 && sleep 1 && chmod 444 " +
+                           locked + " && exec 3>&- && wait $!; echo \"dd $?\"; cat DD.ERR");
+    EXPECT_NE(dd.output.find("dd 1"), std::string::npos) << dd.output;
+    EXPECT_NE(dd.output.find("closing output file"), std::string::npos) << dd.output;
+    EXPECT_NE(dd.output.find("Permission denied"), std::string::npos) << dd.output;
+    EXPECT_EQ(read_all(hh() / "C" / "LOCKED.TXT"), "as it was");
+    // The refused copy is not taken for the handheld's: a read fetches the handheld's file.
+    EXPECT_EQ(shell("cat " + m + "/C/LOCKED.TXT").output, "as it was");
+}
+
 TEST_F(OstrxfrMount, TwoReadersAtOnceGetTheFileFetchedOnce) {
     const std::string data = blob(12000, 5);
     write_all(hh() / "C" / "BIG.BIN", data);
