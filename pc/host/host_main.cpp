@@ -119,17 +119,16 @@ std::optional<Refusal> set_up_serial_lines(Machine& machine, const HostOptions& 
         if (device.empty() || device == "none") continue;
         SerialEndpoint* line = nullptr;
         std::string shown = device;
-        if (device == "sim") {
+        if (device == "sim" || device.starts_with("replay:")) {
             std::unique_ptr<PeerCore> core;
+            const std::string option = "--com" + std::to_string(i + 1) + "=" + device;
             try {
                 core = peers ? peers(i, o) : nullptr;
             } catch (const std::exception& e) {
-                // The peer cannot start: its folder is missing, say.
-                return Refusal{"--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput};
+                // The peer cannot start: its folder or recording is missing, say.
+                return Refusal{option + ": " + e.what(), kExitNoInput};
             }
-            if (!core)
-                return Refusal{"--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
-                               kExitUsage};
+            if (!core) return Refusal{option + ": " + info.name + " has no built-in peer for " + com, kExitUsage};
             NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
             PeerCore& peer = machine.adopt(std::move(core));
             machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));

@@ -46,14 +46,17 @@ void add_com_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostO
         info, "com",
         "What COM1 ... COM4 (the UARTs at 3F8/IRQ 4, 2F8/IRQ 3, 3E8/IRQ 4, 2E8/IRQ 3) are wired to: a serial device "
         "(_/dev/ttyUSB0_, _/dev/serial/by-id/..._), *pty* (create a pty and print its name for another program to "
-        "open), *sim* (" + info.sim_peer + ") or *none*. A device is locked with *flock*(2) while in use and its "
+        "open), *sim* (" + info.sim_peer + ")" + (info.replay_peer.empty() ? "" : ", *replay:*_FILE_ (" + info.replay_peer + ")") +
+        " or *none*. A device is locked with *flock*(2) while in use and its "
         "settings are put back on exit; a port held by another program is refused with that program's PID, and a "
         "device this user may not open with the group to join, or that only root may open it. " +
         com_defaults(info));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
         std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
-                           "name), 'sim' (the built-in peer) or 'none'";
+                           "name), 'sim' (the built-in peer)" +
+                           std::string(info.replay_peer.empty() ? "" : ", 'replay:FILE' (a recording played back)") +
+                           " or 'none'";
         const std::string& def = info.default_com[i];
         text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
         OptionEntry e{"com" + n, "DEV", text, ""};

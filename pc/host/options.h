@@ -34,6 +34,7 @@ struct ProgramInfo {
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
     std::string sim_peer = "the built-in simulated peer";   // what --comN=sim is, for the man page
+    std::string replay_peer;                // what --comN=replay:FILE is; "" when the program has none
     TraceForm trace_form = TraceForm::kSentences;            // what --trace=FILE shows of the lines
     // The man page's text for an option of `extra`, or for a host option where the program says
     // more than the common text, by the option's name ("drive").
@@ -44,7 +45,7 @@ struct ProgramInfo {
 };
 
 struct HostOptions {
-    std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
+    std::array<std::string, 4> com;          // device path, "pty", "sim", "replay:FILE", or ""
     std::map<char, std::string> drives;
     std::string display;                     // "auto", "window", "terminal" or "none"
     std::string display_mode;                // "terminal:MODE": a forced presentation, else ""
