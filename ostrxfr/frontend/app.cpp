@@ -207,7 +207,9 @@ int App::run(const std::vector<std::string>& args) {
                 result = kResultCommsAfterDownload;
             }
         } else if (options.mount_point && (queue.count > 0 || options.sync)) {
-            log.emit_message(1, 1, "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL=, other command or --sync goes with it.\n");
+            log.emit_message(1, 1,
+                             "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL=, other command or --sync "
+                             "goes with it.\n");
             result = kResultUsage;
         } else if (queue.count > 0 || options.sync || options.mount_point) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
@@ -217,7 +219,8 @@ int App::run(const std::vector<std::string>& args) {
                     explain_no_connection();
                 }
             }
-            if (result == kResultOk) result = options.mount_point ? run_mount(*this, *options.mount_point) : run_queue();
+            if (result == kResultOk)
+                result = options.mount_point ? run_mount(*this, *options.mount_point) : run_queue();
             if (tally.any_transfer) write_summary(*this, now_ms() - started_ms);
             if (result == kResultOk && tally.skipped > 0) result = kResultSkipped;
         }

@@ -268,7 +268,8 @@ ResultCode parse_command_line(App& app, const std::vector<std::string>& args) {
     if (!app.options.quiet) app.log.emit_message(1, 0, "\n");
 
     // A mount or a sync is something to do without a switch.
-    if ((args.empty() && !app.options.mount_point && !app.options.sync) || (!args.empty() && equal_ignoring_case(args[0], "/?"))) {
+    if ((args.empty() && !app.options.mount_point && !app.options.sync) ||
+        (!args.empty() && equal_ignoring_case(args[0], "/?"))) {
         show_usage(app);
         return kResultUsage;
     }
