@@ -333,12 +333,15 @@ int HandheldFs::list(std::string_view path, std::vector<std::pair<std::string, N
     const std::vector<RemoteDirEntry>* entries = nullptr;
     if (const int e = listing(folder, entries); e != 0) return e;
     for (const RemoteDirEntry& e : *entries) out.emplace_back(e.name, info_of(e));
-    // Files made here and not yet sent are shown too.
-    for (const auto& [handle, f] : open_)
-        if (f.created && f.folder == folder && std::none_of(out.begin(), out.end(), [&](const auto& p) {
-                return pc::equal_ignoring_case(p.first, f.name);
-            }))
-            out.emplace_back(f.name, NodeInfo{false, 0, std::time(nullptr), false});
+    // Files made here and not yet sent are shown too, at their size here.
+    for (const auto& open : open_) {
+        const OpenFile& f = open.second;
+        const auto shown = [&f](const auto& p) { return pc::equal_ignoring_case(p.first, f.name); };
+        if (!f.created || !(f.folder == folder) || std::any_of(out.begin(), out.end(), shown)) continue;
+        struct stat st {};
+        const std::uint64_t size = ::fstat(f.fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        out.emplace_back(f.name, NodeInfo{false, size, f.mtime.value_or(std::time(nullptr)), false});
+    }
     return 0;
 }
 
