@@ -1,9 +1,11 @@
 #define FUSE_USE_VERSION 31
 #include "ostrxfr/mount/fuse_mount.h"
 
+#include <fcntl.h>
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -189,15 +192,27 @@ class CacheFolder {
 public:
     CacheFolder() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrxfr-mount-XXXXXX";
+        const std::string parent = tmp && *tmp ? tmp : "/tmp";
+        remove_abandoned(parent);
+        std::string pattern = parent + "/" + std::string(kPrefix) + "XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();  // made 0700
-        else error_ = errno;
+        if (!::mkdtemp(name.data())) {  // made 0700
+            error_ = errno;
+            return;
+        }
+        path_ = name.data();
+        // Held while the run lives: a folder whose lock nobody holds was left by a run that
+        // was killed, and the next run removes it. Locked before it takes its name, so no
+        // other run ever finds it unlocked.
+        const std::string lock = path_ + "/" + kLock;
+        lock_ = ::open((lock + ".new").c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) ::rename((lock + ".new").c_str(), lock.c_str());
     }
     ~CacheFolder() {
         std::error_code ec;
         if (!path_.empty()) fs::remove_all(path_, ec);
+        if (lock_ >= 0) ::close(lock_);
     }
     CacheFolder(const CacheFolder&) = delete;
     CacheFolder& operator=(const CacheFolder&) = delete;
@@ -205,8 +220,29 @@ public:
     int error() const { return error_; }
 
 private:
+    static constexpr std::string_view kPrefix = "ostrxfr-mount-";
+    static constexpr const char* kLock = ".lock";
+
+    // This user's cache folders (real folders, not links) whose runs are gone.
+    static void remove_abandoned(const std::string& parent) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
+            const std::string name = e.path().filename().string();
+            struct stat st {};
+            if (name.rfind(kPrefix, 0) != 0 || ::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::getuid())
+                continue;
+            const int fd = ::open((e.path() / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;  // no lock yet: a run that is only starting
+            const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (abandoned) fs::remove_all(e.path(), ec);
+        }
+    }
+
     std::string path_;
     int error_ = 0;
+    int lock_ = -1;
 };
 
 // The file system between fuse_new and fuse_destroy, mounted or not.
