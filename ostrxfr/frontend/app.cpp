@@ -211,6 +211,8 @@ int App::run(const std::vector<std::string>& args) {
                              "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL=, other command or --sync "
                              "goes with it.\n");
             result = kResultUsage;
+        } else if (options.mount_point && check_mount_point(*this, *options.mount_point) != kResultOk) {
+            result = kResultGeneralFailure;
         } else if (queue.count > 0 || options.sync || options.mount_point) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
                 result = end_of_stop(kResultNoConnect, false);

@@ -254,8 +254,7 @@ struct FuseDeleter {
 
 }  // namespace
 
-ResultCode run_mount(App& app, const std::string& mount_point) {
-    pc::Machine& machine = app.machine();
+ResultCode check_mount_point(App& app, const std::string& mount_point) {
     std::error_code ec;
     if (!fs::is_directory(mount_point, ec)) {
         app.log.emitf(1, 1, "ERROR: Cannot mount the handheld on %s: not a folder.\n", mount_point.c_str());
@@ -266,6 +265,12 @@ ResultCode run_mount(App& app, const std::string& mount_point) {
                       mount_point.c_str(), std::strerror(errno));
         return kResultGeneralFailure;
     }
+    return kResultOk;
+}
+
+ResultCode run_mount(App& app, const std::string& mount_point) {
+    pc::Machine& machine = app.machine();
+    if (const ResultCode r = check_mount_point(app, mount_point); r != kResultOk) return r;
     CacheFolder cache;
     if (cache.path().empty()) {
         app.log.emitf(1, 1, "ERROR: Cannot make a cache folder: %s.\n", std::strerror(cache.error()));

@@ -13,5 +13,8 @@ class App;
 // termination signal comes, then unmounts and removes the private cache: kResultOk, or the
 // failure that kept it from mounting.
 ResultCode run_mount(App& app, const std::string& mount_point);
+// Whether a mount can be tried at `mount_point` (a folder, and /dev/fuse usable), before the
+// handheld is connected: kResultOk, or the failure with its line written.
+ResultCode check_mount_point(App& app, const std::string& mount_point);
 
 }  // namespace ostrxfr
