@@ -118,7 +118,7 @@ std::string check_sync_options(const pc::host::HostOptions& options) {
         if (++masks > 1)
             return std::string(down ? "--sync" : "--sync-up") + " takes one MASK, and '" + a +
                    "' is a second (quote a mask with wildcards)";
-        if (const std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
+        if (std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
     }
     return {};
 }
