@@ -285,9 +285,7 @@ int main(int argc, char** argv) {
             return pc::host::kExitNoInput;
         }
         run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
-        if (!log->is_trace)
-            std::fprintf(stderr, "receiver-sim: no answers are recorded in a log of sentences: the simulated receiver "
-                                 "answers the commands, the log's sentences are its output\n");
+        // Plain logs only: the simulated receiver, as the options make it, answers the commands.
         run.replay_options.answerer = config;
         run.replay_options.answerer_fail = run.fail;
         const std::uint32_t baud = log->format.baud;
