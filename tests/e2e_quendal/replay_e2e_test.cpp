@@ -161,47 +161,63 @@ std::vector<std::string> without_status(const std::vector<std::string>& screen) 
     return out;
 }
 
+// What quendal showed of capture `name` (tests/data/nmea/NAME.nmea) played alone: Home (the
+// snap `home`) with the receiver the simulator identifies as, as in the capture's session (whose
+// start-up answers came from it), and the GGA view (the text dump `gga`) with the session's frame
+// and title and one of the capture's own fixes, laid out as the session shows its fix.
+void expect_capture_shown(const std::string& name, const fs::path& home_file, const fs::path& gga_file) {
+    SCOPED_TRACE(name);
+    std::vector<std::vector<std::string>> fixes;
+    for (const std::string& line : lines_of(fs::path(SOURCE_ROOT) / "tests/data/nmea" / (name + ".nmea")))
+        if (line.size() > 6 && line.compare(3, 3, "GGA") == 0) fixes.push_back(gga_rows(line));
+    ASSERT_FALSE(fixes.empty());
+    const Expected want = expected_of("capture-" + name, "gga-view");
+    ASSERT_EQ(want.snap.size(), 8u);
+    const std::vector<std::string> want_rows = without_status(want.snap);
+    const std::vector<std::string> want_fix(want_rows.begin() + 2, want_rows.begin() + 7);
+    ASSERT_NE(std::find(fixes.begin(), fixes.end(), want_fix), fixes.end()) << "the layout is not the view's: " << want_fix[0];
+
+    const std::vector<std::string> home = lines_of(home_file);
+    const Expected want_home = expected_of("capture-" + name, "home");
+    ASSERT_EQ(home.size(), 8u);
+    ASSERT_EQ(want_home.snap.size(), 8u);
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(home[row], want_home.snap[row]) << "home row " << row;
+
+    const std::vector<std::string> gga = without_status(lines_of(gga_file));
+    ASSERT_EQ(gga.size(), 8u);
+    for (std::size_t row : {0u, 1u, 7u}) EXPECT_EQ(gga[row], want_rows[row]) << "row " << row;
+    const std::vector<std::string> shown(gga.begin() + 2, gga.begin() + 7);
+    EXPECT_NE(std::find(fixes.begin(), fixes.end(), shown), fixes.end())
+        << shown[0] << "\n" << shown[1] << "\n" << shown[2] << "\n" << shown[3] << "\n" << shown[4];
+}
+
+const char* const kToTheGgaView = "idle\nsnap home\n1\n1\nwait 2.5s\n";   // the keys run out there
+
 TEST_F(ReplayEndToEnd, ACaptureAloneTakesQuendalThroughItsStartUpToItsPositionOnTheGgaView) {
     // Two layouts: full-width fields, and short ones the view pads. (The GN capture sends more
     // than 9600 baud carries, and every answer would wait behind a second of its sentences.)
     for (const std::string capture : {"mt3339", "navika-100-fix"}) {
-        SCOPED_TRACE(capture);
-        const fs::path log = fs::path(SOURCE_ROOT) / "tests/data/nmea" / (capture + ".nmea");
-        // Every GGA fix of the capture as the view shows it.
-        std::vector<std::vector<std::string>> fixes;
-        for (const std::string& line : lines_of(log))
-            if (line.size() > 6 && line.compare(3, 3, "GGA") == 0) fixes.push_back(gga_rows(line));
-        ASSERT_FALSE(fixes.empty());
-        // The recorded session of the capture (after a traced start-up) shows one of them: the
-        // layout above is the screen's.
-        const Expected want = expected_of("capture-" + capture, "gga-view");
-        ASSERT_EQ(want.snap.size(), 8u);
-        const std::vector<std::string> want_rows = without_status(want.snap);
-        const std::vector<std::string> want_fix(want_rows.begin() + 2, want_rows.begin() + 7);
-        ASSERT_NE(std::find(fixes.begin(), fixes.end(), want_fix), fixes.end()) << want_fix[0];
-
+        fs::remove(dir_ / "home.txt");
         fs::remove(dir_ / "gga.txt");
-        EXPECT_EQ(run({"--replay=" + log.string()}, "idle\nsnap " + (dir_ / "home").string() + "\n1\n1\nwait 2.5s\n",
-                      {"--dump-text=" + (dir_ / "gga.txt").string()}),
-                  3);   // the keys ran out on the GGA view
+        EXPECT_EQ(run({"--replay=" + (fs::path(SOURCE_ROOT) / "tests/data/nmea" / (capture + ".nmea")).string()},
+                      kToTheGgaView, {"--dump-text=" + (dir_ / "gga.txt").string()}),
+                  3)
+            << capture;
         // Every command was answered, by the simulated receiver.
         EXPECT_EQ(sim_output_.find("no recorded answer"), std::string::npos) << sim_output_;
-        // Home, with the receiver the simulator identifies as (as in the session, whose
-        // start-up answers came from it).
-        const std::vector<std::string> home = lines_of(dir_ / "home.txt");
-        const Expected want_home = expected_of("capture-" + capture, "home");
-        ASSERT_EQ(home.size(), 8u);
-        ASSERT_EQ(want_home.snap.size(), 8u);
-        for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(home[row], want_home.snap[row]) << "home row " << row;
-        // The GGA view: the session's frame and title, and one of the capture's fixes.
-        const std::vector<std::string> gga = without_status(lines_of(dir_ / "gga.txt"));
-        ASSERT_EQ(gga.size(), 8u);
-        for (std::size_t row : {0u, 1u, 7u}) EXPECT_EQ(gga[row], want_rows[row]) << "row " << row;
-        const std::vector<std::string> shown(gga.begin() + 2, gga.begin() + 7);
-        EXPECT_NE(std::find(fixes.begin(), fixes.end(), shown), fixes.end()) << shown[0] << "\n" << shown[1] << "\n"
-                                                                             << shown[2] << "\n" << shown[3] << "\n"
-                                                                             << shown[4];
+        expect_capture_shown(capture, dir_ / "home.txt", dir_ / "gga.txt");
     }
+}
+
+TEST_F(ReplayEndToEnd, QuendalPlaysACaptureAloneInProcessTheSame) {
+    std::ofstream(dir_ / "keys.txt") << kToTheGgaView;
+    e2e::Child quendal({kQuendal.string(), "--com2=replay:" + (fs::path(SOURCE_ROOT) / "tests/data/nmea/mt3339.nmea").string(),
+                        "--display=none", "--drive=C:" + (dir_ / "c").string(), "--keys=" + (dir_ / "keys.txt").string(),
+                        "--dump-text=" + (dir_ / "gga.txt").string()},
+                       dir_);
+    EXPECT_EQ(quendal.wait(60000), std::optional<int>(3)) << quendal.output();
+    EXPECT_EQ(quendal.output().find("no recorded answer"), std::string::npos) << quendal.output();
+    expect_capture_shown("mt3339", dir_ / "home.txt", dir_ / "gga.txt");
 }
 
 }  // namespace
