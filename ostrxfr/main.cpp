@@ -118,7 +118,7 @@ std::string check_sync_options(const pc::host::HostOptions& options) {
         if (++masks > 1)
             return std::string(down ? "--sync" : "--sync-up") + " takes one MASK, and '" + a +
                    "' is a second (quote a mask with wildcards)";
-        if (const std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
+        if (std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
     }
     return {};
 }
@@ -147,6 +147,35 @@ pc::host::ProgramInfo program_info() {
                                              "none: no log", ""};
     log.choices = {"none"};
     info.extra.push_back(log);
+    // The handheld as a folder: --mount.
+    info.extra.push_back({"mount", "DIR",
+                          "serve the handheld's drives as folders at DIR (a FUSE mount) until fusermount3 -u DIR, "
+                          "Ctrl-C or SIGTERM; no switch that moves files goes with it",
+                          ""});
+    info.man_details["mount"] =
+        "Serve the handheld at the folder _DIR_ until *fusermount3 -u* _DIR_, Ctrl-C, SIGINT or SIGTERM unmounts it "
+        "(exit code 0); the program stays in the foreground meanwhile, and a program killed outright is unmounted "
+        "by *fusermount3*'s helper. The connect, speed search and saved speed "
+        "are those of every run; the DOS switches that set the port (*/PORT=*, */BAUD=* ...) go with it, those that "
+        "move files do not.\n\n"
+        "The handheld's drives are the top-level folders (_DIR/C_, _DIR/D_ ...), with their folders and files "
+        "below, sizes and times as the handheld lists them; names are looked up with case folded as DOS does. A "
+        "file is fetched whole once, when it is first opened, into a private cache (a folder of this run's, "
+        "only this user's, removed at the end, or by the next mount when the run was killed) and read from there, so "
+        "any number of readers read it at once; a "
+        "file written goes to a copy there and is sent when it is closed: a send that fails is the close's error "
+        "(EIO, ENOSPC when the drive is full, EACCES when the handheld refuses it), and the handheld's file is "
+        "as it was; a file made or emptied and never written (*touch*, *: >*) is sent when its last descriptor "
+        "closes, and a failure then shows on the screen and in the log only. *rm* deletes on the handheld, "
+        "*df* shows the drive's free space (as the size of an empty drive). A name that is not 8.3 cannot be made "
+        "(ENAMETOOLONG for one too long, EINVAL for any other); folders cannot be made or removed and nothing can "
+        "be renamed (ENOTSUP): the handheld has no command for it; owners and modes other than those shown are "
+        "refused alike. A file's time is set only while it is written "
+        "(*cp -p*, *touch* of a new file): the handheld's clock is set to it for the send and set right after.\n\n"
+        "One request is served at a time; listings are kept for 3 seconds and dropped after every change made "
+        "here. When the handheld stops answering, every access answers EIO; the next access connects again. On "
+        "a terminal each file on the move shows its progress line (not with *--quiet*), and each is named on "
+        "the screen and in the log.";
     // --sync and --sync-up, with the options that go with them.
     info.extra.push_back({"sync", "DIR",
                           "make DIR hold every file of the handheld's current folder (current drive, as /CD= leaves "
@@ -237,6 +266,7 @@ pc::host::ProgramInfo program_info() {
         "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
         "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n"
+        "  ostrxfr --com1=/dev/ttyUSB0 --mount=$HOME/handheld   (fusermount3 -u to end)\n"
         "  ostrxfr --com1=/dev/ttyUSB0 '/CD=C:\\SURVEY' --sync=survey '*.DAT'\n";
     info.check_arguments = [](const pc::host::HostOptions& options) { return check_sync_options(options); };
     return info;
@@ -258,6 +288,8 @@ int main(int argc, char** argv) {
         run_options.verify = flag("verify");
         run_options.no_clobber = flag("no-clobber");
         run_options.quiet = flag("quiet");
+        if (const auto mount = options.extra.find("mount"); mount != options.extra.end())
+            run_options.mount_point = mount->second;
         // Backspaces and a line redrawn in place make sense only on a terminal.
         const bool terminal = isatty(STDOUT_FILENO) == 1 && options.display != "terminal";
         run_options.feedback = !terminal || flag("quiet") ? ostrxfr::Feedback::None : ostrxfr::Feedback::Progress;

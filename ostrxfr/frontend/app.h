@@ -47,6 +47,8 @@ struct RunOptions {
     std::optional<std::string> log_file;        // the log instead of OSTRXFR.LOG; empty: no log
     std::array<std::string, 4> port_devices;    // what COM1..COM4 are on, for the messages
     std::optional<SyncRequest> sync;            // --sync or --sync-up, after the switches' operations
+    // --mount=DIR: serve the handheld as a file system there instead of running switches.
+    std::optional<std::string> mount_point;
 };
 
 // Files and bytes of a run, for its summary.

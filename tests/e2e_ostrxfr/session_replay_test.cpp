@@ -196,7 +196,7 @@ TEST_F(OstrxfrSessions, EachRecordedSessionPlaysAsExpected) {
         std::vector<std::pair<std::size_t, std::string>> want;
         std::size_t number = 0;
         for (const std::string& line : lines_of(read_all(expected_file)))
-            if (++number, line.rfind("#", 0) != 0) want.emplace_back(number, line);
+            if (++number, line.rfind('#', 0) != 0) want.emplace_back(number, line);
         const std::vector<std::string> got = lines_of(actual);
         for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
             const std::string w = i < want.size() ? want[i].second : "(nothing more)";
