@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     };
     const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {
         machine.video().set_text_font(quendal::program_font());
+        std::vector<std::uint8_t> pictograms;
+        for (const quendal::ProgramGlyph& g : quendal::kProgramGlyphs) pictograms.push_back(g.code);
+        machine.video().set_text_pictograms(pictograms);
     };
     const pc::ProgramMain program = [](pc::Machine& machine, const std::vector<std::string>& args) {
         return quendal::program_main(machine, args);
