@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,11 +63,36 @@ std::optional<SessionSetup> read_setup(const std::string& text, std::string& err
     return s.switches.empty() ? std::nullopt : std::optional(s);
 }
 
-// The run's output with what depends on the host's speed masked: "in 0.1 s, 375 bytes/s".
-std::string steady(std::string line) {
-    static const std::regex seconds(" in [0-9]+\\.[0-9] s"), rate("[0-9]+ bytes/s");
-    line = std::regex_replace(line, seconds, " in # s");
-    return std::regex_replace(line, rate, "# bytes/s");
+// The run's output with what depends on the host's speed masked: "in 0.1 s, 375 bytes/s"
+// reads "in # s, # bytes/s".
+std::string steady(const std::string& line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t j = i;
+        while (j < line.size() && digit(line[j])) ++j;
+        if (j > i) {
+            // A number: "N.N s" after " in ", or "N bytes/s".
+            const bool seconds = out.ends_with(" in ") && j + 3 < line.size() && line[j] == '.' &&
+                                 digit(line[j + 1]) && line.compare(j + 2, 2, " s") == 0;
+            const bool rate = line.compare(j, 8, " bytes/s") == 0 && (i == 0 || !digit(line[i - 1]));
+            if (seconds) {
+                out += "# s";
+                i = j + 4;
+                continue;
+            }
+            if (rate) {
+                out += "#";
+                i = j;
+                continue;
+            }
+            out.append(line, i, j - i);
+            i = j;
+            continue;
+        }
+        out += line[i++];
+    }
+    return out;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
