@@ -187,10 +187,10 @@ void Uart::start_transmit(bool back_to_back) {
     if (line_ && line_->paces_itself() && !(mcr_ & kMcrLoop)) {
         // The line keeps the wire's pace: the character goes to it as it starts, and the
         // UART runs up to a FIFO's worth ahead; once that is full it takes more when half
-        // has gone, so a host writes a frame in a few large writes, not one a character.
-        // At high speeds the FIFO's worth is at least 8 ms of the wire, so a busy host that
-        // wakes a few milliseconds late still finds the wire busy.
-        constexpr Micros kAheadChars = 16, kAheadTime = 8 * kMicrosPerMs;
+        // has gone. The FIFO holds a whole frame of the programs' links, so a host writes
+        // each frame in one write(); and at least 8 ms of the wire, so a busy host that wakes
+        // a few milliseconds late still finds the wire busy.
+        constexpr Micros kAheadChars = 512, kAheadTime = 8 * kMicrosPerMs;
         const Micros ahead = std::max(kAheadChars * ct, kAheadTime);
         line_->transmit(*tsr_);
         tsr_handed_ = true;

@@ -24,7 +24,7 @@
 #include <fcntl.h>
 
 #include "pc/host/option_table.h"
-#include "pc/host/posix_serial.h"
+#include "pc/host/serial_device.h"
 #include "pc/host/signals.h"
 #include "pc/host/timer_slack.h"
 #include "peers/linesim/line_model.h"
