@@ -243,7 +243,7 @@ void Machine::idle() {
             // Only what is due besides the tick, or the program's own time, wakes the host;
             // events that may wait are run late, together.
             std::optional<Micros> other = scheduler_.deadline_besides(tick_event_);
-            sleep_until(other ? std::min(*other, *promised) : *promised);
+            sleep_until(other ? std::min(*other, *promised) : *promised, promised);
         } else {
             sleep_until(next);
         }
@@ -287,14 +287,15 @@ void Machine::check_time_limit(Micros next_event) {
     terminate_process(kTimeLimitStatus);
 }
 
-void Machine::sleep_until(std::optional<Micros> next_event) {
+void Machine::sleep_until(std::optional<Micros> next_event, std::optional<Micros> promised) {
     if (!host_wait_) return;
     const Micros now = clock_->now();
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
     if (next_event) wait = std::clamp<Micros>(*next_event - now, 0, wait);
-    // A descriptor that gathers input is read after every wait, ready or not (it may have been
-    // left out, or be waiting for more than has come): what came in meanwhile is due before
-    // the program's time runs on.
+    // A descriptor that gathers input is read once the time it was left out for is over, and,
+    // ready or not (it may be waiting for more than has come), once the program's promised
+    // time has come: what came in meanwhile is due before the program's time-out.
+    std::vector<std::pair<int, Micros>> left_out;
     struct Call {
         HostWaitable waitable;
         short revents;
@@ -307,16 +308,23 @@ void Machine::sleep_until(std::optional<Micros> next_event) {
         if (out == leave_out_.end()) {
             waiting.push_back(w);
         } else {
+            left_out.emplace_back(w.fd, out->second);
             calls.push_back({w, POLLIN});
             wait = std::min(wait, out->second - now);   // look again then
         }
     }
     leave_out_.clear();
     const std::vector<short> revents = host_wait_->wait(waiting, wait);
+    const Micros woke = clock_->now();
+    const bool time_out = promised && woke >= *promised;
+    std::erase_if(calls, [&](const Call& c) {
+        const auto out = std::find_if(left_out.begin(), left_out.end(), [&](const auto& e) { return e.first == c.waitable.fd; });
+        return !time_out && out != left_out.end() && woke < out->second;
+    });
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const short got = i < revents.size() ? revents[i] : 0;
         if (got) calls.push_back({std::move(waiting[i]), got});
-        else if (waiting[i].prepare) calls.push_back({std::move(waiting[i]), POLLIN});
+        else if (time_out && waiting[i].prepare) calls.push_back({std::move(waiting[i]), POLLIN});
     }
     for (Call& call : calls) {
         // A callback may have removed this waitable meanwhile.

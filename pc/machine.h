@@ -169,7 +169,7 @@ private:
     void install_default_vectors();
     void check_time_limit(Micros next_event);
     void prepare_waitables(bool promised);
-    void sleep_until(std::optional<Micros> next_event);
+    void sleep_until(std::optional<Micros> next_event, std::optional<Micros> promised = std::nullopt);
     void run_idle_hooks();
     friend class IdleHook;
     void remove_idle_hook(std::uint64_t id);

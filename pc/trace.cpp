@@ -68,6 +68,7 @@ void TracingEndpoint::note_dropped(std::uint64_t count, std::string_view what) {
     inner_.note_dropped(count, what);
 }
 
+void TracingEndpoint::expect_input(std::size_t count) { inner_.expect_input(count); }
 void TracingEndpoint::receiver_emptied() { inner_.receiver_emptied(); }
 
 void TracingEndpoint::discard_input() { inner_.discard_input(); }

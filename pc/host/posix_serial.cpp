@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "pc/host/device_return.h"
 #include "pc/host/serial_device.h"
@@ -341,25 +342,24 @@ Micros PosixSerial::prepare_wait(bool promised) {
 
 bool PosixSerial::read_all() {
     bool hung_up = false;
-    std::size_t got = 0;
-    std::uint8_t last = 0;
-    // Always read what the kernel has, so a flood never leaves stale bytes there.
+    // Always read what the kernel has, so a flood never leaves stale bytes there; all of it
+    // is one chunk on the line's timeline (a pty hands it over 64 bytes a read()).
+    std::vector<std::uint8_t> got;
     for (;;) {
         std::uint8_t buf[4096];
         ssize_t n = ::read(device_->fd(), buf, sizeof buf);
         if (n > 0) {
-            got += static_cast<std::size_t>(n);
-            last = buf[n - 1];
-            take_input(buf, static_cast<std::size_t>(n));
+            got.insert(got.end(), buf, buf + n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (n < 0 && errno != EAGAIN)) hung_up = true;
         break;
     }
+    take_input(got.data(), got.size());
     looked_at_ = machine_.now();
-    if (got > 0) {
-        read_ended_line_ = last == '\n';
+    if (!got.empty()) {
+        read_ended_line_ = got.back() == '\n';
         gather_until_ = looked_at_ + kGatherChars * char_time();
     }
     return hung_up;

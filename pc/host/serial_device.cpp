@@ -213,7 +213,9 @@ bool SerialDevice::apply(const LineFormat& format) {
     cfsetospeed(&t, speed);
     wake_ = Wake::EveryByte;
     wake_count_ = 1;
-    return tcsetattr(fd_, TCSADRAIN, &t) == 0;
+    have_current_ = tcsetattr(fd_, TCSADRAIN, &t) == 0;
+    current_ = t;
+    return have_current_;
 }
 
 bool SerialDevice::wake_at(Wake how, int count) {
@@ -221,8 +223,8 @@ bool SerialDevice::wake_at(Wake how, int count) {
     if (how == Wake::Count && count == 1) how = Wake::EveryByte;
     if (how == wake_ && count == wake_count_) return true;
     if (how == Wake::LineEnd && !can_wake_at_line_end()) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) != 0) return false;
+    termios t = current_;
+    if (!have_current_ && tcgetattr(fd_, &t) != 0) return false;
     // Only the reading side changes: the format and the raw input and output stay as apply()
     // set them. A line is ended by a line feed alone: every editing and signal character is
     // off, so each byte, NUL and DEL included, is kept as it came.
@@ -236,6 +238,8 @@ bool SerialDevice::wake_at(Wake how, int count) {
         t.c_cc[VTIME] = 0;
     }
     if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    current_ = t;
+    have_current_ = true;
     wake_ = how;
     wake_count_ = count;
     return true;

@@ -56,6 +56,8 @@ private:
     int restore_slot_ = -1;
     Wake wake_ = Wake::EveryByte;
     int wake_count_ = 1;
+    termios current_{};   // as last set (apply, wake_at)
+    bool have_current_ = false;
 };
 
 // A new pty pair, raw at 9600 8N1: the master side for us, the slave's name for the other
