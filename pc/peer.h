@@ -67,6 +67,7 @@ public:
 
 private:
     void send_next();
+    void schedule_send();
     Scheduler& scheduler_;
     const Clock& clock_;
     SerialEndpoint& line_;
@@ -74,6 +75,7 @@ private:
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
     std::optional<EventId> tx_event_, wake_event_;
+    Micros tx_due_ = 0;                       // when the front byte's last bit leaves
     std::optional<std::int64_t> last_wake_;   // ms of the last on_wakeup
 };
 
