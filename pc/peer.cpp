@@ -22,7 +22,8 @@ InProcessPeer::~InProcessPeer() {
 void InProcessPeer::write(std::span<const std::uint8_t> bytes) {
     queue_.insert(queue_.end(), bytes.begin(), bytes.end());
     if (!tx_event_ && !queue_.empty()) {
-        tx_due_ = clock_.now() + format_.char_time();
+        // Written as the line drained (maybe run late, with others): it follows on the line.
+        tx_due_ = drained_at_.value_or(clock_.now()) + format_.char_time();
         schedule_send();
     }
 }
@@ -31,7 +32,7 @@ void InProcessPeer::write(std::span<const std::uint8_t> bytes) {
 // the last one queued is due: a program that has promised its next look (Machine::wake_by)
 // then takes a whole burst on one wake-up of the host, as it would from a host port.
 void InProcessPeer::schedule_send() {
-    const Micros may_wait = static_cast<Micros>(queue_.size() - 1) * format_.char_time();
+    const Micros may_wait = static_cast<Micros>(queue_.size() - 1 + core_.held_back()) * format_.char_time();
     tx_event_ = scheduler_.schedule_at(tx_due_, [this] { send_next(); }, may_wait);
 }
 
@@ -47,6 +48,11 @@ void InProcessPeer::send_next() {
         schedule_send();
         return;
     }
+    drained_at_ = tx_due_;
+    struct Done {
+        std::optional<Micros>& at;
+        ~Done() { at.reset(); }
+    } done{drained_at_};
     core_.on_output_drained(clock_.now() / kMicrosPerMs);
     reschedule();
 }

@@ -197,6 +197,11 @@ void Uart::start_transmit(bool back_to_back) {
         wire_free_at_ = std::max(wire_free_at_, now) + ct;
         const Micros backlog = wire_free_at_ - now;
         tx_due_ = backlog <= ahead ? now : wire_free_at_ - ahead / 2;
+        // With room in the FIFO the holding register empties at once, as a FIFO's would.
+        if (tx_due_ <= now && !in_transmit_done_) {
+            transmit_done();
+            return;
+        }
         tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
         return;
     }
@@ -209,6 +214,12 @@ void Uart::start_transmit(bool back_to_back) {
 
 void Uart::transmit_done() {
     tx_event_.reset();
+    // A character that follows goes to the line from here, but is finished by an event.
+    struct Guard {
+        bool& flag;
+        bool was;
+        ~Guard() { flag = was; }
+    } guard{in_transmit_done_, std::exchange(in_transmit_done_, true)};
     std::uint8_t byte = *tsr_;
     tsr_.reset();
     bool more = thr_.has_value();

@@ -86,6 +86,7 @@ private:
     Micros tx_due_ = 0;   // when the character in the shift register is due to be out
     Micros wire_free_at_ = 0;   // a line that paces itself: when it is done with what it has
     bool tsr_handed_ = false;   // the shift register's character is already on that line
+    bool in_transmit_done_ = false;
     std::optional<Micros> last_received_;
     LineFormat pushed_format_{};   // what the line was last told
 };

@@ -139,6 +139,7 @@ public:
     std::optional<std::int64_t> next_wakeup() const override;
     void on_wakeup(std::int64_t now_ms) override;
     void on_output_drained(std::int64_t now_ms) override;
+    std::size_t held_back() const override { return host_rts_ ? pending_.size() : 0; }
 
     // What tests read.
     const std::vector<ReceivedSentence>& received() const { return received_; }
