@@ -356,7 +356,7 @@ bool PosixSerial::read_all() {
         if (n == 0 || (n < 0 && errno != EAGAIN)) hung_up = true;
         break;
     }
-    take_input(got.data(), got.size());
+    take_input(got.data(), got.size(), waking_at_line_end_);
     looked_at_ = machine_.now();
     if (!got.empty()) {
         read_ended_line_ = got.back() == '\n';
@@ -367,15 +367,9 @@ bool PosixSerial::read_all() {
 
 void PosixSerial::on_ready(short revents) {
     bool hung_up = false;
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
-        // A device that woke at a line's end hands over a line a read(): back to every byte,
-        // so one read loop takes the lines and what has come after them.
-        if (waking_at_line_end_) {
-            device_->wake_at(SerialDevice::Wake::EveryByte);
-            waking_at_line_end_ = false;
-        }
-        hung_up = read_all();
-    }
+    // A device that wakes at a line's end hands over the whole lines it holds (a read()
+    // each); the start of the next one stays there until its own end.
+    if (revents & (POLLIN | POLLHUP | POLLERR)) hung_up = read_all();
     start_delivery();
     if (hung_up && by_path_) {
         device_lost();
@@ -400,15 +394,22 @@ std::size_t PosixSerial::inbox_limit() const {
 }
 
 // A chunk read from the device came in on the line since the read before it took all there
-// was: its bytes are put on the line's timeline a character time apart, the last arriving
-// now, but none before that read nor before the byte ahead of it was due. Bytes that the far
+// was (looked_at_): its bytes are put on the line's timeline a character time apart, the last
+// arriving now, but none before that read nor before the byte ahead of it was due (so a burst
+// faster than the line is still handed over at the line's pace). Bytes that the far
 // end wrote faster than the line carries them are so still handed over at the line's pace.
-void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count) {
+void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count, bool line_end) {
     if (count == 0) return;
     const Micros ct = char_time();
     if (inbox_.empty()) {
-        Micros start = std::max(machine_.now() - static_cast<Micros>(count - 1) * ct, looked_at_);
-        if (last_due_) start = std::max(start, *last_due_ + ct);
+        Micros start = machine_.now() - static_cast<Micros>(count - 1) * ct;
+        // Lines a device woke the host for have all come by now (their starts may have been
+        // there at the read before, and the lines before may have been counted late, as a
+        // USB adapter hands a line's end over a while after it came): all are due at once.
+        if (!line_end) {
+            start = std::max(start, looked_at_);
+            if (last_due_) start = std::max(start, *last_due_ + ct);
+        }
         next_due_ = start;
     }
     const std::size_t limit = inbox_limit();

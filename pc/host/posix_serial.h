@@ -73,7 +73,7 @@ private:
     bool read_all();
     Micros prepare_wait(bool promised);
     bool wake_at_line_end() const;
-    void take_input(const std::uint8_t* bytes, std::size_t count);
+    void take_input(const std::uint8_t* bytes, std::size_t count, bool line_end = false);
     std::size_t inbox_limit() const;
     Micros char_time() const;
     void start_delivery();
