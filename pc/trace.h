@@ -20,6 +20,7 @@ public:
     void attach(SerialSink* sink) override;
     void set_format(const LineFormat& format) override;
     void transmit(std::uint8_t byte) override;
+    bool paces_itself() const override { return inner_.paces_itself(); }
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
     void receive_byte(std::uint8_t byte, bool framing_error) override;
