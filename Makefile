@@ -10,7 +10,7 @@ V ?= 0
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure configure-tests build programs run test bench install package clean
+.PHONY: all deps configure configure-tests build programs run test bench install package format format-check lint clean
 
 all: build
 
@@ -77,6 +77,22 @@ package: configure
 	@$(call quietly,building $(PROGRAMS) and their man pages,cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) man_pages)
 	@$(call quietly,making the package,cmake --build $(BUILD) --target package)
 	@ls $(BUILD)/*.deb
+
+# The layout of every C++ file (.clang-format): `make format` applies it, `make format-check`
+# fails on the first file that differs. `make lint` adds the checks of .clang-tidy.
+SOURCES = git ls-files '*.cpp' '*.h'
+format:
+	@bash scripts/install-deps --lint
+	@$(SOURCES) | xargs clang-format -i
+
+format-check:
+	@bash scripts/install-deps --lint
+	@$(SOURCES) | xargs clang-format --dry-run -Werror && echo "format: every C++ file is laid out"
+
+lint: format-check build
+	@run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet "^$(CURDIR)/(pc|quendal|ostrxfr|peers|tests|bench|fuzz)/" >$(BUILD)/lint.log 2>&1 \
+	  || { grep -E 'warning:|error:' -A3 $(BUILD)/lint.log; echo "make lint: see $(BUILD)/lint.log"; exit 1; }
+	@echo "lint: clang-tidy finds nothing"
 
 bench: build
 	BUILD=$(BUILD) bash bench/run

@@ -15,6 +15,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/drive_c ${PROJECT_SOURCE_DIR}/data/
         DESTINATION share/quendal)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/quendal-core.md
               ${PROJECT_SOURCE_DIR}/docs/quendal-setup.md ${PROJECT_SOURCE_DIR}/docs/design.md
+              ${PROJECT_SOURCE_DIR}/docs/ostrxfr.md
         DESTINATION share/doc/quendal-suite)
 
 # Man pages: one scdoc source each in docs/man/, made with the build; each options section is

@@ -40,7 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 # The window and the host's sound load SDL2 when first asked for, so it is not found as a
 # linked library; without it both programs still run in the terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
+# ostrxfr --mount needs fusermount3 (fuse3) to mount as a user; libfuse3 only suggests it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, fuse3")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Stripped in the package stage, with the sections Debian leaves out.
 set(CPACK_STRIP_FILES OFF)

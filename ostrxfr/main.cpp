@@ -2,6 +2,7 @@
 // handheld), DOS paths are host paths, and the program directory is the user's configuration
 // folder, or the executable's own when it holds OSTRXFR.CFG (a portable copy). The simulated
 // handheld serves the user's own copy of the sample handheld.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "ostrxfr/frontend/app.h"
 #include "ostrxfr/frontend/program_identity.h"
+#include "ostrxfr/frontend/sync.h"
 #include "pc/host/data_paths.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/host_main.h"
@@ -82,12 +85,51 @@ ostrxfr::ProgramPaths program_paths(const std::string& exe_folder, pc::Dos& dos)
     return paths;
 }
 
+// The sync a command line asks for: --sync or --sync-up, its MASK (the one argument that is
+// not a switch), --delete and --dry-run. Nothing without either.
+std::optional<ostrxfr::SyncRequest> sync_request(const pc::host::HostOptions& options) {
+    const auto down = options.extra.find("sync");
+    const auto up = options.extra.find("sync-up");
+    if (down == options.extra.end() && up == options.extra.end()) return std::nullopt;
+    ostrxfr::SyncRequest request;
+    request.up = up != options.extra.end();
+    request.folder = request.up ? up->second : down->second;
+    for (const std::string& a : options.dos_args)
+        if (!a.empty() && a[0] != '/') request.mask = a;
+    request.delete_extra = options.extra.count("delete") != 0;
+    request.dry_run = options.extra.count("dry-run") != 0;
+    return request;
+}
+
+// What is wrong with the sync options, or "".
+std::string check_sync_options(const pc::host::HostOptions& options) {
+    const bool down = options.extra.count("sync") != 0, up = options.extra.count("sync-up") != 0;
+    if (down && up) return "--sync and --sync-up go one way each: give one of them";
+    if (!down && !up) {
+        for (const char* name : {"delete", "dry-run"})
+            if (options.extra.count(name)) return std::string("--") + name + " goes with --sync or --sync-up";
+        return {};
+    }
+    const std::string& folder = options.extra.at(down ? "sync" : "sync-up");
+    if (folder.empty()) return std::string(down ? "--sync" : "--sync-up") + " needs a folder";
+    int masks = 0;
+    for (const std::string& a : options.dos_args) {
+        if (a.empty() || a[0] == '/') continue;
+        if (++masks > 1)
+            return std::string(down ? "--sync" : "--sync-up") + " takes one MASK, and '" + a +
+                   "' is a second (quote a mask with wildcards)";
+        if (std::string wrong = ostrxfr::check_sync_mask(a); !wrong.empty()) return wrong;
+    }
+    return {};
+}
+
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
+    info.trace_form = pc::TraceForm::kFrames;   // the handheld line carries frames
     info.name = "ostrxfr";
     info.version = SUITE_VERSION;
     info.summary = "Moves files to and from the handheld over a serial cable.";
-    info.usage = "[/switch ...]   (ostrxfr /? lists the switches)";
+    info.usage = "[/switch ...] [MASK]   (ostrxfr /? lists the switches; a MASK goes with --sync)";
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
@@ -105,6 +147,81 @@ pc::host::ProgramInfo program_info() {
                                              "none: no log", ""};
     log.choices = {"none"};
     info.extra.push_back(log);
+    // The handheld as a folder: --mount.
+    info.extra.push_back({"mount", "DIR",
+                          "serve the handheld's drives as folders at DIR (a FUSE mount) until fusermount3 -u DIR, "
+                          "Ctrl-C or SIGTERM; no switch that moves files goes with it",
+                          ""});
+    info.man_details["mount"] =
+        "Serve the handheld at the folder _DIR_ until *fusermount3 -u* _DIR_, Ctrl-C, SIGINT or SIGTERM unmounts it "
+        "(exit code 0); the program stays in the foreground meanwhile, and a program killed outright is unmounted "
+        "by *fusermount3*'s helper. The connect, speed search and saved speed "
+        "are those of every run; the DOS switches that set the port (*/PORT=*, */BAUD=* ...) go with it, those that "
+        "move files do not.\n\n"
+        "The handheld's drives are the top-level folders (_DIR/C_, _DIR/D_ ...), with their folders and files "
+        "below, sizes and times as the handheld lists them; names are looked up with case folded as DOS does. A "
+        "file is fetched whole once, when it is first opened, into a private cache (a folder of this run's, "
+        "only this user's, removed at the end, or by the next mount when the run was killed) and read from there, so "
+        "any number of readers read it at once; a "
+        "file written goes to a copy there and is sent when it is closed: a send that fails is the close's error "
+        "(EIO, ENOSPC when the drive is full, EACCES when the handheld refuses it), and the handheld's file is "
+        "as it was; a file made or emptied and never written (*touch*, *: >*) is sent when its last descriptor "
+        "closes, and a failure then shows on the screen and in the log only. *rm* deletes on the handheld, "
+        "*df* shows the drive's free space (as the size of an empty drive). A name that is not 8.3 cannot be made "
+        "(ENAMETOOLONG for one too long, EINVAL for any other); folders cannot be made or removed and nothing can "
+        "be renamed (ENOTSUP): the handheld has no command for it; owners and modes other than those shown are "
+        "refused alike. A file's time is set only while it is written "
+        "(*cp -p*, *touch* of a new file): the handheld's clock is set to it for the send and set right after.\n\n"
+        "One request is served at a time; listings are kept for 3 seconds and dropped after every change made "
+        "here. When the handheld stops answering, every access answers EIO; the next access connects again. On "
+        "a terminal each file on the move shows its progress line (not with *--quiet*), and each is named on "
+        "the screen and in the log.";
+    // --sync and --sync-up, with the options that go with them.
+    info.extra.push_back({"sync", "DIR",
+                          "make DIR hold every file of the handheld's current folder (current drive, as /CD= leaves "
+                          "it; no subfolders) that matches MASK, the one argument without a '/' (default *.*; quote "
+                          "it): only files that are new or differ in size or time are fetched, each with the "
+                          "handheld's time",
+                          ""});
+    info.extra.push_back({"sync-up", "DIR",
+                          "the other way: send the files of DIR matching MASK that the handheld lacks, has at another "
+                          "size, or has older than here",
+                          ""});
+    info.extra.push_back({"delete", "",
+                          "with --sync, delete DIR's files matching MASK that the handheld does not have; with "
+                          "--sync-up, the handheld's files that DIR does not have",
+                          ""});
+    info.extra.push_back({"dry-run", "", "with --sync or --sync-up, list what would move or be deleted, change nothing",
+                          ""});
+    info.man_details["sync"] =
+        "Make the folder _DIR_ (made when only its last part is missing) hold every file of the handheld's current "
+        "folder that matches _MASK_: the current drive and directory, as the handheld keeps them or as a */CD=* "
+        "before it leaves them, without subfolders (*ostrxfr /CD=D: --sync=d-drive* syncs drive D). _MASK_ is "
+        "the one argument that does not begin with */* (default _\\*.\\*_; quote it for the shell), at most 12 "
+        "characters, a name without a drive or folder. A file is fetched when _DIR_ has none of that name, or one "
+        "of another size or another date and time; it then gets the handheld's date and time, so the next sync "
+        "finds it unchanged. A local file that differs is replaced by the handheld's copy; local files are never "
+        "deleted (see *--delete*). Files come in the order the handheld lists them, each into a temporary file "
+        "that replaces the local one only when complete: a sync stopped by ESC, Ctrl-C or a signal leaves every "
+        "finished file in place and no partial one, and the next sync goes on at the first file not yet fetched. "
+        "The sync runs after the switches' operations. It ends with a line: the handheld's folder and mask, _DIR_, "
+        "the files fetched, unchanged and skipped, and the bytes and seconds.";
+    info.man_details["sync-up"] =
+        "The other way: send the files of _DIR_ that match _MASK_ to the handheld's current folder when the "
+        "handheld has none of that name, one of another size, or one dated before the local file. The link cannot "
+        "set a file's time on the handheld: it dates a file by its own clock when the file arrives, later than the "
+        "local file's time, so the next *--sync-up* finds it unchanged. When the handheld's clock is behind this "
+        "PC's, the copy is dated earlier and would be sent again; the run says so (*/DATE /TIME* set the clock). A "
+        "*--sync* after a *--sync-up* fetches those files once, to take the handheld's times. Names are skipped as "
+        "by */TX=*: not 8.3, one DOS name for two local files, the program's own files.";
+    info.man_details["delete"] =
+        "With *--sync*, delete the files of _DIR_ that match _MASK_ and that the handheld does not list, once every "
+        "file has been fetched; only 8.3 names, never the program's own files. With *--sync-up*, delete the "
+        "handheld's files that match _MASK_ and that _DIR_ does not have. Try it with *--dry-run* first.";
+    info.man_details["dry-run"] =
+        "With *--sync* or *--sync-up*, list each file that would move (\"Would receive NAME (new, 1234 bytes)\", "
+        "or *size differs*, *time differs*, *newer here*) and each that *--delete* would delete, then the summary; "
+        "nothing is moved, deleted or made.";
     // The man page's text of the options above and of --comN=sim.
     info.sim_peer = "the built-in simulated handheld, serving *--sim-root*";
     info.man_details["sim-root"] =
@@ -142,9 +259,16 @@ pc::host::ProgramInfo program_info() {
         "the block on its way is answered, the handheld is told, no partial file is\n"
         "left. The exit code is the run's result (0 done, 1-29 as the README lists,\n"
         "30 files were skipped).\n"
+        "--sync=DIR [MASK] fetches only the handheld's files that are new or changed\n"
+        "(size or time) in its current folder, with their times; --sync-up=DIR sends\n"
+        "DIR's new or newer files. --dry-run lists what would move, --delete removes\n"
+        "what the other side does not have.\n"
         "Examples:\n"
         "  ostrxfr --com1=sim /DIR /FREE\n"
-        "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n";
+        "  ostrxfr --com1=/dev/ttyUSB0 /TX=*.DAT\n"
+        "  ostrxfr --com1=/dev/ttyUSB0 --mount=$HOME/handheld   (fusermount3 -u to end)\n"
+        "  ostrxfr --com1=/dev/ttyUSB0 '/CD=C:\\SURVEY' --sync=survey '*.DAT'\n";
+    info.check_arguments = [](const pc::host::HostOptions& options) { return check_sync_options(options); };
     return info;
 }
 
@@ -164,6 +288,8 @@ int main(int argc, char** argv) {
         run_options.verify = flag("verify");
         run_options.no_clobber = flag("no-clobber");
         run_options.quiet = flag("quiet");
+        if (const auto mount = options.extra.find("mount"); mount != options.extra.end())
+            run_options.mount_point = mount->second;
         // Backspaces and a line redrawn in place make sense only on a terminal.
         const bool terminal = isatty(STDOUT_FILENO) == 1 && options.display != "terminal";
         run_options.feedback = !terminal || flag("quiet") ? ostrxfr::Feedback::None : ostrxfr::Feedback::Progress;
@@ -173,6 +299,7 @@ int main(int argc, char** argv) {
             const std::string& device = options.com[i].empty() ? info.default_com[i] : options.com[i];
             run_options.port_devices[i] = device == "sim" ? "the simulated handheld" : device == "pty" ? "a new pty" : device;
         }
+        run_options.sync = sync_request(options);
     };
     auto program = [exe_folder, &run_options](pc::Machine& machine, const std::vector<std::string>& args) {
         if (run_options.log_file && !run_options.log_file->empty()) {
@@ -183,8 +310,15 @@ int main(int argc, char** argv) {
                 return pc::host::kExitIoError;
             }
         }
+        // A sync's MASK is no switch of the program's.
+        std::vector<std::string> switches;
+        for (const std::string& a : args)
+            if (!run_options.sync || (!a.empty() && a[0] == '/')) switches.push_back(a);
+        // A fetch makes its folder when only the last part is missing.
+        if (run_options.sync && !run_options.sync->up && !run_options.sync->dry_run)
+            ::mkdir(run_options.sync->folder.c_str(), 0777);
         // Chosen (and the configuration folder made) only when the program runs, not for --help.
-        return ostrxfr::program_main(machine, args, program_paths(exe_folder, machine.dos()), run_options);
+        return ostrxfr::program_main(machine, switches, program_paths(exe_folder, machine.dos()), run_options);
     };
     auto peers = [](int, const pc::host::HostOptions& options) -> std::unique_ptr<pc::PeerCore> {
         peers::olnk::OlnkConfig config;

@@ -11,7 +11,7 @@ namespace {
 // Lowest set bit as an IRQ number (the highest priority), or -1.
 int highest_priority(std::uint8_t bits) {
     for (int irq = 0; irq < 8; ++irq)
-        if (bits & (1u << irq)) return irq;
+        if (bits & pic_irq_bit(irq)) return irq;
     return -1;
 }
 }  // namespace
@@ -28,7 +28,7 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
         mask_ = value;
         return;
     }
-    if (value & 0x10) {
+    if (value & kPicIcw1) {
         // ICW1: re-initialisation. The BIOS set-up that follows it (ICW2-4) is not modelled;
         // the controller keeps its vectors and comes back with nothing in service.
         isr_ = 0;
@@ -36,20 +36,20 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
         read_isr_ = false;
         return;
     }
-    if ((value & 0x18) == 0x08) {  // OCW3: choose what a read of 0x20 gives
-        if (value & 0x02) read_isr_ = (value & 0x01) != 0;
+    if ((value & kPicOcw3Mask) == kPicOcw3) {  // OCW3: choose what a read of the command port gives
+        if (value & kPicOcw3ReadRegister) read_isr_ = (value & kPicOcw3ReadIsr) != 0;
         return;
     }
     // OCW2: end of interrupt.
-    switch (value & 0xE0) {
-    case 0x20: {  // non-specific: the highest-priority line in service
+    switch (value & kPicOcw2Command) {
+    case kPicEoi: {  // non-specific: the highest-priority line in service
         int irq = highest_priority(isr_);
-        if (irq >= 0) isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << irq));
+        if (irq >= 0) isr_ = static_cast<std::uint8_t>(isr_ & ~pic_irq_bit(irq));
         ++eoi_count_;
         break;
     }
-    case 0x60:  // specific
-        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+    case kPicSpecificEoi:
+        isr_ = static_cast<std::uint8_t>(isr_ & ~pic_irq_bit(value & kPicOcw2Level));
         ++eoi_count_;
         break;
     default:  // rotation commands: not used on the PC
@@ -66,13 +66,13 @@ void Pic::set_level(int irq, const void* source, bool high) {
     if (high && it == high_sources_.end()) high_sources_.push_back(key);
     if (!high && it != high_sources_.end()) high_sources_.erase(it);
     bool any = std::any_of(high_sources_.begin(), high_sources_.end(), [irq](const auto& s) { return s.first == irq; });
-    auto bit = static_cast<std::uint8_t>(1u << irq);
+    const std::uint8_t bit = pic_irq_bit(irq);
     levels_ = any ? static_cast<std::uint8_t>(levels_ | bit) : static_cast<std::uint8_t>(levels_ & ~bit);
 }
 
 void Pic::pulse(int irq) {
     if (irq < 0 || irq > 7) return;
-    latched_ = static_cast<std::uint8_t>(latched_ | (1u << irq));
+    latched_ = static_cast<std::uint8_t>(latched_ | pic_irq_bit(irq));
 }
 
 std::uint8_t Pic::requests() const { return static_cast<std::uint8_t>(levels_ | latched_); }
@@ -87,7 +87,7 @@ std::optional<int> Pic::deliverable() const {
 
 void Pic::acknowledge(int irq) {
     if (irq < 0 || irq > 7) return;
-    auto bit = static_cast<std::uint8_t>(1u << irq);
+    const std::uint8_t bit = pic_irq_bit(irq);
     isr_ = static_cast<std::uint8_t>(isr_ | bit);
     latched_ = static_cast<std::uint8_t>(latched_ & ~bit);
 }

@@ -44,14 +44,14 @@ void Uart::plug(SerialEndpoint* line) {
 
 LineFormat Uart::format() const {
     LineFormat f;
-    std::uint32_t divisor = divisor_ ? divisor_ : 0x10000;
+    std::uint32_t divisor = divisor_ ? divisor_ : 0x10000;   // a divisor of 0 divides by 65536
     f.baud = kClockDivisorBase / divisor;
     if (f.baud == 0) f.baud = 1;
-    f.data_bits = static_cast<std::uint8_t>(5 + (lcr_ & 0x03));
-    f.stop_bits = (lcr_ & 0x04) ? 2 : 1;  // 1.5 for 5 data bits, counted as 2
-    if (!(lcr_ & 0x08)) f.parity = 'N';
-    else if (lcr_ & 0x20) f.parity = (lcr_ & 0x10) ? 'S' : 'M';
-    else f.parity = (lcr_ & 0x10) ? 'E' : 'O';
+    f.data_bits = static_cast<std::uint8_t>(5 + (lcr_ & kLcrWordLength));
+    f.stop_bits = (lcr_ & kLcrTwoStopBits) ? 2 : 1;  // 1.5 for 5 data bits, counted as 2
+    if (!(lcr_ & kLcrParity)) f.parity = 'N';
+    else if (lcr_ & kLcrStickParity) f.parity = (lcr_ & kLcrEvenParity) ? 'S' : 'M';
+    else f.parity = (lcr_ & kLcrEvenParity) ? 'E' : 'O';
     return f;
 }
 
@@ -60,10 +60,10 @@ LineFormat Uart::format() const {
 std::uint8_t Uart::pending_interrupt() const {
     struct Source { std::uint8_t ier_bit; bool active; std::uint8_t iir; };
     const Source table[] = {
-        {kIerLineStatus, (lsr_ & kLsrErrors) != 0, 0x06},
-        {kIerReceived, (lsr_ & kLsrDataReady) != 0, 0x04},
-        {kIerThre, thre_pending_, 0x02},
-        {kIerModemStatus, (msr_ & kMsrDeltas) != 0, 0x00},
+        {kIerLineStatus, (lsr_ & kLsrErrors) != 0, kIirLineStatus},
+        {kIerReceived, (lsr_ & kLsrDataReady) != 0, kIirReceived},
+        {kIerThre, thre_pending_, kIirThre},
+        {kIerModemStatus, (msr_ & kMsrDeltas) != 0, kIirModemStatus},
     };
     for (const Source& s : table)
         if ((ier_ & s.ier_bit) && s.active) return s.iir;
@@ -93,7 +93,7 @@ std::uint8_t Uart::read(std::uint16_t port) {
         return (lcr_ & kLcrDlab) ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
     case kIir:
         value = pending_interrupt();
-        if (value == 0x02) thre_pending_ = false;  // reading the THRE identification clears it
+        if (value == kIirThre) thre_pending_ = false;  // reading the THRE identification clears it
         break;
     case kLcr: return lcr_;
     case kMcr: return mcr_;
@@ -137,7 +137,7 @@ void Uart::write(std::uint16_t port, std::uint8_t value) {
         }
         // Enabling the transmit interrupt while the holding register is empty raises it.
         if ((value & kIerThre) && !(ier_ & kIerThre) && (lsr_ & kLsrThre)) thre_pending_ = true;
-        ier_ = value & 0x0F;
+        ier_ = value & kIerAll;
         break;
     case kIir: return;  // no FIFO control on this UART
     case kLcr: {
@@ -150,7 +150,7 @@ void Uart::write(std::uint16_t port, std::uint8_t value) {
     }
     case kMcr: {
         std::uint8_t old = mcr_;
-        mcr_ = value & 0x1F;
+        mcr_ = value & kMcrAll;
         bool loop = mcr_ & kMcrLoop;
         if (loop) {
             // Loopback: the outputs feed the modem-status inputs inside the chip.
@@ -269,7 +269,7 @@ void Uart::receive_byte(std::uint8_t byte, bool framing_error) {
 void Uart::receive_from_wire(std::uint8_t byte, bool framing_error) {
     last_received_ = clock_.now();
     if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
-    rbr_ = static_cast<std::uint8_t>(byte & ((1u << (5 + (lcr_ & 0x03))) - 1));
+    rbr_ = static_cast<std::uint8_t>(byte & ((1u << (5 + (lcr_ & kLcrWordLength))) - 1));
     lsr_ |= kLsrDataReady;
     if (framing_error) lsr_ |= kLsrFraming;
     update_irq();
@@ -283,7 +283,7 @@ void Uart::modem_inputs_changed(ModemInputs inputs) {
 
 void Uart::set_msr_lines(const ModemInputs& inputs) {
     std::uint8_t lines = msr_lines(inputs);
-    std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ lines) & 0xF0);
+    std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ lines) & kMsrLines);
     std::uint8_t deltas = static_cast<std::uint8_t>(msr_ & kMsrDeltas);
     if (changed & kMsrCts) deltas |= kMsrDeltaCts;
     if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;

@@ -78,7 +78,7 @@ private:
     PortClaim claim_;
 
     std::uint16_t divisor_ = 12;
-    std::uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, lsr_ = 0x60, msr_ = 0, scr_ = 0;
+    std::uint8_t ier_ = 0, lcr_ = kLcr8N1, mcr_ = 0, lsr_ = kLsrThre | kLsrTemt, msr_ = 0, scr_ = 0;
     std::uint8_t rbr_ = 0;
     std::optional<std::uint8_t> thr_, tsr_;
     bool thre_pending_ = false;

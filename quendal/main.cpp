@@ -1,12 +1,16 @@
 // quendal on this host: host options, the machine, the simulated receiver for --com2=sim.
+#include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/host/data_paths.h"
 #include "pc/host/host_main.h"
 #include "pc/machine.h"
+#include "peers/receiver/replay_receiver.h"
 #include "peers/receiver/sim_receiver.h"
 #include "quendal/app/program.h"
 #include "quendal/ui/font.h"
@@ -23,6 +27,10 @@ int main(int argc, char** argv) {
     info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
     info.default_display = "auto";   // the window on a desktop, else this terminal
     info.sim_peer = "the built-in simulated receiver";
+    info.replay_peer =
+        "the receiver played back from a recording, as *receiver-sim --replay* plays it: _FILE_ is a log of one "
+        "sentence a line or a trace written by *--trace*, whose commands are answered as recorded; several files "
+        "joined with commas play together, e.g. _replay:startup.trace,capture.nmea_";
     info.man_details["drive"] =
         "The host folder that is a DOS drive (repeatable). Default: the sample drive C: beside the executable, "
         "_../share/quendal/drive\\_c_ from its folder; it never depends on the current folder.";
@@ -47,7 +55,23 @@ int main(int argc, char** argv) {
         return "";
     };
 
-    const pc::host::PeerFactory peers = [](int, const pc::host::HostOptions&) -> std::unique_ptr<pc::PeerCore> {
+    const pc::host::PeerFactory peers = [](int com, const pc::host::HostOptions& o) -> std::unique_ptr<pc::PeerCore> {
+        const std::string& given = o.com[static_cast<std::size_t>(com)];
+        if (given.starts_with("replay:")) {
+            std::vector<std::string> files;
+            for (std::size_t start = 7; start <= given.size();) {
+                const std::size_t comma = given.find(',', start);
+                files.push_back(given.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            std::string error;
+            std::optional<peers::receiver::ReplayLog> log = peers::receiver::load_replay_files(files, error);
+            if (!log) throw std::runtime_error(error);
+            peers::receiver::ReplayOptions options;
+            options.log = [](const std::string& line) { std::fprintf(stderr, "quendal: replay: %s\n", line.c_str()); };
+            return std::make_unique<peers::receiver::ReplayReceiver>(std::move(*log), std::move(options));
+        }
         // On the host the simulated receiver keeps the real time, as a receiver with a fix does,
         // and watches a sky that moves.
         peers::receiver::SimConfig config;

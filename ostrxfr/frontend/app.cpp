@@ -7,9 +7,11 @@
 #include "ostrxfr/frontend/command_line.h"
 #include "ostrxfr/frontend/transfer_commands.h"
 #include "ostrxfr/link/link_commands.h"
+#include "ostrxfr/mount/fuse_mount.h"
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/sync.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -170,6 +172,12 @@ ResultCode App::run_queue() {
         result = end_of_stop(result, result == kResultUserEsc);
         if (i + 1 < queue.count) log.emit_message(1, 0, "\n");
     }
+    // The sync works on the handheld's folder that the switches (/CD=) left current.
+    if (options.sync && result == kResultOk) {
+        if (queue.count > 0) log.emit_message(1, 0, "\n");
+        if (!stop_requested(link)) result = sync_folder(*this, *options.sync);
+        result = end_of_stop(result, result == kResultUserEsc);
+    }
     return result;
 }
 
@@ -194,11 +202,18 @@ int App::run(const std::vector<std::string>& args) {
         olink_set_speed(link, static_cast<std::uint16_t>(config.speed_index), 0);
         if (download_model != 0) {
             result = download_software(*this, download_model);
-            if (result == kResultOk && queue.count > 0) {
+            if (result == kResultOk && (queue.count > 0 || options.sync || options.mount_point)) {
                 log.emit_message(1, 1, "ERROR: Cannot do communications after downloading software.\n");
                 result = kResultCommsAfterDownload;
             }
-        } else if (queue.count > 0) {
+        } else if (options.mount_point && (queue.count > 0 || options.sync)) {
+            log.emit_message(1, 1,
+                             "ERROR: --mount serves the handheld alone: no /TX=, /RX=, /DEL=, other command or --sync "
+                             "goes with it.\n");
+            result = kResultUsage;
+        } else if (options.mount_point && check_mount_point(*this, *options.mount_point) != kResultOk) {
+            result = kResultGeneralFailure;
+        } else if (queue.count > 0 || options.sync || options.mount_point) {
             if (olink_probe(link) != kOlinkOk && connect_handheld(*this) != kResultOk) {
                 result = end_of_stop(kResultNoConnect, false);
                 if (result == kResultNoConnect) {
@@ -206,7 +221,8 @@ int App::run(const std::vector<std::string>& args) {
                     explain_no_connection();
                 }
             }
-            if (result == kResultOk) result = run_queue();
+            if (result == kResultOk)
+                result = options.mount_point ? run_mount(*this, *options.mount_point) : run_queue();
             if (tally.any_transfer) write_summary(*this, now_ms() - started_ms);
             if (result == kResultOk && tally.skipped > 0) result = kResultSkipped;
         }

@@ -14,6 +14,7 @@
 #include "ostrxfr/frontend/remote_state.h"
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/result_codes.h"
+#include "ostrxfr/frontend/sync.h"
 #include "ostrxfr/frontend/transfer_config.h"
 #include "ostrxfr/link/olink.h"
 
@@ -45,6 +46,9 @@ struct RunOptions {
     bool quiet = false;        // no banner: the screen shows only what the switches asked for
     std::optional<std::string> log_file;        // the log instead of OSTRXFR.LOG; empty: no log
     std::array<std::string, 4> port_devices;    // what COM1..COM4 are on, for the messages
+    std::optional<SyncRequest> sync;            // --sync or --sync-up, after the switches' operations
+    // --mount=DIR: serve the handheld as a file system there instead of running switches.
+    std::optional<std::string> mount_point;
 };
 
 // Files and bytes of a run, for its summary.

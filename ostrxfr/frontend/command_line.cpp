@@ -267,7 +267,9 @@ ResultCode parse_command_line(App& app, const std::vector<std::string>& args) {
     }
     if (!app.options.quiet) app.log.emit_message(1, 0, "\n");
 
-    if (args.empty() || equal_ignoring_case(args[0], "/?")) {
+    // A mount or a sync is something to do without a switch.
+    if ((args.empty() && !app.options.mount_point && !app.options.sync) ||
+        (!args.empty() && equal_ignoring_case(args[0], "/?"))) {
         show_usage(app);
         return kResultUsage;
     }

@@ -229,17 +229,6 @@ bool local_file_exists(pc::Dos& dos, const std::string& name) {
 
 bool same_name(std::string_view a, std::string_view b) { return pc::equal_ignoring_case(a, b); }
 
-// Why `name` in the working folder belongs to this program (its log, the log's backup, its
-// configuration, a receive's temporary file), or nullptr for a name of the user's.
-const char* own_file(std::string_view name) {
-    std::string backup(kLogFileName);
-    backup.back() = 'A';
-    if (same_name(name, kLogFileName) || same_name(name, backup)) return "the program's own log file";
-    if (same_name(name, kConfigFileName)) return "the program's own configuration file";
-    if (is_receive_temp_name(name)) return "the program's own temporary file";
-    return nullptr;
-}
-
 bool has_wildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
 
 
@@ -251,6 +240,15 @@ int dos_printable(std::string_view s) { return static_cast<int>(s.size()); }
 }
 
 }  // namespace
+
+const char* own_file(std::string_view name) {
+    std::string backup(kLogFileName);
+    backup.back() = 'A';
+    if (same_name(name, kLogFileName) || same_name(name, backup)) return "the program's own log file";
+    if (same_name(name, kConfigFileName)) return "the program's own configuration file";
+    if (is_receive_temp_name(name)) return "the program's own temporary file";
+    return nullptr;
+}
 
 ResultCode download_software(App& app, int model) {
     const HandheldModel& m = kHandheldModels[static_cast<std::size_t>(std::clamp(model, 1, 4) - 1)];
@@ -362,6 +360,49 @@ ResultCode refresh_remote_state(App& app, std::string_view pattern, bool print, 
     return kResultOk;
 }
 
+ResultCode transmit_entry(App& app, const std::string& name, const std::string& dos_name, std::uint32_t size) {
+    ResultCode result = kResultOk;
+    const std::string shown = printable(name);
+    app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
+    FileWatch watch(app, size);
+    int r = kSendOk;
+    bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
+    for (int repeat = 0;; ++repeat) {
+        r = olink_send_file(app.link, name, dos_name);
+        if (r != kSendOk || !app.options.verify) break;
+        r = read_back_result(olink_compare_file(app.link, dos_name, name));
+        unchecked = r != kSendOk;
+        if (r != kSendRemoteStatus) break;
+        // The handheld's copy differs (or cannot be read back): send it again.
+        if (!another_attempt(app, watch, repeat, {"Transmit", shown, "the handheld's copy differs",
+                                                  shown + " differs on the handheld, sending"}, result))
+            break;
+    }
+    if (result == kResultOk && r != kSendOk) {
+        const Failure f = send_failure(app, r);
+        result = f.code;
+        watch.hide_progress();
+        app.log.emit_message(1, 1, "\n");
+        app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason.c_str());
+    }
+    watch.wipe();
+    app.log.emit_message(1, 1, "\n");
+    if (unchecked) {
+        // A copy that may be damaged is not left on the handheld as if it were good. A
+        // send that failed part way is abandoned first, so that the handheld takes the
+        // delete as a command and not as more of the file.
+        if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
+        const bool deleted = olink_delete(app.link, dos_name) == 0;
+        app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", shown.c_str(),
+                      deleted ? " and was deleted" : " (and may be damaged)");
+    }
+    if (result == kResultOk) {
+        watch.report("Sent", shown, app.options.verify);
+        ++app.tally.sent;
+    }
+    return result;
+}
+
 ResultCode transmit_files(App& app, std::string_view mask) {
     pc::FindState search;
     pc::FindData found;
@@ -393,43 +434,7 @@ ResultCode transmit_files(App& app, std::string_view mask) {
             continue;
         }
         taken.emplace(dos_name, name);
-        app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
-        FileWatch watch(app, found.size);
-        int r = kSendOk;
-        bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
-        for (int repeat = 0;; ++repeat) {
-            r = olink_send_file(app.link, name, dos_name);
-            if (r != kSendOk || !app.options.verify) break;
-            r = read_back_result(olink_compare_file(app.link, dos_name, name));
-            unchecked = r != kSendOk;
-            if (r != kSendRemoteStatus) break;
-            // The handheld's copy differs (or cannot be read back): send it again.
-            if (!another_attempt(app, watch, repeat, {"Transmit", shown, "the handheld's copy differs",
-                                                      shown + " differs on the handheld, sending"}, result))
-                break;
-        }
-        if (result == kResultOk && r != kSendOk) {
-            const Failure f = send_failure(app, r);
-            result = f.code;
-            watch.hide_progress();
-            app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason.c_str());
-        }
-        watch.wipe();
-        app.log.emit_message(1, 1, "\n");
-        if (unchecked) {
-            // A copy that may be damaged is not left on the handheld as if it were good. A
-            // send that failed part way is abandoned first, so that the handheld takes the
-            // delete as a command and not as more of the file.
-            if (r != kSendOk && r != kSendRemoteStatus) olink_abandon_send(app.link);
-            const bool deleted = olink_delete(app.link, dos_name) == 0;
-            app.log.emitf(1, 1, "WARNING: Transmit - %s on the handheld could not be checked%s.\n", shown.c_str(),
-                          deleted ? " and was deleted" : " (and may be damaged)");
-        }
-        if (result == kResultOk) {
-            watch.report("Sent", shown, app.options.verify);
-            ++app.tally.sent;
-        }
+        result = transmit_entry(app, name, dos_name, found.size);
     }
     if (!matched) {
         app.log.emitf(1, 1, "WARNING: Transmit - file not found '%s'.\n", printable(mask).c_str());
@@ -450,6 +455,39 @@ std::vector<const RemoteDirEntry*> listed_files(const RemoteState& rs) {
 }
 
 }  // namespace
+
+ResultCode receive_entry(App& app, const RemoteDirEntry& e) {
+    ResultCode result = kResultOk;
+    const std::string shown = printable(e.name);
+    app.log.emitf(1, 1, "Receive %s ", shown.c_str());
+    FileWatch watch(app, e.size);
+    ReceiveOptions options;
+    options.verify = app.options.verify;
+    options.stamp = ReceiveOptions::Stamp{e.date, e.time};
+    options.expected_size = e.size;
+    int r = kReceiveOk;
+    for (int repeat = 0;; ++repeat) {
+        r = olink_receive_file(app.link, e.name, options);
+        if (r != kReceiveDiffers) break;
+        if (!another_attempt(app, watch, repeat, {"Receive", shown, "two copies differ",
+                                                  "two copies of " + shown + " differ, receiving"}, result))
+            break;
+    }
+    if (result == kResultOk && r != kReceiveOk) {
+        const Failure f = receive_failure(app, r, e);
+        result = f.code;
+        watch.hide_progress();
+        app.log.emit_message(1, 1, "\n");
+        app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason.c_str());
+    }
+    watch.wipe();
+    app.log.emit_message(1, 1, "\n");
+    if (result == kResultOk) {
+        watch.report("Received", shown, app.options.verify);
+        ++app.tally.received;
+    }
+    return result;
+}
 
 ResultCode receive_files(App& app, std::string_view mask) {
     ResultCode result = kResultOk;
@@ -475,33 +513,7 @@ ResultCode receive_files(App& app, std::string_view mask) {
             ++app.tally.skipped;
             continue;
         }
-        app.log.emitf(1, 1, "Receive %s ", shown.c_str());
-        FileWatch watch(app, e->size);
-        ReceiveOptions options;
-        options.verify = app.options.verify;
-        options.stamp = ReceiveOptions::Stamp{e->date, e->time};
-        options.expected_size = e->size;
-        int r = kReceiveOk;
-        for (int repeat = 0;; ++repeat) {
-            r = olink_receive_file(app.link, e->name, options);
-            if (r != kReceiveDiffers) break;
-            if (!another_attempt(app, watch, repeat, {"Receive", shown, "two copies differ",
-                                                      "two copies of " + shown + " differ, receiving"}, result))
-                break;
-        }
-        if (result == kResultOk && r != kReceiveOk) {
-            const Failure f = receive_failure(app, r, *e);
-            result = f.code;
-            watch.hide_progress();
-            app.log.emit_message(1, 1, "\n");
-            app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason.c_str());
-        }
-        watch.wipe();
-        app.log.emit_message(1, 1, "\n");
-        if (result == kResultOk) {
-            watch.report("Received", shown, app.options.verify);
-            ++app.tally.received;
-        }
+        result = receive_entry(app, *e);
     }
     if (files.empty()) {
         app.log.emitf(1, 1, "WARNING: Receive - file not found '%s'.\n", printable(mask).c_str());

@@ -3,6 +3,7 @@
 // drive list and the change of drive or directory. Each returns a ResultCode.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ostrxfr/frontend/result_codes.h"
@@ -10,6 +11,7 @@
 namespace ostrxfr {
 
 class App;
+struct RemoteDirEntry;
 
 ResultCode download_software(App& app, int model);
 ResultCode connect_handheld(App& app);
@@ -17,6 +19,14 @@ ResultCode connect_handheld(App& app);
 ResultCode refresh_remote_state(App& app, std::string_view pattern, bool print, bool fetch);
 ResultCode transmit_files(App& app, std::string_view mask);
 ResultCode receive_files(App& app, std::string_view mask);
+// One file of each: the lines, the feedback, --verify and the tally of /TX= and /RX=. A
+// local file `name` goes to the handheld as `dos_name`; a listed file comes into the current
+// directory with its listed time.
+ResultCode transmit_entry(App& app, const std::string& name, const std::string& dos_name, std::uint32_t size);
+ResultCode receive_entry(App& app, const RemoteDirEntry& entry);
+// Why `name` in the working folder belongs to this program (its log, the log's backup, its
+// configuration, a receive's temporary file), or nullptr for a name of the user's.
+const char* own_file(std::string_view name);
 ResultCode delete_files(App& app, std::string_view mask);
 ResultCode show_free_space(App& app);
 ResultCode list_drives(App& app);

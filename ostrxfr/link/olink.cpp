@@ -23,10 +23,9 @@ constexpr int kMaxBytesPerInterrupt = 256;
 std::uint16_t next_slot(std::uint16_t slot) { return static_cast<std::uint16_t>((slot + 1) % kRingSize); }
 
 void clear_ring(Olink& link) {
-    link.machine.cli();
+    pc::InterruptGuard off(link.machine);
     link.port.head = 0;
     link.port.tail = 0;
-    link.machine.sti();
 }
 
 // The receive interrupt: empty the UART into the ring, or pass on when it has nothing.
@@ -221,25 +220,37 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
     }
 }
 
+// Puts the UART, the controller's mask and the two vectors back as olink_open found them.
+// Through the machine each register access is an interrupt point, as in a program; straight
+// on the bus (a run that unwinds) none is.
+void restore_port(Olink& link, bool interrupt_points) {
+    pc::Machine& m = link.machine;
+    LinkPortState& p = link.port;
+    auto in = [&](std::uint16_t port) { return interrupt_points ? m.inb(port) : m.io().read(port); };
+    auto out = [&](std::uint16_t port, std::uint8_t value) {
+        if (interrupt_points) m.outb(port, value);
+        else m.io().write(port, value);
+    };
+    out(p.reg_ier, 0);
+    out(kPicMaskPort, static_cast<std::uint8_t>(in(kPicMaskPort) | p.irq_mask_bit));
+    out(p.reg_lcr, kLcrDlab);
+    out(p.reg_ier, p.saved_dlm);
+    out(p.reg_data, p.saved_dll);
+    out(p.reg_lcr, p.saved_lcr);
+    out(p.reg_mcr, p.saved_mcr);
+    out(p.reg_ier, p.saved_ier);
+    m.set_vector(pc::irq_vector(p.irq), p.saved_irq_vector);
+    m.set_vector(pc::kVectorUserTick, p.saved_tick_vector);
+    p.saved_irq_vector = {};
+    p.saved_tick_vector = {};
+    p.open = 0;
+}
+
 }  // namespace
 
 Olink::~Olink() {
-    // Only the device models are touched here (no interrupt point), so this is safe while a
-    // run unwinds.
-    if (port.open) {
-        pc::IoBus& io = machine.io();
-        io.write(port.reg_ier, 0);
-        io.write(kPicMaskPort, static_cast<std::uint8_t>(io.read(kPicMaskPort) | port.irq_mask_bit));
-        io.write(port.reg_lcr, kLcrDlab);
-        io.write(port.reg_ier, port.saved_dlm);
-        io.write(port.reg_data, port.saved_dll);
-        io.write(port.reg_lcr, port.saved_lcr);
-        io.write(port.reg_mcr, port.saved_mcr);
-        io.write(port.reg_ier, port.saved_ier);
-        machine.set_vector(port.irq + 8, port.saved_irq_vector);
-        machine.set_vector(pc::kVectorUserTick, port.saved_tick_vector);
-        port.open = 0;
-    }
+    // No interrupt point is made, so this is safe while a run unwinds.
+    if (port.open) restore_port(*this, false);
     if (port.critical_handler) {
         machine.set_vector(pc::kVectorCriticalError, port.saved_critical_vector);
         port.critical_handler = 0;
@@ -292,8 +303,8 @@ std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq) {
     m.outb(p.reg_mcr, kMcrDtrRtsOut2);
 
     Olink* self = &link;
-    p.saved_irq_vector = m.get_vector(p.irq + 8);
-    m.set_vector(p.irq + 8, pc::InterruptVector([self] { receive_interrupt(*self); }));
+    p.saved_irq_vector = m.get_vector(pc::irq_vector(p.irq));
+    m.set_vector(pc::irq_vector(p.irq), pc::InterruptVector([self] { receive_interrupt(*self); }));
     p.saved_tick_vector = m.get_vector(pc::kVectorUserTick);
     m.set_vector(pc::kVectorUserTick, pc::InterruptVector([self] { tick_interrupt(*self); }));
 
@@ -314,19 +325,7 @@ std::int16_t olink_close(Olink& link) {
     if (!p.open) return kOlinkNotOpen;
     // The last byte sent (an ACK, say) leaves at the link's speed before the old one is back.
     m.drain_transmitter(p.reg_data);
-    m.outb(p.reg_ier, 0);
-    m.outb(kPicMaskPort, static_cast<std::uint8_t>(m.inb(kPicMaskPort) | p.irq_mask_bit));
-    m.outb(p.reg_lcr, kLcrDlab);
-    m.outb(p.reg_ier, p.saved_dlm);
-    m.outb(p.reg_data, p.saved_dll);
-    m.outb(p.reg_lcr, p.saved_lcr);
-    m.outb(p.reg_mcr, p.saved_mcr);
-    m.outb(p.reg_ier, p.saved_ier);
-    m.set_vector(p.irq + 8, p.saved_irq_vector);
-    m.set_vector(pc::kVectorUserTick, p.saved_tick_vector);
-    p.saved_irq_vector = {};
-    p.saved_tick_vector = {};
-    p.open = 0;
+    restore_port(link, true);
     return kOlinkOk;
 }
 
@@ -342,17 +341,18 @@ std::int16_t olink_set_speed(Olink& link, std::uint16_t index, std::uint16_t tel
     p.baud = kLinkSpeeds[index].baud;
     // What is still going out (the end of a download image) leaves at the speed it began at.
     m.drain_transmitter(p.reg_data);
-    m.cli();
-    std::uint8_t lcr = m.inb(p.reg_lcr);
-    m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr | kLcrDlab));
-    m.outb(p.reg_ier, static_cast<std::uint8_t>(divisor >> 8));
-    m.outb(p.reg_data, static_cast<std::uint8_t>(divisor & 0xFF));
-    m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr & ~kLcrDlab));
-    if (tell) {
-        p.head = 0;
-        p.tail = 0;
+    {
+        pc::InterruptGuard off(m);
+        std::uint8_t lcr = m.inb(p.reg_lcr);
+        m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr | kLcrDlab));
+        m.outb(p.reg_ier, static_cast<std::uint8_t>(divisor >> 8));
+        m.outb(p.reg_data, static_cast<std::uint8_t>(divisor & 0xFF));
+        m.outb(p.reg_lcr, static_cast<std::uint8_t>(lcr & ~kLcrDlab));
+        if (tell) {
+            p.head = 0;
+            p.tail = 0;
+        }
     }
-    m.sti();
     if (!tell) return kOlinkOk;
     for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
         if (!send_byte(link, kEnq, kTicksByte)) continue;

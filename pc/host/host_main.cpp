@@ -26,6 +26,7 @@
 #include "pc/host/speaker_log.h"
 #include "pc/host/terminal.h"
 #include "pc/host/terminal_bell.h"
+#include "pc/host/trace_files.h"
 #include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/null_modem.h"
@@ -33,14 +34,6 @@
 
 namespace pc::host {
 namespace {
-
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // SIGINT, SIGTERM and SIGHUP end the run the orderly way: at the program's next wait, as a
 // DOS terminate, so every device and the terminal are put back by their owners; or, when
@@ -107,6 +100,140 @@ std::optional<std::string> read_file(const std::string& path) {
     return s.str();
 }
 
+// A message for the user and the exit status it ends the run with.
+struct Refusal {
+    std::string message;
+    int status;
+};
+
+// Puts a line behind each COM port that the options or the program's defaults name: the
+// built-in peer, a new pty, a named device, or a default device opened on first use. Adds
+// "   COM2: sim" per port to ports, for the status line and the window's title.
+std::optional<Refusal> set_up_serial_lines(Machine& machine, const HostOptions& o, const ProgramInfo& info,
+                                           const PeerFactory& peers, const TraceFiles& traces, std::string& ports) {
+    std::string error;
+    for (int i = 0; i < 4; ++i) {
+        const std::string com = "COM" + std::to_string(i + 1);
+        const std::string& given = o.com[static_cast<std::size_t>(i)];
+        const std::string device = given.empty() ? info.default_com[static_cast<std::size_t>(i)] : given;
+        if (device.empty() || device == "none") continue;
+        SerialEndpoint* line = nullptr;
+        std::string shown = device;
+        if (device == "sim" || device.starts_with("replay:")) {
+            std::unique_ptr<PeerCore> core;
+            const std::string option = "--com" + std::to_string(i + 1) + "=" + device;
+            try {
+                core = peers ? peers(i, o) : nullptr;
+            } catch (const std::exception& e) {
+                // The peer cannot start: its folder or recording is missing, say.
+                return Refusal{option + ": " + e.what(), kExitNoInput};
+            }
+            if (!core) return Refusal{option + ": " + info.name + " has no built-in peer for " + com, kExitUsage};
+            NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
+            PeerCore& peer = machine.adopt(std::move(core));
+            machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
+            line = &cable.a();
+        } else if (device == "pty") {
+            auto serial = PosixSerial::open_new_pty(machine, error);
+            if (!serial) return Refusal{com + ": " + error, kExitOsError};
+            shown = serial->path();
+            std::printf("%s: %s\n", com.c_str(), shown.c_str());
+            std::fflush(stdout);
+            line = &machine.adopt(std::move(serial));
+        } else if (!given.empty()) {
+            int err = 0;
+            auto serial = PosixSerial::open(machine, device, error, &err);
+            if (!serial) return Refusal{com + ": " + error, device_exit_status(err)};
+            line = &machine.adopt(std::move(serial));
+        } else {
+            // A default device: opened on the program's first access to the port, so a default
+            // port that the program never uses need not exist.
+            machine.adopt(std::make_unique<LazyComPort>(machine, i, device, &traces, info.name));
+            ports += "   " + com + ": " + device;
+            continue;
+        }
+        for (auto& tracer : traces.wrap(*line, machine.clock(), com)) line = &machine.adopt(std::move(tracer));
+        machine.install_uart(i, line);
+        ports += "   " + com + ": " + shown;
+    }
+    return std::nullopt;
+}
+
+// Where the display goes (a window, the terminal, or nowhere) and what reads the keys when
+// no script types them. Members end in the reverse order, the terminal before the window.
+struct Display {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Terminal> terminal;
+    std::unique_ptr<RawKeys> raw_keys;
+    std::string held_output;   // what the program prints while the terminal shows the display
+    std::optional<HeldStderr> held_errors;
+
+    // The keys of the window, the terminal or the raw keyboard, whichever is open.
+    KeySource* keys() {
+        if (window) return window.get();
+        if (terminal) return terminal.get();
+        return raw_keys.get();
+    }
+};
+
+// Opens the display that --display names ("auto": a window when one can be shown and stdout is
+// no terminal). A window that was only preferred falls back to the terminal with a message.
+std::optional<Refusal> set_up_display(Machine& machine, const HostOptions& o, const ProgramInfo& info,
+                                      const std::string& ports, const std::string& status_line, bool scripted,
+                                      Display& d) {
+    std::string error;
+    std::string display = o.display;
+    if (display == "auto")
+        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    if (display == "window") {
+        WindowSettings ws;
+        ws.scale = o.scale;
+        ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
+        ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
+        d.window = Window::open(machine, ws, error);
+        if (!d.window && o.display == "window") return Refusal{"cannot open a window: " + error, kExitUnavailable};
+        if (!d.window) {
+            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
+                         error.c_str());
+            display = "terminal";
+        }
+    }
+    if (!d.window && display == "terminal") {
+        d.terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
+        if (!d.terminal && !error.empty()) return Refusal{error, kExitUnavailable};
+    }
+    if (d.terminal) {
+        d.held_errors.emplace();
+        d.terminal->set_status(status_line + "   Ctrl-C quits");
+        machine.console().set_sink([&d](std::string_view text) {
+            d.held_output.append(text);
+            if (d.terminal) d.terminal->show_console(text);
+        });
+    } else if (!scripted && !d.window) {
+        d.raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
+    }
+    return std::nullopt;
+}
+
+// The speaker: the host's audio when sound is on (by default in the window), else the
+// terminal's bell; and the log of tones whatever is heard.
+void set_up_speaker(Machine& machine, const HostOptions& o, const ProgramInfo& info, const Display& d,
+                    std::unique_ptr<SpeakerLog> speaker_log) {
+    std::string error;
+    auto speaker = std::make_unique<SpeakerFanout>();
+    const bool sound = o.sound.value_or(d.window != nullptr);
+    bool heard = false;
+    if (sound) {
+        std::unique_ptr<SpeakerBackend> audio = open_audio_speaker(machine, error);
+        if (!audio) std::fprintf(stderr, "%s: no sound: %s\n", info.name.c_str(), error.c_str());
+        heard = audio != nullptr;
+        speaker->add(std::move(audio));
+    }
+    if (!heard && o.sound != false && (d.terminal || d.raw_keys) && isatty(STDOUT_FILENO))
+        speaker->add(std::make_unique<TerminalBell>(STDOUT_FILENO));
+    speaker->add(std::move(speaker_log));
+    if (!speaker->empty()) machine.speaker().set_backend(std::move(speaker));
+}
 
 }  // namespace
 
@@ -165,11 +292,10 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         if (!speaker_log)
             return fail("cannot write the speaker log " + o.speaker_log + ": " + std::strerror(errno), kExitIoError);
     }
-    FilePtr trace;
-    if (!o.trace.empty()) {
-        trace.reset(std::fopen(o.trace.c_str(), "w"));
-        if (!trace) return fail("cannot write the trace " + o.trace + ": " + std::strerror(errno), kExitIoError);
-    }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::optional<TraceFiles> traces =
+        TraceFiles::open(o.trace, o.trace_bytes, info.trace_form, trace_header(info.name, arguments), error);
+    if (!traces) return fail(error, kExitIoError);
 
     Machine machine(std::make_unique<HostClock>(), std::make_unique<PollWait>());
     Dos& dos = machine.dos();
@@ -186,53 +312,9 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         }
     }
 
-    // The serial lines.
     std::string ports;   // "   COM2: sim", for the status line and the window's title
-    for (int i = 0; i < 4; ++i) {
-        const std::string com = "COM" + std::to_string(i + 1);
-        const std::string& given = o.com[static_cast<std::size_t>(i)];
-        const std::string device = given.empty() ? info.default_com[static_cast<std::size_t>(i)] : given;
-        if (device.empty() || device == "none") continue;
-        SerialEndpoint* line = nullptr;
-        std::string shown = device;
-        if (device == "sim") {
-            std::unique_ptr<PeerCore> core;
-            try {
-                core = peers ? peers(i, o) : nullptr;
-            } catch (const std::exception& e) {
-                // The peer cannot start: its folder is missing, say.
-                return fail("--com" + std::to_string(i + 1) + "=sim: " + e.what(), kExitNoInput);
-            }
-            if (!core)
-                return fail("--com" + std::to_string(i + 1) + "=sim: " + info.name + " has no built-in peer for " + com,
-                            kExitUsage);
-            NullModem& cable = machine.adopt(std::make_unique<NullModem>(machine.scheduler(), machine.clock()));
-            PeerCore& peer = machine.adopt(std::move(core));
-            machine.adopt(std::make_unique<InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), peer));
-            line = &cable.a();
-        } else if (device == "pty") {
-            auto serial = PosixSerial::open_new_pty(machine, error);
-            if (!serial) return fail(com + ": " + error, kExitOsError);
-            shown = serial->path();
-            std::printf("%s: %s\n", com.c_str(), shown.c_str());
-            std::fflush(stdout);
-            line = &machine.adopt(std::move(serial));
-        } else if (!given.empty()) {
-            int err = 0;
-            auto serial = PosixSerial::open(machine, device, error, &err);
-            if (!serial) return fail(com + ": " + error, device_exit_status(err));
-            line = &machine.adopt(std::move(serial));
-        } else {
-            // A default device: opened on the program's first access to the port, so a default
-            // port that the program never uses need not exist.
-            machine.adopt(std::make_unique<LazyComPort>(machine, i, device, trace.get(), info.name));
-            ports += "   " + com + ": " + device;
-            continue;
-        }
-        if (trace) line = &machine.adopt(std::make_unique<TracingEndpoint>(*line, machine.clock(), trace.get()));
-        machine.install_uart(i, line);
-        ports += "   " + com + ": " + shown;
-    }
+    if (std::optional<Refusal> r = set_up_serial_lines(machine, o, info, peers, *traces, ports))
+        return fail(r->message, r->status);
     const std::string status_line = info.name + " " + info.version + ports;
 
     if (setup) setup(machine, o);
@@ -251,62 +333,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     };
 
     SignalWatch signals(machine);
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Terminal> terminal;
-    std::unique_ptr<RawKeys> raw_keys;
-    std::string held_output;   // what the program prints while the terminal shows the display
-    std::optional<HeldStderr> held_errors;
-    std::string display = o.display;
-    if (display == "auto")
-        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
-    if (display == "window") {
-        WindowSettings ws;
-        ws.scale = o.scale;
-        ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
-        ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
-        window = Window::open(machine, ws, error);
-        if (!window && o.display == "window") return fail("cannot open a window: " + error, kExitUnavailable);
-        if (!window) {
-            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
-                         error.c_str());
-            display = "terminal";
-        }
-    }
-    if (window) {
-        if (!script) keys = window.get();
-    } else if (display == "terminal") {
-        terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
-        if (!terminal && !error.empty()) return fail(error, kExitUnavailable);
-    }
-    if (terminal) {
-        held_errors.emplace();
-        terminal->set_status(status_line + "   Ctrl-C quits");
-        machine.console().set_sink([&held_output, &terminal](std::string_view text) {
-            held_output.append(text);
-            if (terminal) terminal->show_console(text);
-        });
-        if (!script) keys = terminal.get();
-    } else if (!script && !window) {
-        raw_keys = RawKeys::open(machine, !info.ctrl_c_is_a_key);
-        if (raw_keys) keys = raw_keys.get();
-    }
+    Display display;
+    if (std::optional<Refusal> r = set_up_display(machine, o, info, ports, status_line, script.has_value(), display))
+        return fail(r->message, r->status);
+    if (!script) keys = display.keys();
     if (keys) keyboard.attach(*keys);
-
-    // The speaker: the host's audio when sound is on (by default in the window), else the
-    // terminal's bell; and the log of tones whatever is heard.
-    auto speaker = std::make_unique<SpeakerFanout>();
-    const bool sound = o.sound.value_or(window != nullptr);
-    bool heard = false;
-    if (sound) {
-        std::unique_ptr<SpeakerBackend> audio = open_audio_speaker(machine, error);
-        if (!audio) std::fprintf(stderr, "%s: no sound: %s\n", info.name.c_str(), error.c_str());
-        heard = audio != nullptr;
-        speaker->add(std::move(audio));
-    }
-    if (!heard && o.sound != false && (terminal || raw_keys) && isatty(STDOUT_FILENO))
-        speaker->add(std::make_unique<TerminalBell>(STDOUT_FILENO));
-    speaker->add(std::move(speaker_log));
-    if (!speaker->empty()) machine.speaker().set_backend(std::move(speaker));
+    set_up_speaker(machine, o, info, display, std::move(speaker_log));
 
     int status = 0;
     try {
@@ -319,12 +351,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
 
     if (keys) keyboard.detach(*keys);
     machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
-    window.reset();
-    terminal.reset();
-    raw_keys.reset();
-    if (held_errors) held_errors->release();
-    if (!held_output.empty()) {
-        std::fwrite(held_output.data(), 1, held_output.size(), stdout);
+    display.window.reset();
+    display.terminal.reset();
+    display.raw_keys.reset();
+    if (display.held_errors) display.held_errors->release();
+    if (!display.held_output.empty()) {
+        std::fwrite(display.held_output.data(), 1, display.held_output.size(), stdout);
         std::fflush(stdout);
     }
     machine.console().set_sink(nullptr);

@@ -1,6 +1,6 @@
 // The main() of a program on this host: parse host options, build the machine (clock, COM
-// ports, drives, display, keys, trace, speaker), run the program, write the screenshot, and
-// restore the terminal.
+// ports, drives, display, keys, trace, speaker), run the program, write the screenshot and the
+// text dump, and restore the terminal.
 #pragma once
 #include <functional>
 #include <memory>
@@ -12,7 +12,8 @@
 
 namespace pc::host {
 
-// Makes the built-in peer for "--comN=sim" (index 0..3); nullptr when the program has none.
+// Makes the built-in peer for "--comN=sim" or "--comN=replay:FILE" (index 0..3; the value is
+// in options.com); nullptr when the program has none.
 // A peer that cannot be made from the options throws, and the run is refused with its message.
 using PeerFactory = std::function<std::unique_ptr<PeerCore>(int com_index, const HostOptions& options)>;
 

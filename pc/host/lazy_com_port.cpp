@@ -4,12 +4,14 @@
 #include "pc/host/posix_serial.h"
 #include "pc/machine.h"
 #include "pc/run.h"
+#include "pc/host/trace_files.h"
 #include "pc/trace.h"
 
 namespace pc::host {
 
-LazyComPort::LazyComPort(Machine& machine, int index, std::string device, std::FILE* trace, std::string program)
-    : machine_(machine), index_(index), device_(std::move(device)), trace_(trace), program_(std::move(program)) {
+LazyComPort::LazyComPort(Machine& machine, int index, std::string device, const TraceFiles* traces,
+                         std::string program)
+    : machine_(machine), index_(index), device_(std::move(device)), traces_(traces), program_(std::move(program)) {
     machine_.io().claim(kComPorts[index_].base, 8, this);
     claimed_ = true;
 }
@@ -31,9 +33,9 @@ void LazyComPort::open_now() {
     claimed_ = false;
     serial_ = std::move(serial);
     SerialEndpoint* line = serial_.get();
-    if (trace_) {
-        tracing_ = std::make_unique<TracingEndpoint>(*serial_, machine_.clock(), trace_);
-        line = tracing_.get();
+    if (traces_) {
+        tracing_ = traces_->wrap(*serial_, machine_.clock(), "COM" + std::to_string(index_ + 1));
+        if (!tracing_.empty()) line = tracing_.back().get();
     }
     machine_.install_uart(index_, line);
 }

@@ -6,22 +6,25 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/io_bus.h"
 
 namespace pc {
 class Machine;
 class SerialEndpoint;
+class TracingEndpoint;
 }
 
 namespace pc::host {
 
 class PosixSerial;
+class TraceFiles;
 
 class LazyComPort final : public IoDevice {
 public:
-    // `trace` (may be null) receives the line's bytes once it is open.
-    LazyComPort(Machine& machine, int index, std::string device, std::FILE* trace, std::string program);
+    // `traces` (may be null) get the line once it is open.
+    LazyComPort(Machine& machine, int index, std::string device, const TraceFiles* traces, std::string program);
     ~LazyComPort() override;
     std::uint8_t read(std::uint16_t port) override;
     void write(std::uint16_t port, std::uint8_t value) override;
@@ -31,11 +34,11 @@ private:
     Machine& machine_;
     int index_;
     std::string device_;
-    std::FILE* trace_;
+    const TraceFiles* traces_;
     std::string program_;
     bool claimed_ = false;
     std::unique_ptr<PosixSerial> serial_;
-    std::unique_ptr<SerialEndpoint> tracing_;
+    std::vector<std::unique_ptr<TracingEndpoint>> tracing_;
 };
 
 }  // namespace pc::host

@@ -34,34 +34,29 @@ std::string com_defaults(const ProgramInfo& info) {
     return "Default: " + wired + ", opened when first used" + (unwired ? "; the others are not connected." : ".");
 }
 
-}  // namespace
+// The option's man-page prose: the program's own (ProgramInfo::man_details) or the common text.
+std::string details(const ProgramInfo& info, const std::string& name, std::string common) {
+    const auto own = info.man_details.find(name);
+    return own != info.man_details.end() ? own->second : std::move(common);
+}
 
-OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
-    OptionTable t;
-    t.program = info.name;
-    t.version = info.version;
-    t.usage = "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage);
-    t.summary = info.summary;
-    t.heading = "Host options (the arguments that begin with -; the others go to the program):";
-    t.takes_arguments = true;
-    std::vector<OptionEntry>& v = t.entries;
-    const auto details = [&info](const std::string& name, std::string common) {
-        const auto own = info.man_details.find(name);
-        return own != info.man_details.end() ? own->second : std::move(common);
-    };
-
+// --com1 ... --com4.
+void add_com_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
     const std::string com_details = details(
-        "com",
+        info, "com",
         "What COM1 ... COM4 (the UARTs at 3F8/IRQ 4, 2F8/IRQ 3, 3E8/IRQ 4, 2E8/IRQ 3) are wired to: a serial device "
         "(_/dev/ttyUSB0_, _/dev/serial/by-id/..._), *pty* (create a pty and print its name for another program to "
-        "open), *sim* (" + info.sim_peer + ") or *none*. A device is locked with *flock*(2) while in use and its "
+        "open), *sim* (" + info.sim_peer + ")" + (info.replay_peer.empty() ? "" : ", *replay:*_FILE_ (" + info.replay_peer + ")") +
+        " or *none*. A device is locked with *flock*(2) while in use and its "
         "settings are put back on exit; a port held by another program is refused with that program's PID, and a "
         "device this user may not open with the group to join, or that only root may open it. " +
         com_defaults(info));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
         std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
-                           "name), 'sim' (the built-in peer) or 'none'";
+                           "name), 'sim' (the built-in peer)" +
+                           std::string(info.replay_peer.empty() ? "" : ", 'replay:FILE' (a recording played back)") +
+                           " or 'none'";
         const std::string& def = info.default_com[i];
         text += def.empty() ? "; default: not connected" : "; default: " + def + " (opened when first used)";
         OptionEntry e{"com" + n, "DEV", text, ""};
@@ -73,14 +68,18 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         };
         v.push_back(std::move(e));
     }
+}
 
+// --drive, or its refusal where the program uses the host's own folders.
+void add_drive_option(OptionTable& t, const ProgramInfo& info, HostOptions& o) {
+    std::vector<OptionEntry>& v = t.entries;
     if (info.native_dos) {
         t.not_here["drive"] = info.name + " uses the host's own folders";
     } else {
         std::string text = "host folder for a DOS drive (repeatable)";
         for (const auto& [letter, dir] : info.default_drives) text += std::string("; default ") + letter + ":" + dir;
         OptionEntry e{"drive", "C:DIR", text, ""};
-        e.details = details("drive", "The host folder that is a DOS drive (repeatable).");
+        e.details = details(info, "drive", "The host folder that is a DOS drive (repeatable).");
         e.take = [&o](const std::string& value) -> std::string {
             if (value.size() < 3 || !std::isalpha(static_cast<unsigned char>(value[0])) || value[1] != ':')
                 return bad_value(value, "LETTER:FOLDER, e.g. C:data/drive_c");
@@ -89,7 +88,11 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         };
         v.push_back(std::move(e));
     }
+}
 
+// --display, --scale and --theme, or their refusal for a program without a display.
+void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o) {
+    std::vector<OptionEntry>& v = t.entries;
     if (!info.has_display) {
         for (const char* name : {"display", "scale", "theme", "screenshot", "dump-text"})
             t.not_here[name] = info.name + " has no display";
@@ -161,7 +164,10 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         };
         v.push_back(std::move(theme));
     }
+}
 
+// --sound.
+void add_sound_option(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
     OptionEntry sound{"sound", "on|off", "play the speaker through the host's audio; default: on in the window, "
                                          "off elsewhere (the terminal rings its bell when a tone starts)", ""};
     sound.choices = {"on", "off"};
@@ -177,7 +183,10 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         return "";
     };
     v.push_back(std::move(sound));
+}
 
+// The options that name a file: --speaker-log, --keys, --screenshot, --dump-text, --trace.
+void add_file_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
     const auto file_option = [&v](const char* name, const char* value_name, std::string help, std::string man,
                                   std::string& into) {
         OptionEntry e{name, value_name, std::move(help), ""};
@@ -209,19 +218,30 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
                     "program's font, *?* where a cell is no character).",
                     o.dump_text);
     }
+    const bool frames = info.trace_form == TraceForm::kFrames;
     file_option("trace", "FILE",
-                "log every byte on the serial lines, both directions, time-stamped (DROP: received bytes thrown away, "
-                "and why)",
-                "Log every byte on the serial lines, both directions, time-stamped. A *DROP* line counts received "
-                "bytes thrown away and says why: more than a few seconds of line time arrived faster than the line's "
-                "speed, or a received sentence's checksum did not match (the sentence follows, with the count so "
-                "far). A *NOTE* line is the program's own remark: a frame that went wrong and why, a stop asked "
-                "for.",
+                frames ? "log the serial line readably, time-stamped: one line per frame or control byte ('-': "
+                         "standard error)"
+                       : "log the serial lines readably, time-stamped: one line per sentence ('-': standard error)",
+                std::string("Log the serial lines readably, both directions, one event a line (see *TRACE FORMAT*): ") +
+                    (frames ? "each frame with its length, sum and first data bytes, each control byte by its name"
+                            : "each sentence as its text") +
+                    ", and the line's events: *DROP* (received bytes thrown away, and why), *NOTE* (the program's "
+                    "remark: a frame that went wrong and why, a stop asked for), *SPEED*, *MODEM*, *OVERRUN*. "
+                    "_-_ writes to standard error.",
                 o.trace);
+    file_option("trace-bytes", "FILE", "log every byte on the serial lines, one a line, time-stamped",
+                "Log every byte on the serial lines, both directions, one a line: _seconds_._micros_ *TX*|*RX* "
+                "_hex_ _character_ (*.* for one not printable), *framing-error* after a byte that came with one; "
+                "with the *DROP* and *NOTE* lines of *--trace*.",
+                o.trace_bytes);
+}
 
+// The program's own options (ProgramInfo::extra), each kept in HostOptions::extra.
+void add_extra_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
     for (const ExtraOption& extra : info.extra) {
         OptionEntry e = extra;
-        if (e.details.empty()) e.details = details(e.name, "");
+        if (e.details.empty()) e.details = details(info, e.name, "");
         const std::string name = e.name;
         const bool flag = e.value_name.empty();
         e.take = [&o, name, flag](const std::string& value) {
@@ -230,7 +250,10 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         };
         v.push_back(std::move(e));
     }
+}
 
+// --list-ports.
+void add_list_ports_option(std::vector<OptionEntry>& v, HostOptions& o) {
     OptionEntry ports{"list-ports", "", "list this host's serial ports: driver, USB id, whether they can be opened or are in use", ""};
     ports.details =
         "List this host's serial ports and stop: the links in _/dev/serial/by-id/_ with the device each points to, "
@@ -242,7 +265,25 @@ OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
         return std::string();
     };
     v.push_back(std::move(ports));
+}
 
+}  // namespace
+
+OptionTable host_option_table(const ProgramInfo& info, HostOptions& o) {
+    OptionTable t;
+    t.program = info.name;
+    t.version = info.version;
+    t.usage = "[HOST OPTIONS]" + (info.usage.empty() ? "" : " " + info.usage);
+    t.summary = info.summary;
+    t.heading = "Host options (the arguments that begin with -; the others go to the program):";
+    t.takes_arguments = true;
+    add_com_options(t.entries, info, o);
+    add_drive_option(t, info, o);
+    add_display_options(t, info, o);
+    add_sound_option(t.entries, info, o);
+    add_file_options(t.entries, info, o);
+    add_extra_options(t.entries, info, o);
+    add_list_ports_option(t.entries, o);
     t.epilogue = info.help_epilogue + (info.help_epilogue.empty() ? "" : "\n") + kHostExitCodesHelp;
     return t;
 }

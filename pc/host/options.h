@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/host/option_table.h"
+#include "pc/trace.h"
 
 namespace pc::host {
 
@@ -33,6 +34,8 @@ struct ProgramInfo {
     std::vector<ExtraOption> extra;
     std::string help_epilogue;              // keys, examples
     std::string sim_peer = "the built-in simulated peer";   // what --comN=sim is, for the man page
+    std::string replay_peer;                // what --comN=replay:FILE is; "" when the program has none
+    TraceForm trace_form = TraceForm::kSentences;            // what --trace=FILE shows of the lines
     // The man page's text for an option of `extra`, or for a host option where the program says
     // more than the common text, by the option's name ("drive").
     std::map<std::string, std::string> man_details;
@@ -42,7 +45,7 @@ struct ProgramInfo {
 };
 
 struct HostOptions {
-    std::array<std::string, 4> com;          // device path, "pty", "sim", or ""
+    std::array<std::string, 4> com;          // device path, "pty", "sim", "replay:FILE", or ""
     std::map<char, std::string> drives;
     std::string display;                     // "auto", "window", "terminal" or "none"
     std::string display_mode;                // "terminal:MODE": a forced presentation, else ""
@@ -53,7 +56,8 @@ struct HostOptions {
     std::string keys_file;
     std::string screenshot;
     std::string dump_text;                   // the same screen read back as text
-    std::string trace;
+    std::string trace;                       // readable: sentences or frames ("-": stderr)
+    std::string trace_bytes;                 // one byte a line
     std::map<std::string, std::string> extra;
     bool help = false;
     bool version = false;

@@ -1,6 +1,8 @@
-// A serial line of the virtual PC on a host tty or pty (a SerialDevice: termios, modem lines,
-// the lock): received bytes are read in chunks and handed to the UART on the line's timeline,
-// transmitted ones are written in as few write()s as the program's pace allows.
+// A host tty or pty as the line behind a UART inside a Machine. The device itself (termios,
+// the lock, the settings put back on close, the modem lines) is a SerialDevice; this end reads
+// it in chunks and hands the bytes to the UART on the line's timeline, a character time apart
+// and never over one not yet read, and writes what the UART transmits in as few write()s as
+// the program's pace allows. The format and the modem lines the program sets go to the device.
 //
 // How the host is woken for input follows what the program waits for: at every byte while it
 // makes no promise; at the end of a line (a line feed) while it idles with its next look

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "pc/host/pty_open_watch.h"
 #include "pc/host/serial_device.h"
 #include "pc/host/signals.h"
+#include "pc/host/trace_files.h"
 #include "pc/trace.h"
 
 namespace pc::host {
@@ -197,7 +199,7 @@ private:
 
 }  // namespace
 
-int run_peer(PeerCore& core, const std::string& device, const std::string& trace_file, std::uint32_t baud, bool burst) {
+int run_peer(PeerCore& core, const std::string& device, const PeerTrace& trace, std::uint32_t baud, bool burst) {
     SignalPipe signals({SIGINT, SIGTERM, SIGHUP});
     std::string error;
     std::unique_ptr<SerialDevice> dev =
@@ -206,26 +208,20 @@ int run_peer(PeerCore& core, const std::string& device, const std::string& trace
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-    if (!trace_file.empty()) {
-        trace.reset(std::fopen(trace_file.c_str(), "w"));
-        if (!trace) {
-            std::fprintf(stderr, "cannot write the trace %s: %s\n", trace_file.c_str(), std::strerror(errno));
-            return 2;
-        }
-    }
+    // The pty's name comes first on the output, before a trace that goes there too.
     if (device == "pty") {
         std::printf("%s\n", dev->name().c_str());
         std::fflush(stdout);
     }
+    std::optional<TraceFiles> traces = TraceFiles::open(trace.file, trace.bytes_file, trace.form, trace.header, error);
+    if (!traces) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
     HostClock clock;
     DeviceLine raw(*dev);
-    std::unique_ptr<TracingEndpoint> tracing;
-    SerialEndpoint* line = &raw;
-    if (trace) {
-        tracing = std::make_unique<TracingEndpoint>(raw, clock, trace.get());
-        line = tracing.get();
-    }
+    std::vector<std::unique_ptr<TracingEndpoint>> tracing = traces->wrap(raw, clock, "LINE");
+    SerialEndpoint* line = tracing.empty() ? static_cast<SerialEndpoint*>(&raw) : tracing.back().get();
     // A pty of our own has no modem lines: its opens and closes stand for the far end's DTR.
     std::unique_ptr<PtyOpenWatch> opens = dev->is_pty_master() ? PtyOpenWatch::create(dev->name()) : nullptr;
     int status = 0;

@@ -6,9 +6,12 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "pc/host/exit_status.h"
 #include "pc/host/option_table.h"
 #include "pc/host/run_peer.h"
+#include "peers/receiver/replay_receiver.h"
 #include "peers/receiver/sim_receiver.h"
 #include "suite_version.h"
 
@@ -72,10 +75,12 @@ bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
 
 struct Run {
     peers::receiver::SimConfig config;
-    std::string device, trace_bytes;
+    std::string device;
+    pc::host::PeerTrace trace;
     peers::receiver::FailRule fail;
-    bool trace = false;
     bool burst = false;
+    std::vector<std::string> replay;   // recordings to play back in place of the simulation
+    peers::receiver::ReplayOptions replay_options;
 };
 
 pc::host::OptionTable option_table(Run& run) {
@@ -199,11 +204,50 @@ pc::host::OptionTable option_table(Run& run) {
     };
     v.push_back(std::move(fail));
 
-    flag("trace", "every sentence in and out on stderr", run.trace, true)->details =
-        "Every sentence in and out on standard error.";
-    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, time-stamped, to FILE"};
+    OptionEntry replay{"replay", "FILE",
+                       "play a recording back instead of simulating: a log of one sentence a line (NMEA captures, "
+                       "'#' comments) or a quendal --trace, whose commands are answered as recorded (repeatable)"};
+    replay.details =
+        "Play a recording back instead of simulating a receiver. _FILE_ is a log of one sentence a line (the "
+        "NMEA captures of real receivers, with *#* comment lines), played a fix at a time as far apart as the "
+        "sentences' own times say; or a readable trace of quendal's receiver line (*quendal --trace*), whose "
+        "receiver lines before the first command play on their own timing and whose commands are answered each "
+        "with the lines that followed the same command in the recording, in order (a command sent more often "
+        "than recorded gets its last answer again). A command the recording has no answer for is written to "
+        "standard error and left unanswered. Repeat the option to play several together: a traced start-up "
+        "answers the start-up while a capture's sentences play, e.g. *--replay=*_startup.trace_ "
+        "*--replay=*_tests/data/nmea/mt3339.nmea_. Playing starts when the other side opens the line.";
+    replay.take = [&run](const std::string& file) {
+        run.replay.push_back(file);
+        return std::string();
+    };
+    v.push_back(std::move(replay));
+    OptionEntry speed{"speed", "N", "with --replay: play N times faster (e.g. 10 or 0.5)", "1"};
+    speed.take = [&run](const std::string& value) -> std::string {
+        double x = 0;
+        if (!parse_real(value.c_str(), x) || !(x >= 0.01 && x <= 1000))
+            return "bad value '" + value + "' (expected a factor from 0.01 to 1000, e.g. 10)";
+        run.replay_options.speed = x;
+        return "";
+    };
+    v.push_back(std::move(speed));
+    flag("loop", "with --replay: start the recording's own lines again when they are over", run.replay_options.loop,
+         true)->details =
+        "With *--replay*: start the recording's own lines again when they are over (a capture plays forever), "
+        "and answer a command sent more often than recorded with its recorded answers from the first again.";
+
+    OptionEntry trace{"trace", "FILE", "every sentence in and out, one a line, time-stamped, to FILE ('-': stderr)"};
+    trace.details = "Every sentence in and out, one a line, time-stamped, with the line's events, to _FILE_; _-_ "
+                    "for standard error. The format is quendal's *--trace* (see *quendal*(1), *TRACE FORMAT*), "
+                    "with the port named *LINE* and *TX* what this receiver sends.";
+    trace.take = [&run](const std::string& file) {
+        run.trace.file = file;
+        return std::string();
+    };
+    v.push_back(std::move(trace));
+    OptionEntry trace_bytes{"trace-bytes", "FILE", "every byte in and out, one a line, time-stamped, to FILE"};
     trace_bytes.take = [&run](const std::string& file) {
-        run.trace_bytes = file;
+        run.trace.bytes_file = file;
         return std::string();
     };
     v.push_back(std::move(trace_bytes));
@@ -222,6 +266,23 @@ int main(int argc, char** argv) {
     if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
     peers::receiver::SimConfig& config = run.config;
     if (run.device.empty()) return pc::host::usage_error(table, "give --device=PATH or --pty");
+    run.trace.form = pc::TraceForm::kSentences;
+    run.trace.header = pc::trace_header("receiver-sim", std::vector<std::string>(argv + 1, argv + argc));
+    if (!run.replay.empty()) {
+        std::string error;
+        std::optional<peers::receiver::ReplayLog> log = peers::receiver::load_replay_files(run.replay, error);
+        if (!log) {
+            std::fprintf(stderr, "receiver-sim: --replay: %s\n", error.c_str());
+            return pc::host::kExitNoInput;
+        }
+        run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
+        if (!log->is_trace)
+            std::fprintf(stderr, "receiver-sim: a log of sentences answers no command: for quendal's start-up, give a "
+                                 "traced one as well (another --replay=FILE)\n");
+        const std::uint32_t baud = log->format.baud;
+        peers::receiver::ReplayReceiver replay(std::move(*log), run.replay_options);
+        return pc::host::run_peer(replay, run.device, run.trace, baud, run.burst);
+    }
     if (!peers::receiver::find_model(config.model, config.radio_type))
         return pc::host::usage_error(table, "--model: unknown model '" + config.model + "' with radio type " +
                                                 std::to_string(config.radio_type) + " (--help lists the models)");
@@ -229,7 +290,6 @@ int main(int argc, char** argv) {
     // first command.
     if (run.device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
-    if (run.trace) sim.set_trace(stderr);
     if (run.fail.mode != peers::receiver::FailMode::kNone) sim.fail(run.fail);
-    return pc::host::run_peer(sim, run.device, run.trace_bytes, config.baud, run.burst);
+    return pc::host::run_peer(sim, run.device, run.trace, config.baud, run.burst);
 }

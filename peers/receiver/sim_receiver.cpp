@@ -167,7 +167,6 @@ void SimReceiver::handle_line(std::string_view line, std::int64_t now_ms) {
     if (f.size() >= 2 && f[0] == "$PKVR") r.keyword = f[1];
     else if (!f.empty() && !f[0].empty() && f[0][0] == '$') r.keyword = f[0].substr(1);
     r.acted = awake_ && powered_ && r.checksum_ok && !r.body.empty() && r.body[0] == '$' && now_ms >= silent_until_;
-    if (trace_) std::fprintf(trace_, "%10.3f RX %s%s\n", now_ms / 1000.0, r.text.c_str(), r.checksum_ok ? "" : "  (bad checksum)");
     keep_bounded(received_);
     received_.push_back(r);
     if (!r.acted) return;
@@ -199,7 +198,6 @@ void SimReceiver::reply_now(std::string body) {
         std::snprintf(tail, sizeof tail, "*%02X", checksum_of(body));
         body += tail;
     }
-    if (trace_) std::fprintf(trace_, "%10.3f TX %s\n", now_ms_ / 1000.0, body.c_str());
     keep_bounded(sent_);
     sent_.push_back(body);
     body += "\r\n";

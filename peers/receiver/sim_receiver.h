@@ -160,15 +160,32 @@ public:
     // A channel's tracking report by hand (channel 1 to 16); nullopt gives it back to the sky.
     void set_channel(int channel, std::optional<SimChannel> report);
 
-    // A line of trace text for every sentence in and out (receiver-sim --trace).
-    void set_trace(std::FILE* out) { trace_ = out; }
-
 private:
     using Fields = std::vector<std::string>;
     void on_attached() override;
     void handle_line(std::string_view line, std::int64_t now_ms);
     void execute(const Fields& f, std::string_view body, std::int64_t now_ms);
+    // A $PKVR command through the table of its keywords; false for a keyword it does not know.
     bool execute_pkvr(const Fields& f, std::string_view body);
+    // One per keyword: a query (no further fields) gets its reply, a setting is stored. `args`
+    // is the number of fields after the keyword.
+    void pkvr_hardrs(const Fields& f, std::size_t args);
+    void pkvr_outoff(const Fields& f, std::size_t args);
+    void pkvr_outon(const Fields& f, std::size_t args);
+    void pkvr_pwoff(const Fields& f, std::size_t args);
+    void pkvr_commnt(const Fields& f, std::size_t args);
+    void pkvr_data_rate(const Fields& f, std::size_t args);   // PRANGE, GPSDAT, DGPDAT
+    void pkvr_ident(const Fields& f, std::size_t args);
+    void pkvr_option(const Fields& f, std::size_t args);
+    void pkvr_outmes(const Fields& f, std::size_t args);
+    void pkvr_alti(const Fields& f, std::size_t args);
+    void pkvr_fixmod(const Fields& f, std::size_t args);
+    void pkvr_dgps(const Fields& f, std::size_t args);        // DGPS,MODE and DGPS,STATION
+    void pkvr_prefll(const Fields& f, std::size_t args);
+    void pkvr_svdsel(const Fields& f, std::size_t args);
+    void pkvr_navsel(const Fields& f, std::size_t args);
+    void pkvr_selgeo(const Fields& f, std::size_t args);
+    void pkvr_tr(const Fields& f, std::size_t args);
     void execute_zda_set(const Fields& f);
     FailMode failure_for(std::string_view body);
     void reply(std::string body);                  // after the reply delay
@@ -226,7 +243,6 @@ private:
     FailRule fail_{};
     int fail_seen_ = 0;
     FailMode active_fail_ = FailMode::kNone;   // of the command being executed
-    std::FILE* trace_ = nullptr;
     mutable Constellation sky_;                                // moves on as sentences are made
     std::array<std::optional<SimChannel>, Constellation::kMaxChannels> channel_by_hand_{};
 };

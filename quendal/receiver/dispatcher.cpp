@@ -58,6 +58,15 @@ char letter_at(std::string_view s, int position) {
     return position >= 1 && static_cast<std::size_t>(position) <= s.size() ? s[position - 1] : '\0';
 }
 
+// The letter tests were made for one receiver, whose only standard sentences were GGA and ZDA.
+// Other receivers send GSA, GSV, GLL, GST, ... whose third letter is G too: a standard sentence
+// (talker and type, "GNGSV") takes the GGA or ZDA route only when its type is that route's.
+bool same_standard_type(std::string_view route_keyword, std::string_view keyword) {
+    const auto standard = [](std::string_view k) { return k.size() == 5 && k[0] == 'G'; };
+    if (!standard(route_keyword) || !standard(keyword)) return true;
+    return keyword.substr(2) == route_keyword.substr(2);
+}
+
 }  // namespace
 
 std::span<const SentenceRoute> sentence_routes() { return kRoutes; }
@@ -68,6 +77,7 @@ const SentenceRoute* find_route(std::span<const SentenceRoute> routes, std::stri
     for (const SentenceRoute& r : routes) {
         if (r.first != keyword[0]) continue;
         if (r.position != 0 && letter_at(keyword, r.position) != r.letter) continue;
+        if (!same_standard_type(r.keyword, keyword)) continue;
         if (r.field0 != 0 && (field0.empty() || field0[0] != r.field0)) continue;
         return &r;
     }

@@ -2,6 +2,7 @@
 
 #include "pc/io_registers.h"
 #include "pc/machine.h"
+#include "pc/uart.h"
 
 namespace quendal {
 
@@ -11,23 +12,11 @@ using pc::kMcrDtr, pc::kMcrRts, pc::kMcrOut2, pc::kMsrCts;
 // Holding register and shift register both empty.
 constexpr std::uint8_t kLsrTxEmpty = pc::kLsrThre | pc::kLsrTemt;
 
-// Interrupts off for one update the receive handler must not see half done.
-class InterruptsOff {
-public:
-    explicit InterruptsOff(pc::Machine& m) : m_(m) { m_.cli(); }
-    ~InterruptsOff() { m_.sti(); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-private:
-    pc::Machine& m_;
-};
-
 }  // namespace
 
 LinkResources link_resources(int com_port_index) {
-    const int i = com_port_index == 0 ? 0 : 1;
-    return LinkResources{static_cast<std::uint16_t>(0x3F8 - 256 * i), i == 0 ? 4 : 3, 12 - i,
-                         static_cast<std::uint8_t>(~pc::pic_irq_bit(i == 0 ? 4 : 3))};
+    const pc::ComResources& com = pc::kComPorts[com_port_index == 0 ? 0 : 1];
+    return LinkResources{com.base, com.irq, pc::irq_vector(com.irq), static_cast<std::uint8_t>(~pc::pic_irq_bit(com.irq))};
 }
 
 LinkPort::LinkPort(pc::Machine& machine, int index)
@@ -42,7 +31,7 @@ void LinkPort::write_shadow() { machine_.outb(res_.base + pc::kMcr, mcr_shadow);
 void LinkPort::link_install() {
     res_ = link_resources(com_port_index);
     {
-        InterruptsOff off(machine_);
+        pc::InterruptGuard off(machine_);
         count_ = read_index_ = write_index_ = 0;
         if (!installed_) saved_vector_ = machine_.get_vector(res_.vector);   // installed twice: keep the first
         installed_ = true;
@@ -58,7 +47,7 @@ void LinkPort::link_install() {
 void LinkPort::link_set_line() {
     link_rts_off();
     {
-        InterruptsOff off(machine_);
+        pc::InterruptGuard off(machine_);
         machine_.outb(res_.base + pc::kLcr, pc::kLcrDlab);
         machine_.outw(res_.base + pc::kRbrThrDll, divisor());
         machine_.outb(res_.base + pc::kLcr, pc::kLcr8N1);
@@ -71,7 +60,7 @@ void LinkPort::link_set_line() {
 void LinkPort::link_remove() {
     link_rts_off();
     {
-        InterruptsOff off(machine_);
+        pc::InterruptGuard off(machine_);
         mcr_shadow = 0;
         write_shadow();
         machine_.outb(res_.base + pc::kIerDlm, 0);
@@ -82,14 +71,14 @@ void LinkPort::link_remove() {
 }
 
 void LinkPort::link_rts_on() {
-    InterruptsOff off(machine_);
+    pc::InterruptGuard off(machine_);
     mcr_shadow |= kMcrRts;
     write_shadow();
     rts_held_off = 0;
 }
 
 void LinkPort::link_rts_off() {
-    InterruptsOff off(machine_);
+    pc::InterruptGuard off(machine_);
     mcr_shadow &= static_cast<std::uint8_t>(~kMcrRts);
     write_shadow();
     rts_held_off = 1;
@@ -98,12 +87,12 @@ void LinkPort::link_rts_off() {
 void LinkPort::link_pulse_dtr(std::uint16_t duration_ms) {
     const std::int32_t start = machine_.elapsed_ms();
     {
-        InterruptsOff off(machine_);
+        pc::InterruptGuard off(machine_);
         mcr_shadow |= kMcrDtr;
         write_shadow();
     }
     while (machine_.elapsed_ms() < start + duration_ms) machine_.idle();
-    InterruptsOff off(machine_);
+    pc::InterruptGuard off(machine_);
     mcr_shadow &= static_cast<std::uint8_t>(~kMcrDtr);
     write_shadow();
 }
@@ -117,14 +106,14 @@ std::int16_t LinkPort::link_wait_cts(std::int32_t timeout_ms) {
 }
 
 std::uint16_t LinkPort::link_rx_count() {
-    InterruptsOff off(machine_);
+    pc::InterruptGuard off(machine_);
     return count_;
 }
 
 void LinkPort::link_read_byte(std::uint8_t* byte) {
     bool raise = false;
     {
-        InterruptsOff off(machine_);
+        pc::InterruptGuard off(machine_);
         if (count_ != 0) {
             *byte = ring_[read_index_];
             read_index_ = static_cast<std::uint16_t>((read_index_ + 1) % kRingSize);

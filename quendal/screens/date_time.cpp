@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
@@ -65,6 +67,22 @@ bool utc_fields(ScreenContext& app, std::int64_t local_seconds_of_day, std::int6
     return gmtime_r(&when, &out) != nullptr;
 }
 
+// The time of day of `t` as a ZDA time field: "hhmmss.00".
+std::string zda_time(const std::tm& t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02i%02i%02i.00", t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+// UTC now from the DOS time and the receiver's zone (the time of day; the date is not kept).
+std::optional<std::tm> utc_now(ScreenContext& app) {
+    const ReceiverState& s = rstate(app);
+    const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
+    std::tm f{};
+    if (gmtime_r(&t, &f) == nullptr) return std::nullopt;
+    return f;
+}
+
 // Step 4 of a date or time change: ask again in four seconds, or at once without a timer.
 int requery_later(ScreenContext& app) {
     dt(app).requery_timer = create_timer(app, 1, kRequeryMs, 0);
@@ -111,23 +129,16 @@ std::string zone_text(int hours, int minutes) {
 }
 
 std::string utc_clock_text(ScreenContext& app) {
-    const ReceiverState& s = rstate(app);
-    const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
-    std::tm f{};
-    if (gmtime_r(&t, &f) == nullptr) return "--:--:--";
+    const std::optional<std::tm> f = utc_now(app);
+    if (!f) return "--:--:--";
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%02i:%02i:%02i", f.tm_hour, f.tm_min, f.tm_sec);
+    std::snprintf(buf, sizeof buf, "%02i:%02i:%02i", f->tm_hour, f->tm_min, f->tm_sec);
     return buf;
 }
 
 std::string utc_zda_time_now(ScreenContext& app) {
-    const ReceiverState& s = rstate(app);
-    const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
-    std::tm f{};
-    if (gmtime_r(&t, &f) == nullptr) return "000000.00";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02i%02i%02i.00", f.tm_hour, f.tm_min, f.tm_sec);
-    return buf;
+    const std::optional<std::tm> f = utc_now(app);
+    return f ? zda_time(*f) : "000000.00";
 }
 
 void refresh_clock(ScreenContext& app) {
@@ -150,9 +161,7 @@ int set_zone(ScreenContext& app, int minutes) {
     // The handheld's local time stays; UTC follows from the new offset, its date included.
     std::tm utc{};
     if (!utc_fields(app, seconds_of_day(app), static_cast<std::int64_t>(minutes) * 60, utc)) return 0;
-    char time_field[16];
-    std::snprintf(time_field, sizeof time_field, "%02i%02i%02i.00", utc.tm_hour, utc.tm_min, utc.tm_sec);
-    const std::string text = command_text(cmd::kZdaSetZone, time_field, utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900,
+    const std::string text = command_text(cmd::kZdaSetZone, zda_time(utc).c_str(), utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900,
                                           zone.hours, zone.minutes);
     if (send_warn(app, text) == 0) return 0;
     return send_zda_query(app);
@@ -182,9 +191,7 @@ int set_time(ScreenContext& app, std::int32_t seconds) {
         show_notice2(app, kNoticeInformation, msg(app, message::kTimeNotSet1), msg(app, message::kTimeNotSet2));
         return 0;
     }
-    char time_field[16];
-    std::snprintf(time_field, sizeof time_field, "%02i%02i%02i.00", utc.tm_hour, utc.tm_min, utc.tm_sec);
-    const std::string command = command_text(cmd::kZdaSetZone, time_field, utc.tm_mday, utc.tm_mon + 1,
+    const std::string command = command_text(cmd::kZdaSetZone, zda_time(utc).c_str(), utc.tm_mday, utc.tm_mon + 1,
                                              utc.tm_year + 1900, s.zone_hours, s.zone_minutes);
     if (send_warn(app, command) == 0) return 0;
     return requery_later(app);

@@ -8,7 +8,6 @@
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
-#include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/core/message_numbers.h"
 
@@ -68,20 +67,15 @@ void fix_mode_screen(ScreenContext& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (is_common_key(key)) {
-            if (handle_common_key(app, key)) return;
-        } else if (key == KeyEnter) {
-            if (failed) {
-                show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
-            } else if (send_fix_mode(app, mode_of_choice(field.index)) != 0) {
-                failed = true;
-            }
-        } else {
-            form_key(app, key, form, selected);
+    FormKeys keys;
+    keys.on_enter = [&] {
+        if (failed) {
+            show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
+        } else if (send_fix_mode(app, mode_of_choice(field.index)) != 0) {
+            failed = true;
         }
-    }
+    };
+    run_form(app, form, selected, keys);
 }
 
 }  // namespace quendal

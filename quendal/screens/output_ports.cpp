@@ -9,7 +9,6 @@
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
-#include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/core/message_numbers.h"
 
@@ -153,16 +152,13 @@ void output_ports_screen(ScreenContext& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (is_common_key(key)) {
-            if (handle_common_key(app, key)) return;
-            continue;
-        }
-        form_key(app, key, form, selected);
+    // After each key, a period field shows what the receiver was sent.
+    FormKeys keys;
+    keys.after_key = [&] {
         show_sent_period(app, form[1], ports(app).port_a_period, selected == 1);
         show_sent_period(app, form[3], ports(app).port_b_period, selected == 3);
-    }
+    };
+    run_form(app, form, selected, keys);
 }
 
 }  // namespace quendal

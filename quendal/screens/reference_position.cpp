@@ -9,7 +9,6 @@
 #include "quendal/receiver/angles.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/ui/forms.h"
-#include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/core/message_numbers.h"
 
@@ -90,16 +89,9 @@ void reference_position_screen(ScreenContext& app) {
     std::int16_t selected = 0;
     highlight_field(app, selected, form);
 
-    for (;;) {
-        const KeyCode key = wait_key(app);
-        if (is_common_key(key)) {
-            if (handle_common_key(app, key)) return;
-        } else if (key == KeyEnter) {
-            send_reference(app, latitude, longitude, height);
-        } else {
-            form_key(app, key, form, selected);
-        }
-    }
+    FormKeys keys;
+    keys.on_enter = [&] { send_reference(app, latitude, longitude, height); };
+    run_form(app, form, selected, keys);
 }
 
 }  // namespace quendal

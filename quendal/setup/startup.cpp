@@ -162,6 +162,29 @@ std::int16_t read_reference(ScreenContext& app) {
     return code;
 }
 
+namespace {
+
+std::int16_t read_altitude(ScreenContext& app) { return rx(app).exchange(cmd::kAlti, "ALTI"); }
+std::int16_t read_fix_mode(ScreenContext& app) { return rx(app).exchange(cmd::kFixmod, "FIXMOD"); }
+
+// A step that reads a setting back: the progress bar shows first_step to last_step, then the
+// read; a failure shows `message` (and `message2` below it, unless 0) and quits.
+struct SettingsRead {
+    int first_step, last_step;
+    std::int16_t (*read)(ScreenContext&);
+    int message, message2;
+};
+constexpr SettingsRead kSettingsReads[] = {
+    {14, 14, read_altitude, message::kReceiverFailed1, message::kReceiverFailed2},
+    {15, 15, read_fix_mode, message::kFixmodFailed, 0},
+    {16, 16, read_dgps_mode, message::kDgpsModeFailed, 0},
+    {17, 17, read_dgps_station, message::kDgpsStationFailed, 0},
+    {18, 21, select_wgs84, message::kSelgeoFailed, 0},   // the bar moves on 18 to 21 before it
+    {22, 22, read_reference, message::kPrefllFailed, 0},
+};
+
+}  // namespace
+
 StartupOutcome startup_sequence(ScreenContext& app) {
     ReceiverState& s = state(app);
     // The title, the logo, the program's name and date.
@@ -259,35 +282,14 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 14);   // altitude
-    if (rx(app).exchange(cmd::kAlti, "ALTI") != 0) {
-        box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
-        return quit(app);
-    }
-    startup_step(app, 15);   // fix mode
-    if (rx(app).exchange(cmd::kFixmod, "FIXMOD") != 0) {
-        box1(app, message::kFixmodFailed);
-        return quit(app);
-    }
-    startup_step(app, 16);   // differential mode
-    if (read_dgps_mode(app) != 0) {
-        box1(app, message::kDgpsModeFailed);
-        return quit(app);
-    }
-    startup_step(app, 17);   // differential station
-    if (read_dgps_station(app) != 0) {
-        box1(app, message::kDgpsStationFailed);
-        return quit(app);
-    }
-    for (int k = 18; k <= 21; ++k) startup_step(app, k);   // then the WGS 84 geodesy
-    if (select_wgs84(app) != 0) {
-        box1(app, message::kSelgeoFailed);
-        return quit(app);
-    }
-    startup_step(app, 22);   // reference position
-    if (read_reference(app) != 0) {
-        box1(app, message::kPrefllFailed);
-        return quit(app);
+    // Steps 14 to 22 read the receiver's settings back, each refused with its own message.
+    for (const SettingsRead& r : kSettingsReads) {
+        for (int k = r.first_step; k <= r.last_step; ++k) startup_step(app, k);
+        if (r.read(app) != 0) {
+            if (r.message2 != 0) box2(app, r.message, r.message2);
+            else box1(app, r.message);
+            return quit(app);
+        }
     }
     for (int k = 23; k <= 26; ++k) startup_step(app, k);
 

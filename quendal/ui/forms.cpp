@@ -357,13 +357,16 @@ int edit_field_in_place(UiContext& app, int index, std::span<FormEntry> entries,
     return result;
 }
 
-void run_form(UiContext& app, std::span<FormEntry> entries, std::int16_t& selected) {
+void run_form(UiContext& app, std::span<FormEntry> entries, std::int16_t& selected, const FormKeys& keys) {
     for (;;) {
         const KeyCode key = wait_key(app);
         if (is_common_key(key)) {
             if (handle_common_key(app, key)) return;
+        } else if (key == KeyEnter && keys.on_enter) {
+            keys.on_enter();
         } else {
             form_key(app, key, entries, selected);
+            if (keys.after_key) keys.after_key();
         }
     }
 }

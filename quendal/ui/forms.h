@@ -3,6 +3,7 @@
 // a choice field's list with Right.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "quendal/ui/field_kinds.h"
@@ -22,10 +23,16 @@ void highlight_field(UiContext& app, int index, std::span<const FormEntry> entri
 // The form's reaction to one key other than those the screen handles itself (Esc, F1, F2, F4
 // and its own keys). `selected` is the highlighted entry.
 void form_key(UiContext& app, KeyCode key, std::span<FormEntry> entries, std::int16_t& selected);
-// The key loop of a screen that is a form and nothing more: the common keys go to
-// handle_common_key (it returns when the screen must go back to the dispatcher), every other
-// key to form_key.
-void run_form(UiContext& app, std::span<FormEntry> entries, std::int16_t& selected);
+// What a form screen adds to its key loop: Enter's own action (unset: Enter goes to form_key
+// like any other key), and what is done after each key that form_key took.
+struct FormKeys {
+    std::function<void()> on_enter;
+    std::function<void()> after_key;
+};
+// The key loop of a form screen: the common keys go to handle_common_key (it returns when the
+// screen must go back to the dispatcher), Enter to `keys.on_enter` when it is set, every other
+// key to form_key and then `keys.after_key`.
+void run_form(UiContext& app, std::span<FormEntry> entries, std::int16_t& selected, const FormKeys& keys = {});
 // Runs the line editor on the field's row after its label and, when it accepts, stores the
 // new value; the field is shown again either way. 0 when a value was stored, -1 otherwise.
 int edit_field_in_place(UiContext& app, int index, std::span<FormEntry> entries, KeyCode first_key);

@@ -58,7 +58,7 @@ TEST(BurstReceive, SlowHostTakesEveryBurstFrameWithoutNak) {
         ASSERT_TRUE(emu.started());
         std::FILE* trace = std::fopen(trace_file.c_str(), "w");
         ASSERT_TRUE(trace);
-        pc::TracingEndpoint tracing(*serial, machine.clock(), trace);
+        pc::TracingEndpoint tracing(*serial, machine.clock(), trace, pc::TraceForm::kFrames, "COM1");
         machine.install_uart(0, &tracing);
         machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);

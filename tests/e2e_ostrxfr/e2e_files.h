@@ -1,11 +1,12 @@
 // What the end-to-end runs of ostrxfr share: the executables, time bounds, files whole, and the
-// bytes the PC sent as a trace records them.
+// frames and bytes a readable trace records.
 #pragma once
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -34,24 +35,51 @@ inline std::string blob(std::size_t n, unsigned seed) {
     return s;
 }
 
-// The bytes the PC sent in a trace, one string per run of TX lines between received bytes (the
-// program's NOTE lines do not end a run).
+// One line of a readable trace of the handheld line: "<time> <PORT> <TX|RX> <what>", where
+// `what` is a frame ("FRAME len=1 sum=ok 47 raw=0201004747") or a control byte ("ACK"), and
+// `bytes` is what crossed the line; other lines (events, comments) have an empty `dir`.
+struct TraceLine {
+    std::string dir;
+    std::string what;   // FRAME, CUT, ACK, NAK, EOT, ENQ, CAN or BYTE
+    std::string bytes;
+    bool sum_ok = false;
+};
+
+inline TraceLine parse_trace_line(const std::string& line) {
+    TraceLine t;
+    if (line.empty() || line[0] == '#') return t;
+    std::istringstream f(line);
+    std::string time, port, dir;
+    f >> time >> port >> dir >> t.what;
+    if (dir != "TX" && dir != "RX") return t;
+    t.dir = dir;
+    static const std::pair<const char*, char> names[] = {{"EOT", 0x04}, {"ENQ", 0x05}, {"ACK", 0x06}, {"NAK", 0x15}, {"CAN", 0x18}};
+    for (const auto& [name, byte] : names)
+        if (t.what == name) t.bytes = std::string(1, byte);
+    std::string field;
+    if (t.what == "BYTE" && f >> field) t.bytes = std::string(1, static_cast<char>(std::stoi(field, nullptr, 16)));
+    while (f >> field) {
+        if (field == "sum=ok") t.sum_ok = true;
+        if (field.rfind("raw=", 0) == 0)
+            for (std::size_t i = 4; i + 1 < field.size(); i += 2)
+                t.bytes.push_back(static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16)));
+    }
+    return t;
+}
+
+// The bytes the PC sent in a readable trace, one string per run of TX lines between received
+// ones (the line's events and the program's notes do not end a run).
 inline std::vector<std::string> transmitted_runs(const std::string& trace) {
     std::vector<std::string> runs;
     bool in_run = false;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string time, dir, hex;
-        f >> time >> dir >> hex;
-        if (dir == "NOTE") continue;
-        if (dir != "TX") {
-            in_run = false;
-            continue;
-        }
+        const TraceLine t = parse_trace_line(line);
+        if (t.dir == "RX") in_run = false;
+        if (t.dir != "TX") continue;
         if (!in_run) runs.emplace_back();
         in_run = true;
-        runs.back().push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+        runs.back() += t.bytes;
     }
     return runs;
 }

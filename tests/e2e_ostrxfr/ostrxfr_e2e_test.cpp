@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -171,7 +172,8 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
     const std::string pty = start_handheld();
     ASSERT_FALSE(pty.empty());
     const fs::path trace = root_ / "pc.trace";
-    const Result r = run(pty, {"--trace=" + trace.string(), "/TX=*.DAT", "/TX=*.TXT"});
+    const fs::path bytes = root_ / "pc.bytes";
+    const Result r = run(pty, {"--trace=" + trace.string(), "--trace-bytes=" + bytes.string(), "/TX=*.DAT", "/TX=*.TXT"});
     EXPECT_EQ(r.code, 30) << r.screen;
     EXPECT_NE(r.screen.find("WARNING: Transmit - a.dat skipped: it and A.DAT are one DOS name (A.DAT).\n"), std::string::npos)
         << r.screen;
@@ -182,16 +184,27 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
     EXPECT_EQ(read_all(hh() / "C" / "A.DAT"), "upper");
     EXPECT_EQ(read_all(hh() / "C" / "DUP.TXT"), "UPPER");
     EXPECT_EQ(read_all(hh() / "C" / "LOW.DAT"), "low");
-    // On the wire: "T" and the name as DOS gives it.
+    // On the wire: "T" and the name as DOS gives it; each frame one line of the trace, which
+    // holds every byte of the byte trace taken at the same time.
     std::string sent;
+    int frames = 0;
+    std::map<std::string, std::string> readable, one_by_one;   // by direction
     std::istringstream lines(read_all(trace));
     for (std::string line; std::getline(lines, line);) {
-        std::istringstream f(line);
-        std::string time, dir, hex;
-        f >> time >> dir >> hex;
-        if (dir == "TX") sent.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+        const TraceLine t = parse_trace_line(line);
+        readable[t.dir] += t.bytes;
+        if (t.what != "FRAME") continue;
+        ++frames;
+        EXPECT_TRUE(t.sum_ok) << line;
+        if (t.dir == "TX") sent += t.bytes.substr(3, t.bytes.size() - 4) + '|';
     }
-    EXPECT_NE(sent.find(std::string("TLOW.DAT\0", 9)), std::string::npos);
+    std::istringstream byte_lines(read_all(bytes));
+    for (std::string time, dir, hex, rest; byte_lines >> time >> dir >> hex && std::getline(byte_lines, rest);)
+        if (dir == "TX" || dir == "RX") one_by_one[dir].push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(readable["TX"], one_by_one["TX"]);
+    EXPECT_EQ(readable["RX"], one_by_one["RX"]);
+    EXPECT_NE(sent.find(std::string("|TLOW.DAT\0|", 11)), std::string::npos) << "one frame";
     EXPECT_EQ(sent.find("low.dat"), std::string::npos);
 }
 

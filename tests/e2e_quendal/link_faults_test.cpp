@@ -46,7 +46,7 @@ protected:
     }
     // receiver-sim on a new pty; the pty's name.
     std::string start_sim(std::optional<Child>& sim, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv{kReceiverSim.string(), "--pty", "--trace"};
+        std::vector<std::string> argv{kReceiverSim.string(), "--pty", "--trace=-"};
         argv.insert(argv.end(), options.begin(), options.end());
         sim.emplace(argv, dir_);
         if (!sim->read_until([](const std::string& o) { return o.find('\n') != std::string::npos; }, 10000)) return {};

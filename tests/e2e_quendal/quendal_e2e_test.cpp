@@ -12,6 +12,7 @@
 #include <fstream>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -20,7 +21,7 @@
 
 #include "pc/video.h"
 #include "quendal/ui/font.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 #include "tests/e2e_quendal/scratch_drive.h"
 #include "tests/support/child_process.h"
 
@@ -57,7 +58,7 @@ protected:
 };
 
 TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
-    Child sim({kReceiverSim.string(), "--pty", "--trace"}, dir_);
+    Child sim({kReceiverSim.string(), "--pty", "--trace=-"}, dir_);
     ASSERT_TRUE(sim.read_until([](const std::string& o) { return o.find('\n') != std::string::npos; }, 10000))
         << sim.output();
     const std::string pty = sim.output().substr(0, sim.output().find('\n'));
@@ -104,7 +105,7 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
     const std::vector<std::string> real = lines_of(read_all(dir_ / "home.txt"));
     peers::receiver::SimConfig config;
     config.utc_start = static_cast<std::int64_t>(std::time(nullptr));   // receiver-sim keeps the host's date
-    quendal_setup_test::SetupRun in_process(config);
+    quendal_test::ScreenRun in_process(config);
     in_process.keys = {"@5000"};
     in_process.run();
     ASSERT_FALSE(in_process.waits.empty());
@@ -118,14 +119,36 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
         }
 }
 
-// What a byte trace (--trace-bytes) shows the receiver was given, in order.
-std::string received_bytes(const std::string& trace) {
+// What a byte trace (--trace-bytes) shows went `dir` ("RX" or "TX"), in order.
+std::string traced_bytes(const std::string& trace, const std::string& dir = "RX") {
     std::string out;
     std::istringstream in(trace);
-    for (std::string time, dir, hex; in >> time >> dir >> hex;) {
+    for (std::string time, d, hex; in >> time >> d >> hex;) {
         std::string rest;
         std::getline(in, rest);
-        if (dir == "RX") out.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+        if (d == dir) out.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+    }
+    return out;
+}
+
+// The bytes of a readable trace's escaped text.
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == '\\') out += '\\';
+        else if (c == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        // "\!" marks a framing error on the byte that follows.
     }
     return out;
 }
@@ -164,12 +187,59 @@ TEST_F(QuendalEndToEnd, LastSentenceArrivesWithItsLineFeed) {
         std::string heard;
         for (int i = 0; i < 50 && !heard.ends_with(c.tail); ++i) {
             ::usleep(100000);
-            heard = received_bytes(read_all(bytes));
+            heard = traced_bytes(read_all(bytes));
         }
         EXPECT_TRUE(heard.ends_with(c.tail)) << heard.substr(heard.size() > 80 ? heard.size() - 80 : 0);
         sim.terminate();
         EXPECT_TRUE(sim.wait(5000));
     }
+}
+
+// quendal's readable trace against receiver-sim on a pty: one line per sentence, so that grep
+// counts the GGA sentences; the lines hold every byte of the byte trace taken at the same time.
+TEST_F(QuendalEndToEnd, TheTraceHasOneLinePerSentence) {
+    Child sim({kReceiverSim.string(), "--pty"}, dir_);
+    ASSERT_TRUE(sim.read_until([](const std::string& o) { return o.find('\n') != std::string::npos; }, 10000))
+        << sim.output();
+    const std::string pty = sim.output().substr(0, sim.output().find('\n'));
+    std::ofstream(dir_ / "keys.txt") << "idle\nwait 4\nF4\nEnter\nEnter\n";
+    Child quendal({kQuendal.string(), "--com2=" + pty, "--display=none", "--drive=C:" + (dir_ / "c").string(),
+                   "--keys=" + (dir_ / "keys.txt").string(), "--trace=" + (dir_ / "trace.txt").string(),
+                   "--trace-bytes=" + (dir_ / "bytes.txt").string()},
+                  dir_);
+    const std::optional<int> status = quendal.wait(60000);
+    ASSERT_TRUE(status) << quendal.output();
+    EXPECT_EQ(*status, 0) << quendal.output();
+    sim.terminate();
+    sim.wait(5000);
+
+    const std::string bytes = read_all(dir_ / "bytes.txt");
+    const std::vector<std::string> lines = lines_of(read_all(dir_ / "trace.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("# quendal-suite trace 1: quendal --com2=" + pty, 0), 0u) << lines[0];
+    std::map<std::string, std::string> joined;   // by direction
+    int gga_lines = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream f(lines[i]);
+        std::string time, port, kind;
+        f >> time >> port >> kind;
+        EXPECT_EQ(port, "COM2") << lines[i];
+        ASSERT_NE(time.find('.'), std::string::npos) << lines[i];
+        EXPECT_EQ(time.size() - time.find('.'), 7u) << lines[i];
+        if (kind != "RX" && kind != "TX") continue;
+        const std::string text = lines[i].substr(lines[i].find(kind) + 3);
+        joined[kind] += unescaped(text);
+        if (kind == "RX" && text.find("GGA") != std::string::npos) {
+            ++gga_lines;
+            EXPECT_TRUE(text.ends_with("\\r\\n")) << "one whole sentence: " << lines[i];
+        }
+    }
+    EXPECT_EQ(joined["RX"], traced_bytes(bytes, "RX"));
+    EXPECT_EQ(joined["TX"], traced_bytes(bytes, "TX"));
+    int gga_sentences = 0;
+    for (std::size_t at = 0; (at = joined["RX"].find("$GPGGA,", at)) != std::string::npos; ++at) ++gga_sentences;
+    EXPECT_GE(gga_sentences, 3);
+    EXPECT_EQ(gga_lines, gga_sentences);
 }
 
 }  // namespace

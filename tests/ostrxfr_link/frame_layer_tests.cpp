@@ -394,6 +394,35 @@ TEST(PortLifecycle, CloseRestoresUartVectorsAndMask) {
     });
 }
 
+// An owner that forgets to close: the link's end puts back what olink_close would.
+TEST(PortLifecycle, ALinkThatGoesWhileOpenPutsThePortBack) {
+    LinkRig rig;
+    rig.attach(std::make_unique<ScriptedPeer>());
+    rig.run([&] {
+        pc::Machine& m = rig.machine;
+        m.outb(0x3FB, 0x80);
+        m.outb(0x3F8, 48);
+        m.outb(0x3F9, 0);
+        m.outb(0x3FB, 0x1A);
+        m.outb(0x3FC, 0x01);
+        pc::Uart& u = *m.uart(0);
+        const auto before = std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr());
+        const pc::InterruptVector irq_before = m.get_vector(12), tick_before = m.get_vector(0x1C);
+        const std::uint8_t mask_before = m.inb(0x21);
+        const pc::InterruptVector critical_before = m.get_vector(pc::kVectorCriticalError);
+        {
+            Olink forgotten(m);
+            ASSERT_EQ(olink_open(forgotten, 0x3F8, 4), 0);
+            ASSERT_EQ(olink_swap_critical_handler(forgotten), 1);
+        }
+        EXPECT_EQ(std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr()), before);
+        EXPECT_TRUE(m.get_vector(12) == irq_before);
+        EXPECT_TRUE(m.get_vector(0x1C) == tick_before);
+        EXPECT_EQ(m.inb(0x21), mask_before);
+        EXPECT_TRUE(m.get_vector(pc::kVectorCriticalError) == critical_before);
+    });
+}
+
 TEST(PortLifecycle, NoUartAtTheAddressTouchesNothing) {
     LinkRig rig;
     rig.run([&] {

@@ -174,5 +174,124 @@ TEST(Trace, EveryByteWithDirectionAndTime) {
               "2.000042 RX 47 G framing-error\n");
 }
 
+// What a readable trace wrote, for one scripted line.
+struct ReadableTrace {
+    explicit ReadableTrace(TraceForm form) : file(std::tmpfile()), trace(inner, clock, file, form, "COM2") {
+        trace.attach(&sink);
+    }
+    ~ReadableTrace() { std::fclose(file); }
+    void at(Micros t) { clock.advance_to(t); }
+    void tx(std::string_view bytes) {
+        for (char c : bytes) trace.transmit(static_cast<std::uint8_t>(c));
+    }
+    void rx(std::string_view bytes, bool framing_error = false) {
+        for (char c : bytes) inner.send(static_cast<std::uint8_t>(c), framing_error);
+    }
+    std::string text() {
+        trace.finish();
+        std::rewind(file);
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) out.append(buf, n);
+        return out;
+    }
+    struct Sink final : SerialSink {
+        void receive_byte(std::uint8_t, bool) override {}
+        void modem_inputs_changed(ModemInputs) override {}
+        bool holds_unread() const override { return unread; }
+        bool unread = false;
+    } sink;
+    VirtualClock clock;
+    test::FakeLine inner;
+    std::FILE* file;
+    TracingEndpoint trace;
+};
+
+// One line per sentence, at its last byte, escaped; a line without LF once quiet for 100 ms, at
+// a new speed or at the end; a command sent or RTS changed in the middle of a sentence received
+// does not cut it.
+TEST(Trace, ReadableSentences) {
+    ReadableTrace t(TraceForm::kSentences);
+    t.trace.set_format({9600, 8, 'N', 1});
+    t.trace.set_modem_outputs(true, true);
+    t.at(1000);
+    t.rx("$GPGGA,1");
+    t.at(2000);
+    t.tx("$PKVR,OUTOFF*32\r\n");
+    t.at(3000);
+    t.rx(",2*00\r\n");
+    t.rx("\t\\\x7F\xC3");
+    t.rx("A", true);
+    t.at(200000);   // quiet: the partial line goes
+    t.rx("$GPZDA\r");
+    t.sink.unread = true;
+    t.at(210000);
+    t.rx("\n");
+    t.sink.unread = false;
+    t.at(220000);
+    t.rx("$GPGGA*00\r\n");
+    t.trace.note_dropped(3, "why");
+    t.inner.set_inputs({.cts = true, .dsr = true});
+    t.at(230000);
+    t.rx("tail");
+    t.trace.set_modem_outputs(true, false);   // RTS follows the program's buffer: no cut
+    t.rx(" end");
+    t.trace.set_format({4800, 8, 'N', 1});    // a new speed: what came before is written
+    t.rx("x");
+    EXPECT_EQ(t.text(),
+              "0.000000 COM2 SPEED 9600 8N1\n"
+              "0.000000 COM2 MODEM DTR=1 RTS=1\n"
+              "0.002000 COM2 TX $PKVR,OUTOFF*32\\r\\n\n"
+              "0.003000 COM2 RX $GPGGA,1,2*00\\r\\n\n"
+              "0.003000 COM2 RX \\t\\\\\\x7F\\xC3\\!A\n"
+              "0.210000 COM2 RX $GPZDA\\r\\n\n"
+              "0.220000 COM2 OVERRUN 1\n"
+              "0.220000 COM2 RX $GPGGA*00\\r\\n\n"
+              "0.220000 COM2 DROP 3 why\n"
+              "0.220000 COM2 MODEM CTS=1 DSR=1 DCD=0 RI=0\n"
+              "0.230000 COM2 MODEM DTR=1 RTS=0\n"
+              "0.230000 COM2 RX tail end\n"
+              "0.230000 COM2 SPEED 4800 8N1\n"
+              "0.230000 COM2 RX x\n");
+}
+
+// One line per frame or control byte: kind, length, sum, the first 16 data bytes, every byte
+// raw; a frame cut short shows what came when the other side speaks.
+TEST(Trace, ReadableFrames) {
+    ReadableTrace t(TraceForm::kFrames);
+    t.tx("\x05");
+    t.rx("\x06");
+    t.at(1000);
+    t.tx(std::string("\x02\x01\x00GG", 5));
+    t.rx(std::string("\x02\x02\x00\x01\x02\x04", 6));   // bad sum
+    t.tx("\x15\x7E");
+    std::string long_frame("\x02\x14\x00", 3);
+    for (int i = 0; i < 20; ++i) long_frame += static_cast<char>(i);
+    long_frame += static_cast<char>(190);
+    t.rx(long_frame);
+    t.rx(std::string("\x02\x00\x00\x00", 4));
+    t.at(2000);
+    t.rx(std::string("\x02\x09\x00GL", 5));
+    t.at(3000);
+    t.tx("\x15");
+    t.rx(std::string("\x02\x09\x00GL", 5));
+    t.at(200000);
+    t.trace.note("receive failed");   // after the frame that stopped coming
+    EXPECT_EQ(t.text(),
+              "0.000000 COM2 TX ENQ\n"
+              "0.000000 COM2 RX ACK\n"
+              "0.001000 COM2 TX FRAME len=1 sum=ok 47 raw=0201004747\n"
+              "0.001000 COM2 RX FRAME len=2 sum=bad 01 02 raw=02020001020" "4\n"
+              "0.001000 COM2 TX NAK\n"
+              "0.001000 COM2 TX BYTE 7E\n"
+              "0.001000 COM2 RX FRAME len=20 sum=ok 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ... "
+              "raw=021400000102030405060708090A0B0C0D0E0F10111213BE\n"
+              "0.001000 COM2 RX FRAME len=0 sum=ok raw=02000000\n"
+              "0.002000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
+              "0.003000 COM2 TX NAK\n"
+              "0.003000 COM2 RX CUT len=9 got=2 raw=020900474C\n"
+              "0.200000 COM2 NOTE receive failed\n");
+}
+
 }  // namespace
 }  // namespace pc

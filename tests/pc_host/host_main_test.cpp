@@ -234,7 +234,8 @@ TEST_F(HostMainTest, SimPortRunsTheBuiltInPeerAndTheTraceRecordsIt) {
         return std::make_unique<Greeter>();
     };
     std::string got;
-    Result r = run_host({"--com2=sim", "--trace=" + (dir / "t.log").string()}, info(),
+    Result r = run_host({"--com2=sim", "--trace=" + (dir / "t.log").string(), "--trace-bytes=" + (dir / "b.log").string()},
+                        info(),
                         [&](Machine& m, const std::vector<std::string>&) {
                             const std::uint16_t base = 0x2F8;
                             m.outb(base + 3, 0x83);   // divisor latch: 9600 baud
@@ -251,9 +252,15 @@ TEST_F(HostMainTest, SimPortRunsTheBuiltInPeerAndTheTraceRecordsIt) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(asked_for, 1);
     EXPECT_EQ(got, "hi");
+    // The same line in both forms: byte by byte, and as text (the two bytes meet no LF: a
+    // partial line once the program has ended).
+    std::string bytes = slurp(dir / "b.log");
+    EXPECT_NE(bytes.find(" RX 68 h\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(" RX 69 i\n"), std::string::npos) << bytes;
     std::string trace = slurp(dir / "t.log");
-    EXPECT_NE(trace.find(" RX 68 h"), std::string::npos) << trace;
-    EXPECT_NE(trace.find(" RX 69 i"), std::string::npos) << trace;
+    EXPECT_EQ(trace.rfind("# quendal-suite trace 1: ", 0), 0u) << trace;
+    EXPECT_NE(trace.find(" COM2 SPEED 9600 8N1\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" COM2 RX hi\n"), std::string::npos) << trace;
 }
 
 TEST_F(HostMainTest, DevicePortCarriesTheProgramsBytesBothWays) {

@@ -73,7 +73,7 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     EXPECT_GE(sink.times.back() - sink.times.front(), (n - 17) * format.char_time());
 
     // Our side sends: the far end reads exactly that, written once the program waits.
-    const std::string reply = "hello\x00\xff";
+    const std::string reply("hello\x00\xff", 7);
     for (char c : reply) serial->transmit(static_cast<std::uint8_t>(c));
     machine.idle();
     EXPECT_EQ(read_bytes(master, reply.size()), reply);

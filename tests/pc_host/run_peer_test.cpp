@@ -43,7 +43,7 @@ TEST(RunPeer, ServesADeviceUntilSignalled) {
     test::write_all(pty->master_fd, "abc quit");
     Echo core;
     std::string trace = std::string(BINARY_ROOT) + "/pc_host_run_peer.log";
-    int status = run_peer(core, pty->slave_name, trace, 115200);
+    int status = run_peer(core, pty->slave_name, PeerTrace{"", trace, TraceForm::kBytes, ""}, 115200);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(core.got, "abc quit");
     EXPECT_TRUE(core.lines_seen) << "a pty reads as DTR and RTS asserted";
@@ -60,7 +60,7 @@ TEST(RunPeer, ServesADeviceUntilSignalled) {
 TEST(RunPeer, MissingDeviceIsOneClearError) {
     Echo core;
     testing::internal::CaptureStderr();
-    int status = run_peer(core, "/dev/ttyNOSUCH-peer", "", 9600);
+    int status = run_peer(core, "/dev/ttyNOSUCH-peer", {}, 9600);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);
     EXPECT_NE(err.find("/dev/ttyNOSUCH-peer"), std::string::npos) << err;

@@ -127,23 +127,6 @@ TEST(Dispatcher, UnknownScreenIsPopped) {
 
 }  // namespace
 
-#ifdef QUENDAL_FIXTURE_HAS_SIM_RECEIVER
-namespace {
-
-TEST(Program, RunsWithAReceiverOnTheCable) {
-    QuendalRun run;
-    run.use_shipped_language_file();
-    run.attach_sim_receiver();
-    run.keys = {"Esc"};
-    const pc::InterruptVector com2_before = run.machine.get_vector(pc::irq_vector(3));
-    EXPECT_EQ(run.run(), 0);
-    EXPECT_TRUE(run.sent.empty());
-    EXPECT_EQ(run.machine.get_vector(pc::irq_vector(3)), com2_before);
-}
-
-}  // namespace
-#endif
-
 namespace {
 
 TEST(Program, NoMemoryForTheMessagesEndsWithTheBox) {

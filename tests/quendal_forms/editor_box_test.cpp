@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms_fixture.h"
+#include "tests/support/toolkit_rig.h"
 #include "quendal/ui/editor_box.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forms_fixture.h"
+#include "tests/support/toolkit_rig.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/long_text.h"

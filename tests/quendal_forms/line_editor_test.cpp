@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forms_fixture.h"
+#include "tests/support/toolkit_rig.h"
 #include "quendal/ui/line_editor.h"
 
 namespace {

@@ -45,6 +45,12 @@ TEST(Dispatch, KeywordsChooseTheirHandlers) {
         {"$PKVR,DGPS", K::kNone, "DGPS"},
         {"$PKVR,F", K::kFixmod, "F"},                       // F has no further test
         {"$GPGGA,120000.00,4716.0,N", K::kGga, "GPGGA"},
+        {"$GNGGA,003956.00,4552.65403,S", K::kGga, "GNGGA"},  // other receivers' talkers
+        {"$GNZDA,003956.00,12,04,2019,00,00", K::kZda, "GNZDA"},
+        {"$GPGSA,A,3,20,16,09", K::kNone, "GPGSA"},          // third letter G, but not GGA
+        {"$GLGSV,3,1,10,65,53,144", K::kNone, "GLGSV"},
+        {"$GPGLL,4404.1295864,N", K::kNone, "GPGLL"},
+        {"$GPGST,213121.000,16.1", K::kNone, "GPGST"},
         {"$PKVR,GPSDAT,1,A", K::kGpsdat, "GPSDAT"},
         {"$GPZDA,120000.00,09,10,2000,0,0", K::kZda, "GPZDA"},
         {"$PKVR,IDENT,3,1,CM08,V1", K::kIdent, "IDENT"},

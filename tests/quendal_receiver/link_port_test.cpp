@@ -130,6 +130,22 @@ TEST(LinkPortRegisters, RtsAndDtrPulse) {
     EXPECT_LT(p.spy.writes[1].at_us - start, 600 * pc::kMicrosPerMs);
 }
 
+// Each update keeps the interrupt flag as it found it: called with interrupts off (from a
+// handler, say), the driver does not turn them on.
+TEST(LinkPortRegisters, UpdatesLeaveTheInterruptFlagAsFound) {
+    SpiedPort p(1);
+    p.link.link_install();
+    for (bool enabled : {true, false}) {
+        p.machine.cpu().set_interrupt_flag(enabled);
+        p.link.link_rts_off();
+        p.link.link_rts_on();
+        p.link.link_set_line();
+        (void)p.link.link_rx_count();
+        EXPECT_EQ(p.machine.cpu().interrupts_enabled(), enabled);
+    }
+    p.machine.cpu().set_interrupt_flag(true);
+}
+
 TEST(LinkPortRegisters, WaitCts) {
     SpiedPort p(1);
     EXPECT_EQ(p.link.link_wait_cts(1000), 0);

@@ -130,7 +130,7 @@ TEST(BadInput, NulBytesEndTheTextOfALine) {
     const auto routes = decoding_routes();
     rx.set_routes(routes);
     rx.state().altitude = 1.0;
-    rx.dispatch_sentence(std::string("$PKVR,ALTI,0,9.5\0,3", 20));
+    rx.dispatch_sentence(std::string("$PKVR,ALTI,0,9.5\0,3", 19));
     EXPECT_EQ(rx.state().altitude, 9.5);
     EXPECT_EQ(rx.parse_area().field_present[2], 0);
 }

@@ -1,10 +1,11 @@
 // The differential and station-position screens, driven by keys against the simulated receiver.
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/differential.h"
-#include "tests/quendal_screens_position/screens_rig.h"
+#include "tests/support/screen_run.h"
 
-namespace qpos_test {
 namespace {
+
+using namespace quendal_test;
 
 using quendal::Screen;
 
@@ -32,7 +33,7 @@ std::vector<std::string> station_sequence(int n, const char* hz, int rate, const
 }
 
 // Everything the receiver got after start-up (which ends with its NAVSEL command).
-std::vector<std::string> after_startup(const ScreensRun& run) {
+std::vector<std::string> after_startup(const ScreenRun& run) {
     const auto all = run.received_bodies();
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i].starts_with("$PKVR,NAVSEL")) return {all.begin() + static_cast<long>(i) + 1, all.end()};
@@ -40,7 +41,7 @@ std::vector<std::string> after_startup(const ScreensRun& run) {
 }
 
 TEST(DifferentialScreen, ShowsTheStationAndTheRadio) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = with(kOpenDifferential, {"@1500", "Esc", "Esc"});
     run.run();
     const Wait* w = run.last_wait_on(Screen::Differential);
@@ -71,7 +72,7 @@ TEST(DifferentialScreen, RadioRows) {
         config.radio_level = c.level;
         config.radio_age = c.age;
         config.radio_supply = c.supply;
-        ScreensRun run(config);
+        ScreenRun run(config);
         run.keys = with(kOpenDifferential, {"@1500", "Esc", "Esc"});
         run.run();
         const Wait* w = run.last_wait_on(Screen::Differential);
@@ -85,7 +86,7 @@ TEST(DifferentialScreen, RadioRows) {
 TEST(DifferentialScreen, StationNumbers) {
     // Station 99 is taken and sent; 100 is refused with the limits and nothing is sent (Esc
     // closes the notice, then the editor).
-    ScreensRun run;
+    ScreenRun run;
     run.keys = with(kOpenDifferential, with({"Up"}, with(typed("100"), with({"Enter", "Esc", "Esc", "Up"},
                                                                          with(typed("99"), {"Enter", "Esc", "Esc"})))));
     run.run();
@@ -106,7 +107,7 @@ TEST(DifferentialScreen, StationNumbers) {
 }
 
 TEST(DifferentialScreen, NegativeStationIsRefused) {
-    ScreensRun run;
+    ScreenRun run;
     int result = -1;
     run.actions["minus"] = [&result](quendal::App& a) { result = quendal::station_changed(a, -1); };
     // A minus sign does not start an edit of the station number; the validator refuses -1 itself.
@@ -131,7 +132,7 @@ TEST(DifferentialScreen, Frequencies) {
         {"444.5560", nullptr},          {"444.5625", "444562500.0000"}, {"399.9875", nullptr},
     };
     for (const Case& c : cases) {
-        ScreensRun run;
+        ScreenRun run;
         // The frequency is the field highlighted on entry.
         run.keys = with(kOpenDifferential, with(typed(c.typed), {"Enter", "Esc", "Esc", "Esc", "Esc"}));
         run.run();
@@ -152,7 +153,7 @@ TEST(DifferentialScreen, Frequencies) {
 TEST(DifferentialScreen, StationChangeAndFixMode) {
     // The receiver answers start-up's FIXMOD query with mode 3 (GPS): a new station turns it to
     // XTGPS first; the same station again sends the sequence alone.
-    ScreensRun run;
+    ScreenRun run;
     run.keys = with(kOpenDifferential, with({"Up"}, with(typed("7"), with({"Enter", "Up"}, with(typed("7"), {"Enter", "Esc", "Esc"})))));
     int mode_after = 0;
     std::int16_t station_codes = -1, fixmod_code = -1;
@@ -186,7 +187,7 @@ TEST(DifferentialScreen, StationChangeAndFixMode) {
 
 TEST(DifferentialScreen, StationChangeWithXtgpsKeepsTheMode) {
     // Fix mode XTGPS chosen first; the station change sends FIXMOD with 6 again.
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"4", "1", "Right", "1", "Esc", "Esc", "2", "1", "Up", "5", "Enter", "Esc", "Esc"};
     run.run();
     const auto sent = after_startup(run);
@@ -196,7 +197,7 @@ TEST(DifferentialScreen, StationChangeWithXtgpsKeepsTheMode) {
 
 TEST(DifferentialScreen, Rates) {
     for (const bool slow : {true, false}) {
-        ScreensRun run;
+        ScreenRun run;
         run.keys = with(kOpenDifferential, {"Down", "Right", slow ? "1" : "2", "@1000", "Esc", "Esc"});
         run.run();
         EXPECT_EQ(after_startup(run), station_sequence(0, "444550000.0000", slow ? 1200 : 4800, slow ? "DN" : "GN"));
@@ -210,7 +211,7 @@ TEST(DifferentialScreen, Rates) {
 
 TEST(DifferentialScreen, SequenceStopsAtTheFirstCommandThatCannotGoOut) {
     // After the first command of the sequence CTS falls: the rest is not sent and the notice shows.
-    ScreensRun run;
+    ScreenRun run;
     run.sim->fail({"$PKVR,DGPS,MODE,1,N", peers::receiver::FailMode::kDropCts, 0, -1});
     run.keys = with(kOpenDifferential, with(typed("444.5625"), {"Enter", "Esc", "Esc", "Esc", "Esc"}));
     run.run();
@@ -221,7 +222,7 @@ TEST(DifferentialScreen, SequenceStopsAtTheFirstCommandThatCannotGoOut) {
 }
 
 TEST(StationPositionScreen, AnglesAndMessageTen) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"2", "2", "@1500", "Esc", "Esc"};
     run.run();
     const Wait* w = run.last_wait_on(Screen::StationPosition);
@@ -237,7 +238,7 @@ TEST(StationPositionScreen, AnglesAndMessageTen) {
 }
 
 TEST(StationPositionScreen, ProjectionShowsGridValues) {
-    ScreensRun run;
+    ScreenRun run;
     run.actions["projection"] = [](quendal::App& a) {
         auto& g = a.receiver->state().current_geodesy;
         g.projection_type = 3;
@@ -253,4 +254,3 @@ TEST(StationPositionScreen, ProjectionShowsGridValues) {
 }
 
 }  // namespace
-}  // namespace qpos_test

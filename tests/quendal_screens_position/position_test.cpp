@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "quendal/receiver/parse_area.h"
-#include "tests/quendal_screens_position/screens_rig.h"
+#include "tests/support/screen_run.h"
 
-namespace qpos_test {
 namespace {
+
+using namespace quendal_test;
 
 using quendal::Screen;
 
@@ -14,7 +15,7 @@ using quendal::Screen;
 const std::vector<std::string> kOpenPosition = {"3", "1"};
 
 TEST(PositionScreen, PageOneIsLiveAndMessageEightRunsOnlyWhileShown) {
-    ScreensRun run;
+    ScreenRun run;
     double altitude = -1.0;
     run.actions["altitude"] = [&altitude](quendal::App& a) { altitude = a.receiver->state().altitude; };
     run.keys = {"3", "1", "@2000", "do:altitude", "Esc", "Esc"};
@@ -41,7 +42,7 @@ TEST(PositionScreen, PageOneIsLiveAndMessageEightRunsOnlyWhileShown) {
 }
 
 TEST(PositionScreen, PageChangeSwitchesOffAndOnAndPageIsKeptBetweenVisits) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"3", "1", "@1000", "PgDn", "@1500", "Esc", "Esc", "3", "1", "@1000", "PgUp", "@1000", "Esc", "Esc"};
     run.run();
     std::vector<const Wait*> on_position;
@@ -68,7 +69,7 @@ TEST(PositionScreen, PageChangeSwitchesOffAndOnAndPageIsKeptBetweenVisits) {
 
 TEST(PositionScreen, PageTwoShowsDeviationsWithAnEnhancedDifferentialFix) {
     // Station 0 set up from the differential screen puts the receiver in differential mode.
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"2", "1", "Up", "0", "Enter", "Esc", "Esc", "3", "1", "PgDn", "@2500", "PgUp", "Esc", "Esc"};
     run.run();
     const Wait* w = nullptr;
@@ -96,7 +97,7 @@ void use_projection(quendal::App& a, int coordinate_type) {
 }
 
 TEST(PositionScreen, GridValuesLeaveMessageEightAlone) {
-    ScreensRun run;
+    ScreenRun run;
     run.actions["projection"] = [](quendal::App& a) {
         use_projection(a, 1);
         // The receiver streams its position of its own accord (as a script may have set it up).
@@ -117,7 +118,7 @@ TEST(PositionScreen, GridValuesLeaveMessageEightAlone) {
 TEST(PositionScreen, AngularCoordinateTypeShowsAnglesAndSwitchesMessageEight) {
     peers::receiver::SimConfig config;
     config.coordinate_type = 5;
-    ScreensRun run(config);
+    ScreenRun run(config);
     run.actions["projection"] = [](quendal::App& a) { use_projection(a, 5); };
     run.keys = {"do:projection", "3", "1", "@1500", "Esc", "Esc"};
     run.run();
@@ -133,7 +134,7 @@ TEST(PositionScreen, AngularCoordinateTypeShowsAnglesAndSwitchesMessageEight) {
 TEST(PositionScreen, MessageEightSwitchedOnIsSwitchedOffWhenTheCoordinateTypeChanges) {
     // Entered with an angular type, the receiver then reports type 1: the values turn to grid
     // values, and the output switched on at entry is still switched off at the end.
-    ScreensRun run;
+    ScreenRun run;
     run.actions["projection"] = [](quendal::App& a) { use_projection(a, 5); };
     run.keys = {"do:projection", "3", "1", "@2000", "Esc", "Esc"};
     run.run();
@@ -148,7 +149,7 @@ TEST(PositionScreen, MessageEightSwitchedOnIsSwitchedOffWhenTheCoordinateTypeCha
 TEST(PositionScreen, TooFewSatellitesIsHold) {
     peers::receiver::SimConfig config;
     config.satellites = 3;
-    ScreensRun run(config);
+    ScreenRun run(config);
     run.keys = {"3", "1", "@1500", "Esc", "Esc"};
     run.run();
     const Wait* w = run.last_wait_on(Screen::Position);
@@ -158,7 +159,7 @@ TEST(PositionScreen, TooFewSatellitesIsHold) {
 }
 
 TEST(PositionScreen, ReferenceStationReceiverHasNoPositionScreen) {
-    ScreensRun run;
+    ScreenRun run;
     run.actions["radio0"] = [](quendal::App& a) { a.receiver->state().radio_type = 0; };
     run.keys = {"do:radio0", "F2", "Esc"};
     run.run();
@@ -184,7 +185,7 @@ TEST(PositionScreen, FixNames) {
         {"$PKVR,UBS,12.4,0,4,8,0,0,0,0,0,0", "HOLD"},
         {"$PKVR,UBS,12.4,1,7,8,0,0,0,0,0,0", "GPS"},
     };
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"3", "1"};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string name = "status" + std::to_string(i);
@@ -207,7 +208,7 @@ TEST(PositionScreen, FixNames) {
 }
 
 TEST(FixModeScreen, ReadsTheModeAndSendsTheChoice) {
-    ScreensRun run;
+    ScreenRun run;
     // Icon 4 ("4"), entry 1; Right opens the list, "1" picks XTGPS; Enter sends it again.
     run.keys = {"4", "1", "Right", "1", "Enter", "Esc", "Esc", "4", "1", "Esc", "Esc"};
     run.run();
@@ -227,7 +228,7 @@ TEST(FixModeScreen, ReadsTheModeAndSendsTheChoice) {
 }
 
 TEST(FixModeScreen, UnansweredQueryClosesTheScreenWithTheNotice) {
-    ScreensRun run;
+    ScreenRun run;
     run.sim->fail({"$PKVR,FIXMOD", peers::receiver::FailMode::kNoReply, 1, -1});   // start-up's query still works
     run.keys = {"4", "1", "Esc", "Esc"};
     run.run();
@@ -241,7 +242,7 @@ TEST(FixModeScreen, AfterAFailedSendEnterOnlyShowsTheNotice) {
     // The screen's FIXMOD query is answered, then CTS falls: the first Enter cannot send (and
     // while it waits for CTS the receiver's silence is reported too). CTS is back for the second
     // Enter, which still only shows the notice for the rest of the visit.
-    ScreensRun run;
+    ScreenRun run;
     run.sim->fail({"$PKVR,FIXMOD", peers::receiver::FailMode::kDropCts, 1, 1});
     run.actions["cts"] = [&run](quendal::App&) {
         run.sim->set_cts(true);
@@ -262,7 +263,7 @@ TEST(AboutScreen, SixItemsOnOnePageSevenOnTwo) {
     for (const bool seventh : {false, true}) {
         peers::receiver::SimConfig config;
         if (seventh) config.extra_ident = {{"OPT", "RTK-20"}};
-        ScreensRun run(config);
+        ScreenRun run(config);
         run.keys = {"6", "PgDn", "PgUp", "Esc"};
         run.run();
         std::vector<const Wait*> shown;
@@ -291,4 +292,3 @@ TEST(AboutScreen, SixItemsOnOnePageSevenOnTwo) {
 }
 
 }  // namespace
-}  // namespace qpos_test

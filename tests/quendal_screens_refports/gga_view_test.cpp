@@ -2,10 +2,12 @@
 // rows drawn in place, character by character where they change.
 #include <cstdio>
 
-#include "tests/quendal_screens_refports/refports_rig.h"
+#include "quendal/receiver/angles.h"
+#include "tests/support/screen_run.h"
 
-namespace qref_test {
 namespace {
+
+using namespace quendal_test;
 
 using quendal::Screen;
 
@@ -38,7 +40,7 @@ bool rows_empty(const std::vector<std::string>& t) {
 }
 
 TEST(GgaView, FillsAtOnceWithTheReceiverAsItComes) {
-    RefPortsRun run;
+    ScreenRun run;
     run.keys = kOpen;
     add(run.keys, {"@1100", "Esc", "Esc"});
     run.run();
@@ -51,7 +53,7 @@ TEST(GgaView, FillsAtOnceWithTheReceiverAsItComes) {
 TEST(GgaView, NothingUntilTheFirstSentenceThenOnlyChangedCharactersAreDrawn) {
     peers::receiver::SimConfig quiet;
     quiet.gga_output = false;
-    RefPortsRun run(quiet);
+    ScreenRun run(quiet);
     run.actions["gga_on"] = [&](quendal::App&) { run.tell_receiver("$PKVR,OUTMES,1,,1"); };
     // A dot of ink in two cells of row 2: the '$', which stays the same, and the units of the
     // seconds, which change every sentence.
@@ -83,4 +85,3 @@ TEST(GgaView, NothingUntilTheFirstSentenceThenOnlyChangedCharactersAreDrawn) {
 }
 
 }  // namespace
-}  // namespace qref_test

@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include "quendal/screens/output_ports.h"
-#include "tests/quendal_screens_refports/refports_rig.h"
+#include "quendal/receiver/angles.h"
+#include "tests/support/screen_run.h"
 
-namespace qref_test {
 namespace {
+
+using namespace quendal_test;
 
 using quendal::Screen;
 
@@ -34,7 +36,7 @@ TEST(OutputPorts, ShowsThePortsAsTheReceiverReportsThem) {
         {{"$PKVR,OUTMES,2,A,1,40,14"}, " ON", "1.0s", "OFF", "1.0s"},
     };
     for (const Case& c : cases) {
-        RefPortsRun run;
+        ScreenRun run;
         std::size_t from = 0;
         run.actions["tell"] = [&](quendal::App&) {
             for (const auto& t : c.told) run.tell_receiver(t);
@@ -60,7 +62,7 @@ TEST(OutputPorts, ShowsThePortsAsTheReceiverReportsThem) {
 }
 
 TEST(OutputPorts, PortCommandsFromTheFourFields) {
-    RefPortsRun run;
+    ScreenRun run;
     std::size_t from = 0;
     quendal::OutputPortsState kept{};
     run.actions["from"] = [&](quendal::App&) { from = run.sim->received().size(); };
@@ -100,7 +102,7 @@ TEST(OutputPorts, PortCommandsFromTheFourFields) {
 }
 
 TEST(OutputPorts, EachPortsChoiceBoxCarriesItsOwnLabel) {
-    RefPortsRun run;
+    ScreenRun run;
     run.keys = kOpen;
     add(run.keys, {"Right", "Esc", "Down", "Down", "Right", "Esc", "Up", "Up", "Right", "Esc", "Esc", "Esc"});
     run.run();
@@ -125,7 +127,7 @@ TEST(OutputPorts, APeriodFieldShowsTheTenthsThatWereSent) {
                           {"4", "$PKVR,OUTMES,1,A,1,40,14", "4.0s"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        RefPortsRun run;
+        ScreenRun run;
         std::size_t from = 0;
         run.actions["from"] = [&](quendal::App&) { from = run.sim->received().size(); };
         run.keys = kOpen;
@@ -143,7 +145,7 @@ TEST(OutputPorts, APeriodFieldShowsTheTenthsThatWereSent) {
 }
 
 TEST(OutputPorts, RefusedSendsKeepTheOldSettings) {
-    RefPortsRun run;
+    ScreenRun run;
     run.actions["fail"] = [&](quendal::App&) { run.failing = {"$PKVR,OUTMES,2,B,"}; };
     run.actions["heal"] = [&](quendal::App&) { run.failing.clear(); };
     quendal::OutputPortsState kept{};
@@ -172,7 +174,7 @@ TEST(OutputPorts, AQueryWithoutReplyClosesTheScreen) {
         {"$PKVR,OUTMES,2", {"$PKVR,OUTOFF", "$PKVR,OUTMES,1", "$PKVR,OUTMES,2", "$PKVR,OUTON"}},
     };
     for (const Case& c : cases) {
-        RefPortsRun run;
+        ScreenRun run;
         std::size_t from = 0;
         run.actions["fail"] = [&](quendal::App&) {
             run.sim->fail({c.query, peers::receiver::FailMode::kNoReply, 0, 1});
@@ -192,4 +194,3 @@ TEST(OutputPorts, AQueryWithoutReplyClosesTheScreen) {
 }
 
 }  // namespace
-}  // namespace qref_test

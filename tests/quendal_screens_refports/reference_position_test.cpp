@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "quendal/screens/reference_position.h"
-#include "tests/quendal_screens_refports/refports_rig.h"
+#include "quendal/receiver/angles.h"
+#include "tests/support/screen_run.h"
 
-namespace qref_test {
 namespace {
+
+using namespace quendal_test;
 
 using quendal::Screen;
 
@@ -20,7 +22,7 @@ void type(std::vector<std::string>& keys, std::string_view text) {
 }
 
 TEST(ReferencePosition, ShowsWhatStartUpReadAndEnterSendsIt) {
-    RefPortsRun run;
+    ScreenRun run;
     run.keys = kOpen;
     add(run.keys, {"Enter", "Esc", "Esc"});
     run.run();
@@ -67,7 +69,7 @@ TEST(ReferencePosition, HemispheresAndDegreesMinutes) {
         {1.5707963267948966, -3.141592653589793, 1234.5678, "$PKVR,PREFLL,0,9000.000000,N,18000.000000,W,1234.568"},
     };
     for (const Case& c : cases) {
-        RefPortsRun run;
+        ScreenRun run;
         run.actions["set"] = [&c](quendal::App& a) { a.receiver->state().reference_position = {c.lat, c.lon, c.height}; };
         run.keys = {"do:set"};
         add(run.keys, kOpen);
@@ -80,7 +82,7 @@ TEST(ReferencePosition, HemispheresAndDegreesMinutes) {
 }
 
 TEST(ReferencePosition, TypedValuesReachTheStoreOnlyWithEnter) {
-    RefPortsRun run;
+    ScreenRun run;
     std::array<double, 3> after_escape{};
     std::size_t waits_before_reopening = 0;
     run.actions["keep"] = [&](quendal::App& a) {
@@ -117,7 +119,7 @@ TEST(ReferencePosition, TypedValuesReachTheStoreOnlyWithEnter) {
 }
 
 TEST(ReferencePosition, AltitudeIsSentOnlyWhenItReallyChanges) {
-    RefPortsRun run;
+    ScreenRun run;
     std::vector<double> stored;
     run.actions["note"] = [&stored](quendal::App& a) { stored.push_back(a.receiver->state().altitude); };
     run.keys = kOpen;
@@ -146,7 +148,7 @@ TEST(ReferencePosition, AltitudeIsSentOnlyWhenItReallyChanges) {
 }
 
 TEST(ReferencePosition, FailedSendsShowTheNoticeAndKeepWhatWasEntered) {
-    RefPortsRun run;
+    ScreenRun run;
     run.failing = {"$PKVR,ALTI,,", "$PKVR,PREFLL,0"};
     double altitude = 0;
     std::array<double, 3> reference{};
@@ -168,7 +170,7 @@ TEST(ReferencePosition, FailedSendsShowTheNoticeAndKeepWhatWasEntered) {
 }
 
 TEST(ReferencePosition, NothingIsSentWhileAProjectionIsInUse) {
-    RefPortsRun run;
+    ScreenRun run;
     run.actions["grid"] = [](quendal::App& a) { a.receiver->state().current_geodesy.projection_type = 1; };
     run.keys = {"do:grid"};
     add(run.keys, kOpen);
@@ -183,4 +185,3 @@ TEST(ReferencePosition, NothingIsSentWhileAProjectionIsInUse) {
 }
 
 }  // namespace
-}  // namespace qref_test

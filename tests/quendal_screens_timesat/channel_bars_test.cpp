@@ -6,13 +6,13 @@
 
 #include "quendal/core/fatal.h"
 #include "quendal/screens/channel_bars.h"
-#include "timesat_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using quendal::ChannelRecord;
 using quendal::Screen;
-using timesat_test::Rig;
+using quendal_test::AppRig;
 
 ChannelRecord record(int channel, int satellite, float elevation, int level, int state = 4, int rising = 1) {
     ChannelRecord r;
@@ -72,7 +72,7 @@ protected:
     }
     const quendal::BarGraph* graph() const { return rig.app.satellites.bar_graph.get(); }
 
-    Rig rig;
+    AppRig rig;
     std::size_t memory_before = 0;
 };
 
@@ -139,13 +139,13 @@ TEST_F(BarScreen, DetailsBoxFollowsTheSelection) {
     // The waits after Right show channel 2's values.
     bool seen = false;
     for (const auto& w : rig.waits) {
-        if (timesat_test::text_on(w.surface, 196, 10, "  2")) {
+        if (quendal_test::text_on(w.surface, 196, 10, "  2")) {
             seen = true;
-            EXPECT_TRUE(timesat_test::text_on(w.surface, 172, 20, " 12 \x19"));
-            EXPECT_TRUE(timesat_test::text_on(w.surface, 172, 36, "  33.3"));
-            EXPECT_TRUE(timesat_test::text_on(w.surface, 172, 44, " 123.4"));
-            EXPECT_TRUE(timesat_test::text_on(w.surface, 180, 52, " 41dB"));
-            EXPECT_TRUE(timesat_test::text_on(w.surface, 156, 28, rig.app.messages.text(97)));
+            EXPECT_TRUE(quendal_test::text_on(w.surface, 172, 20, " 12 \x19"));
+            EXPECT_TRUE(quendal_test::text_on(w.surface, 172, 36, "  33.3"));
+            EXPECT_TRUE(quendal_test::text_on(w.surface, 172, 44, " 123.4"));
+            EXPECT_TRUE(quendal_test::text_on(w.surface, 180, 52, " 41dB"));
+            EXPECT_TRUE(quendal_test::text_on(w.surface, 156, 28, rig.app.messages.text(97)));
             // The marker under bar 2 (x 5 + 11 + 3) joined to the box.
             EXPECT_TRUE(w.surface.pixel(19, 58));
             EXPECT_FALSE(w.surface.pixel(8, 58));
@@ -156,7 +156,7 @@ TEST_F(BarScreen, DetailsBoxFollowsTheSelection) {
     }
     EXPECT_TRUE(seen);
     // Left twice from channel 2 wraps to the last of the 12 channels.
-    EXPECT_TRUE(timesat_test::text_on(rig.waits.back().surface, 196, 10, " 12"));
+    EXPECT_TRUE(quendal_test::text_on(rig.waits.back().surface, 196, 10, " 12"));
 }
 
 // The text of `n` cells from pixel (x, y), read back with the program's font.

@@ -7,19 +7,19 @@
 #include "quendal/core/clock_texts.h"
 #include "quendal/screens/date_time.h"
 #include "quendal/ui/key_readers.h"
-#include "timesat_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using quendal::Screen;
-using timesat_test::Rig;
+using quendal_test::AppRig;
 
-void set_clock(Rig& rig, int day, int hour, int minute, int second) {
+void set_clock(AppRig& rig, int day, int hour, int minute, int second) {
     ASSERT_EQ(rig.machine.dos().set_date(2023, 11, day), 0);
     ASSERT_EQ(rig.machine.dos().set_time(hour, minute, second, 0), 0);
 }
 
-void set_zone_state(Rig& rig, int hours, int minutes) {
+void set_zone_state(AppRig& rig, int hours, int minutes) {
     rig.state().zone_hours = static_cast<std::int16_t>(hours);
     rig.state().zone_minutes = static_cast<std::int16_t>(minutes);
 }
@@ -55,7 +55,7 @@ TEST(ZoneOffset, MinutesTakeTheSignOfTheHoursAndSplitBack) {
 }
 
 TEST(UtcTexts, LocalTimeLessTheZone) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 0, 30, 0);
     set_zone_state(rig, 1, 0);
     EXPECT_EQ(quendal::utc_clock_text(rig.app), "23:30:00");
@@ -68,7 +68,7 @@ TEST(UtcTexts, LocalTimeLessTheZone) {
 }
 
 TEST(SetTime, SendsUtcWithItsOwnDateAndRequeriesAfterFourSeconds) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     set_zone_state(rig, 1, 0);
     rig.keys = {"@5000"};
@@ -101,7 +101,7 @@ TEST(SetDate, TwoDigitYearsCoverAHundredYearsFrom1998) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Rig rig;
+        AppRig rig;
         set_clock(rig, 15, 0, 30, 0);
         set_zone_state(rig, 1, 0);
         rig.run([&] { EXPECT_EQ(quendal::set_date(rig.app, c.typed), 1); });
@@ -113,7 +113,7 @@ TEST(SetDate, TwoDigitYearsCoverAHundredYearsFrom1998) {
 }
 
 TEST(SetZone, ThirtyMinutesWestIsShownAndSentAsPlusZeroThirty) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     rig.run([&] { EXPECT_EQ(quendal::set_zone(rig.app, -30), 1); });
     ASSERT_EQ(rig.sent.size(), 2u);
@@ -124,7 +124,7 @@ TEST(SetZone, ThirtyMinutesWestIsShownAndSentAsPlusZeroThirty) {
 }
 
 TEST(SetZone, AZoneEastOfMidnightSendsYesterdaysDate) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 0, 30, 0);
     rig.run([&] { EXPECT_EQ(quendal::set_zone(rig.app, 60), 1); });
     ASSERT_GE(rig.sent.size(), 1u);
@@ -132,7 +132,7 @@ TEST(SetZone, AZoneEastOfMidnightSendsYesterdaysDate) {
 }
 
 TEST(SetZone, AFailedSendShowsMessage115AndSkipsTheQuery) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     rig.refuse = [](std::string_view) { return true; };
     rig.keys = {"Esc"};
@@ -142,14 +142,14 @@ TEST(SetZone, AFailedSendShowsMessage115AndSkipsTheQuery) {
 }
 
 // The screen run from the home screen's place on the stack.
-void run_screen(Rig& rig) {
+void run_screen(AppRig& rig) {
     rig.app.screens.push(Screen::Home);
     rig.app.screens.push(Screen::DateTime);
     rig.run([&] { quendal::date_time_screen(rig.app); });
 }
 
 // Acts as the receiver's ZDA reply would: stores the zone and shows it while the screen is in front.
-void reply_zda(Rig& rig, int hours, int minutes) {
+void reply_zda(AppRig& rig, int hours, int minutes) {
     set_zone_state(rig, hours, minutes);
     rig.state().zda_day = 15;
     rig.state().zda_month = 11;
@@ -158,7 +158,7 @@ void reply_zda(Rig& rig, int hours, int minutes) {
 }
 
 TEST(DateTimeScreen, QueriesOnEntryAndShowsTheReply) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 9, 15, 0);
     bool replied = false;
     rig.on_wait = [&] {
@@ -173,7 +173,7 @@ TEST(DateTimeScreen, QueriesOnEntryAndShowsTheReply) {
     EXPECT_EQ(rig.sent[0], "$ECGPQ,ZDA");
     const auto before_esc = rig.waits.back().text;
     const std::string title = rig.app.messages.text(73);   // its end letters touch the title lines
-    EXPECT_TRUE(timesat_test::text_on(rig.waits.back().surface, 128 - 4 * static_cast<int>(title.size()), 0,
+    EXPECT_TRUE(quendal_test::text_on(rig.waits.back().surface, 128 - 4 * static_cast<int>(title.size()), 0,
                                       title.substr(1, title.size() - 2)));
     EXPECT_EQ(row_of(before_esc, 2).substr(0, 4), "Zone");
     EXPECT_EQ(row_of(before_esc, 2).substr(19), "-03:30");
@@ -186,7 +186,7 @@ TEST(DateTimeScreen, QueriesOnEntryAndShowsTheReply) {
 }
 
 TEST(DateTimeScreen, DateChangeShowsPlaceholderUntilTheReplyAfterTheRequery) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 9, 15, 0);
     reply_zda(rig, 1, 0);
     bool replied = false;
@@ -215,7 +215,7 @@ TEST(DateTimeScreen, DateChangeShowsPlaceholderUntilTheReplyAfterTheRequery) {
 }
 
 TEST(DateTimeScreen, TimeChangeShowsUtcPlaceholder) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 9, 15, 0);
     reply_zda(rig, 1, 0);
     std::vector<std::string> after;
@@ -232,7 +232,7 @@ TEST(DateTimeScreen, TimeChangeShowsUtcPlaceholder) {
 }
 
 TEST(DateTimeScreen, ZoneEditorStartsFromTheSignedMinutes) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     reply_zda(rig, -3, 30);
     std::vector<std::string> editor;
@@ -251,7 +251,7 @@ TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOn
     const Case cases[] = {{2097, "09/10/97"}, {1998, "09/10/98"}, {0, "15/11/23"}, {2150, "15/11/23"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
-        Rig rig;
+        AppRig rig;
         set_clock(rig, 15, 12, 0, 0);
         rig.state().zda_day = 9;
         rig.state().zda_month = 10;
@@ -267,7 +267,7 @@ TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOn
 }
 
 TEST(DateTimeScreen, ARequeryDueWhileAwayIsSentOnTheNextVisit) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     rig.keys = {"D", "0", "1", "0", "2", "0", "3", "Enter", "Esc", "@10", "Esc"};
     rig.app.screens.push(Screen::Home);
@@ -288,7 +288,7 @@ TEST(DateTimeScreen, ARequeryDueWhileAwayIsSentOnTheNextVisit) {
 }
 
 TEST(DateTimeScreen, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
-    Rig rig;
+    AppRig rig;
     set_clock(rig, 15, 12, 0, 0);
     rig.keys = {"Esc", "D", "0", "1", "0", "2", "0", "3", "Enter", "Esc", "Esc"};
     rig.app.screens.push(Screen::Home);

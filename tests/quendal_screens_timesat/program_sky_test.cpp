@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
-#include "program_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
 using peers::receiver::SimChannel;
 using quendal::Screen;
-using timesat_program_test::ScreensRun;
+using quendal_test::ScreenRun;
 
 SimChannel tracked(int satellite, double elevation = 40.0, int level = 45, int state = 4) {
     SimChannel c;
@@ -30,7 +30,7 @@ SimChannel tracked(int satellite, double elevation = 40.0, int level = 45, int s
 
 // Calls `step(ms)` every 100 ms of program time with the time since the satellite list first
 // came to the front; the watch lasts while the result is held.
-std::shared_ptr<std::function<void()>> watch_list(ScreensRun& run, std::function<void(std::int64_t)> step) {
+std::shared_ptr<std::function<void()>> watch_list(ScreenRun& run, std::function<void(std::int64_t)> step) {
     auto since = std::make_shared<std::int64_t>(-1);
     auto tick = std::make_shared<std::function<void()>>();
     const std::weak_ptr<std::function<void()>> weak = tick;
@@ -53,15 +53,15 @@ std::string slot_text(const std::vector<std::string>& text, int slot) {
     return text.at(static_cast<std::size_t>(slot % 7 + 1)).substr(static_cast<std::size_t>(slot / 7 * 15), 13);
 }
 
-std::vector<const quendal_setup_test::Wait*> list_waits(const ScreensRun& run) {
-    std::vector<const quendal_setup_test::Wait*> out;
+std::vector<const quendal_test::Wait*> list_waits(const ScreenRun& run) {
+    std::vector<const quendal_test::Wait*> out;
     for (const auto& w : run.waits)
         if (w.top == Screen::SatelliteList) out.push_back(&w);
     return out;
 }
 
 TEST(SkyProgram, FifteenthSatelliteWaitsUntilARowIsFreed) {
-    ScreensRun run;
+    ScreenRun run;
     for (int ch = 1; ch <= 15; ++ch) run.sim->set_channel(ch, tracked(ch + 10));
     run.sim->set_channel(16, SimChannel{});
     // 4 s in: channel 3 reports its satellite deselected; the next reports free its row.
@@ -74,7 +74,7 @@ TEST(SkyProgram, FifteenthSatelliteWaitsUntilARowIsFreed) {
         }
     });
     run.keys = {"4", "2", "@3000", "x", "@12000", "x", "Esc"};
-    run.run_screens();
+    run.run();
     const auto waits = list_waits(run);
     ASSERT_EQ(waits.size(), 3u);   // at x, x and Esc
     const auto& first = waits[0]->text;
@@ -86,7 +86,7 @@ TEST(SkyProgram, FifteenthSatelliteWaitsUntilARowIsFreed) {
 }
 
 TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
-    ScreensRun run;
+    ScreenRun run;
     for (int ch = 1; ch <= 4; ++ch) run.sim->set_channel(ch, tracked(ch + 10));
     for (int ch = 5; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     int phase = 0;
@@ -103,7 +103,7 @@ TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
         }
     });
     run.keys = {"4", "2", "@3000", "x", "@20000", "x", "Esc"};
-    run.run_screens();
+    run.run();
     const auto waits = list_waits(run);
     ASSERT_EQ(waits.size(), 3u);   // at x, x and Esc
     EXPECT_EQ(slot_text(waits[0]->text, 2), "13 40 113 \x18 U");
@@ -113,11 +113,11 @@ TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
 }
 
 TEST(SkyProgram, ElevationBelowMinusNineIsListedAsMinusNine) {
-    ScreensRun run;
+    ScreenRun run;
     run.sim->set_channel(1, tracked(17, -12.4, 31, 1));
     for (int ch = 2; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     run.keys = {"4", "2", "@1500", "x", "Esc"};
-    run.run_screens();
+    run.run();
     const auto waits = list_waits(run);
     ASSERT_FALSE(waits.empty());
     EXPECT_EQ(slot_text(waits.back()->text, 0), "17 -9 117 \x18 R");
@@ -131,15 +131,15 @@ int inked(const pc::Surface& s, int x) {
 }
 
 TEST(SkyProgram, BarWidthsPitchesAndHeights) {
-    ScreensRun run;
+    ScreenRun run;
     run.sim->set_channel(1, tracked(7, 45.0, 30));
     run.sim->set_channel(2, tracked(9, 10.0, 75));
     for (int ch = 3; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     // The graph starts with 12 channels showing elevation; then levels; then 5 and 16 channels.
     run.keys = {"4", "2", "@500", "PgDn", "@1500", "x", "P", "1", "@500", "x",
                 "N", "1", "@500", "x", "N", "Up", "Enter", "@500", "x", "Esc", "Esc"};
-    run.run_screens();
-    std::vector<const quendal_setup_test::Wait*> bars;
+    run.run();
+    std::vector<const quendal_test::Wait*> bars;
     for (const auto& w : run.waits)
         if (w.top == Screen::ChannelBars) bars.push_back(&w);
     ASSERT_EQ(bars.size(), 8u);   // at x, P, x, N, x, N, x and Esc
@@ -170,11 +170,11 @@ namespace {
 TEST(SkyProgram, MovingSkyKeepsTheListConsistentAsSatellitesRiseAndSet) {
     peers::receiver::SimConfig config;
     config.moving_constellation = true;
-    ScreensRun run(config);
+    ScreenRun run(config);
     run.keys = {"4", "2"};
     for (int i = 0; i < 12; ++i) run.keys.insert(run.keys.end(), {"@60000", "x"});   // 12 minutes
     run.keys.push_back("Esc");
-    run.run_screens();
+    run.run();
     const auto waits = list_waits(run);
     ASSERT_GE(waits.size(), 12u);
     std::set<std::set<int>> different_lists;

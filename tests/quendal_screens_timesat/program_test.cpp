@@ -3,19 +3,19 @@
 
 #include <string>
 
-#include "program_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
 using quendal::Screen;
-using timesat_program_test::ScreensRun;
+using quendal_test::ScreenRun;
 
 std::string row(const std::vector<std::string>& text, int r) { return text.at(static_cast<std::size_t>(r)); }
 // The value part of a date-time row: text columns 19 to 27.
 std::string value(const std::vector<std::string>& text, int r) { return row(text, r).substr(19, 9); }
 
 // The last wait with `top` in front.
-const quendal_setup_test::Wait* last_wait(const ScreensRun& run, quendal::ScreenId top) {
+const quendal_test::Wait* last_wait(const ScreenRun& run, quendal::ScreenId top) {
     for (std::size_t i = run.waits.size(); i-- > 0;)
         if (run.waits[i].top == top) return &run.waits[i];
     return nullptr;
@@ -33,17 +33,17 @@ TEST(DateTimeProgram, ZoneEditsAreSentAndShownBackFromTheReply) {
     const Case cases[] = {{"-0330", -3, 30, "-03:30"}, {"+0545", 5, 45, "+05:45"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        ScreensRun run;
+        ScreenRun run;
         std::vector<std::string> keys = {"O"};
         for (const char* p = c.typed; *p; ++p) keys.emplace_back(1, *p);
         keys.insert(keys.end(), {"Enter", "@1500", "O", "Esc", "Esc"});
         run.keys = date_time_keys(keys);
-        EXPECT_EQ(run.run_screens(), quendal_setup_test::kKeysRanOut);
-        const auto sets = run.received("$ECZDA");
+        EXPECT_EQ(run.run(), quendal_test::kKeysRanOut);
+        const auto sets = run.received_starting("$ECZDA");
         ASSERT_FALSE(sets.empty());
         EXPECT_TRUE(sets.back().ends_with("," + std::to_string(c.hours) + "," + std::to_string(c.minutes)))
             << sets.back();
-        EXPECT_EQ(run.received("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, after the change
+        EXPECT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, after the change
         EXPECT_EQ(run.sim->settings().zone_hours, c.hours);
         EXPECT_EQ(run.sim->settings().zone_minutes, c.minutes);
         const auto* shown = last_wait(run, Screen::DateTime);
@@ -61,22 +61,22 @@ TEST(DateTimeProgram, TwoDigitYearsAreSentWithTheirCentury) {
     const Case cases[] = {{"97", "2097"}, {"01", "2001"}, {"98", "1998"}, {"99", "1999"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yy);
-        ScreensRun run;
+        ScreenRun run;
         run.keys = date_time_keys({"D", "1", "5", "0", "6", std::string(1, c.yy[0]), std::string(1, c.yy[1]), "Enter",
                                    "@500", "Esc"});
-        run.run_screens();
-        const auto sets = run.received("$ECZDA");
+        run.run();
+        const auto sets = run.received_starting("$ECZDA");
         ASSERT_EQ(sets.size(), 1u);
         EXPECT_NE(sets.back().find(std::string(",15,06,") + c.year + ","), std::string::npos) << sets.back();
     }
 }
 
 TEST(DateTimeProgram, DateChangeShowsPlaceholderUntilTheReplyFourSecondsLater) {
-    ScreensRun run;
+    ScreenRun run;
     // x is no key of the screen: it only marks the moment right after the change.
     run.keys = date_time_keys({"D", "1", "5", "0", "6", "0", "1", "Enter", "x", "@3500", "x", "@1000", "Esc"});
-    run.run_screens();
-    std::vector<const quendal_setup_test::Wait*> shown;
+    run.run();
+    std::vector<const quendal_test::Wait*> shown;
     for (const auto& w : run.waits)
         if (w.top == Screen::DateTime) shown.push_back(&w);
     ASSERT_GE(shown.size(), 4u);
@@ -84,18 +84,18 @@ TEST(DateTimeProgram, DateChangeShowsPlaceholderUntilTheReplyFourSecondsLater) {
     EXPECT_EQ(date_row(3), "--/--/--");   // right after the change
     EXPECT_EQ(date_row(2), "--/--/--");   // 3.5 s on: no reply yet
     EXPECT_EQ(date_row(1), "15/06/01");   // the reply set the handheld's clock, and is shown
-    ASSERT_EQ(run.received("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, four seconds after the change
-    const auto sets = run.received("$ECZDA");
+    ASSERT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, four seconds after the change
+    const auto sets = run.received_starting("$ECZDA");
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_NE(sets[0].find(",15,06,2001,"), std::string::npos) << sets[0];
 }
 
 TEST(DateTimeProgram, LocalHalfPastMidnightInZonePlusOneSetsUtc2330) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = date_time_keys({"O", "+", "0", "1", "0", "0", "Enter", "@1500",
                                "T", "0", "0", "3", "0", "0", "0", "Enter", "@500", "Esc"});
-    run.run_screens();
-    const auto sets = run.received("$ECZDA");
+    run.run();
+    const auto sets = run.received_starting("$ECZDA");
     ASSERT_EQ(sets.size(), 2u);   // the zone, then the time
     EXPECT_TRUE(sets.back().starts_with("$ECZDA,233000.00,")) << sets.back();
     EXPECT_TRUE(sets.back().ends_with(",1,0")) << sets.back();
@@ -107,12 +107,13 @@ TEST(DateTimeProgram, LocalHalfPastMidnightInZonePlusOneSetsUtc2330) {
 }
 
 TEST(DateTimeProgram, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
-    ScreensRun run;
+    ScreenRun run;
+    run.sample_screens = true;
     run.keys = date_time_keys({"Esc", "O", "+", "0", "2", "0", "0", "Enter", "@1500", "Esc"});
-    run.run_screens([](quendal::App& app) {
+    run.run([](quendal::App& app) {
         for (int i = 0; i < 5; ++i) quendal::create_timer(app, 0, 3600000, 0);
     });
-    EXPECT_TRUE(quendal_setup_test::any_frame_shows(run.frames, 8, "No clock refresh"));
+    EXPECT_TRUE(quendal_test::any_frame_shows(run.frames, 8, "No clock refresh"));
     EXPECT_EQ(run.sim->settings().zone_hours, 2);
     const auto* shown = last_wait(run, Screen::DateTime);
     ASSERT_NE(shown, nullptr);
@@ -121,9 +122,9 @@ TEST(DateTimeProgram, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
 
 // 4 opens the satellites pictogram's list; 2 the satellite list, 3 the deselection grid.
 TEST(SatelliteProgram, PagesSwitchWithoutGrowingTheStack) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"4", "2", "@1500", "PgDn", "@1500", "PgUp", "@500", "PgDn", "@500", "PgUp", "@500", "Esc", "Esc"};
-    run.run_screens();
+    run.run();
     std::vector<quendal::ScreenId> tops;
     for (const auto& w : run.waits)
         if (tops.empty() || tops.back() != w.top) tops.push_back(w.top);
@@ -144,19 +145,19 @@ TEST(SatelliteProgram, PagesSwitchWithoutGrowingTheStack) {
     const auto* bars = last_wait(run, Screen::ChannelBars);
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(row(bars->text, 0).substr(26, 3), "2/2");
-    EXPECT_EQ(run.received("$PKVR,TR").size(), 5u);             // each page's entry
-    EXPECT_EQ(run.received("$PKVR,OUTMES,4,,-1").size(), 5u);   // and its exit
+    EXPECT_EQ(run.received_starting("$PKVR,TR").size(), 5u);             // each page's entry
+    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,4,,-1").size(), 5u);   // and its exit
     EXPECT_EQ(run.app, nullptr);
 }
 
 TEST(SatelliteProgram, DeselectionIsSentAndReadBackOnTheNextVisit) {
-    ScreensRun run;
+    ScreenRun run;
     run.keys = {"4", "3", "@500", "Right", "Right", "Right", "Right", "Del", "Down", "Left", "Del",
                 "Up", "Left", "Left", "Left", "Left", "Left", "Del", "Enter", "@500", "Esc",
                 "3", "@500", "Esc"};
-    run.run_screens();
+    run.run();
     EXPECT_EQ(run.sim->settings().svdsel, (std::vector<int>{5, 12, 31}));
-    const auto sets = run.received("$PKVR,SVDSEL");
+    const auto sets = run.received_starting("$PKVR,SVDSEL");
     ASSERT_EQ(sets.size(), 3u);
     EXPECT_EQ(sets[1], "$PKVR,SVDSEL,,0,5,12,31");
     // Second visit: the marks come from the receiver's reply.

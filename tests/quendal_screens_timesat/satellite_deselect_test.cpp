@@ -6,12 +6,12 @@
 #include <string>
 
 #include "quendal/screens/satellite_deselect.h"
-#include "timesat_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using quendal::Screen;
-using timesat_test::Rig;
+using quendal_test::AppRig;
 
 TEST(DeselectGrid, PositionsAndCursorMovesWrapAround) {
     EXPECT_EQ(quendal::grid_x(0), 16);
@@ -47,7 +47,7 @@ protected:
         rig.app.screens.push(Screen::SatelliteDeselect);
     }
     void run() { rig.run([&] { quendal::deselection_screen(rig.app); }); }
-    Rig rig;
+    AppRig rig;
 };
 
 TEST_F(DeselectScreen, MarkingFiveTwelveAndThirtyOneSendsThemInOrder) {
@@ -94,7 +94,7 @@ TEST_F(DeselectScreen, NinthMarkShowsMessage117AndDelUnmarks) {
     EXPECT_EQ(rig.sim->settings().svdsel, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
     const pc::Surface& last = rig.waits.back().surface;
     EXPECT_FALSE(marked_on(last, 7));
-    EXPECT_TRUE(timesat_test::text_on(last, quendal::grid_x(7), quendal::grid_y(7), "08"));   // erasing kept the number
+    EXPECT_TRUE(quendal_test::text_on(last, quendal::grid_x(7), quendal::grid_y(7), "08"));   // erasing kept the number
 }
 
 TEST_F(DeselectScreen, NoReplyToTheQueryShowsMessage115AndCloses) {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "quendal/screens/satellite_list.h"
-#include "timesat_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using quendal::ChannelRecord;
 using quendal::Screen;
-using timesat_test::Rig;
+using quendal_test::AppRig;
 
 ChannelRecord record(int channel, int satellite, float elevation = 40.0f, float azimuth = 200.0f, int rising = 1,
                      int state = 4, int level = 45) {
@@ -27,12 +27,12 @@ ChannelRecord record(int channel, int satellite, float elevation = 40.0f, float 
 }
 
 // The 13 characters of slot i's row as the screen shows them.
-std::string row_text(Rig& rig, int slot) {
+std::string row_text(AppRig& rig, int slot) {
     return rig.text()[static_cast<std::size_t>(quendal::slot_y(slot) / 8)].substr(
         static_cast<std::size_t>(quendal::slot_x(slot) / 8), 13);
 }
 
-int slot_of(Rig& rig, int satellite) {
+int slot_of(AppRig& rig, int satellite) {
     const auto& slots = rig.app.satellites.list.slots;
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (slots[i].satellite == satellite) return static_cast<int>(i);
@@ -66,7 +66,7 @@ TEST(SatelliteSlots, LayoutTwoColumnsOfSeven) {
 }
 
 TEST(SatelliteSlots, FifteenthSatelliteWaitsForAFreeRow) {
-    Rig rig;
+    AppRig rig;
     for (int ch = 1; ch <= 14; ++ch) quendal::show_channel_row(rig.app, record(ch, ch + 10));
     EXPECT_EQ(row_text(rig, 0), "11 40 200 \x18 U");
     EXPECT_EQ(row_text(rig, 13), "24 40 200 \x18 U");
@@ -83,7 +83,7 @@ TEST(SatelliteSlots, FifteenthSatelliteWaitsForAFreeRow) {
 }
 
 TEST(SatelliteSlots, SatelliteMovingToAnotherChannelKeepsItsRow) {
-    Rig rig;
+    AppRig rig;
     quendal::show_channel_row(rig.app, record(1, 4));
     quendal::show_channel_row(rig.app, record(3, 22, 30.0f));
     quendal::show_channel_row(rig.app, record(5, 8));
@@ -100,7 +100,7 @@ TEST(SatelliteSlots, SatelliteMovingToAnotherChannelKeepsItsRow) {
 }
 
 TEST(SatelliteSlots, StatesZeroAndTwoAndBadChannelsAreNotListed) {
-    Rig rig;
+    AppRig rig;
     quendal::show_channel_row(rig.app, record(2, 9, 40.0f, 200.0f, 1, 0));
     quendal::show_channel_row(rig.app, record(2, 9, 40.0f, 200.0f, 1, 2));
     quendal::show_channel_row(rig.app, record(0, 9));
@@ -112,7 +112,7 @@ TEST(SatelliteSlots, StatesZeroAndTwoAndBadChannelsAreNotListed) {
 }
 
 TEST(SatelliteListScreen, EntrySequenceAndPageSwitchWithoutGrowingTheStack) {
-    Rig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Home);
     rig.app.screens.push(Screen::SatelliteList);
     rig.keys = {"PgDn"};
@@ -132,7 +132,7 @@ TEST(SatelliteListScreen, EntrySequenceAndPageSwitchWithoutGrowingTheStack) {
 }
 
 TEST(SatelliteListScreen, AFailedEntryCommandShowsMessage115AndCloses) {
-    Rig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Home);
     rig.app.screens.push(Screen::SatelliteList);
     rig.refuse = [](std::string_view s) { return s == "$PKVR,TR"; };

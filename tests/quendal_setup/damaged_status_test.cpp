@@ -6,11 +6,11 @@
 #include <string>
 
 #include "quendal/receiver/framing.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 
 // Status sentences of 8.5 V (below the low-supply threshold) and 9 satellites, ending with
 // `tail` in place of their checksum, as many as about 4 s of a busy line.
@@ -35,7 +35,7 @@ struct BurstRun {
         run.keys = {"do:burst", "@4000"};
         status = run.run();
     }
-    SetupRun run;
+    ScreenRun run;
     int status = 0;
 };
 

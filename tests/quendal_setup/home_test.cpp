@@ -5,11 +5,11 @@
 
 #include "quendal/app/app.h"
 #include "quendal/screens/home.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 using quendal::Screen;
 using quendal::ScreenId;
 
@@ -34,7 +34,7 @@ int highlighted(const pc::Surface& s) {
 }
 
 struct HomeRun {
-    SetupRun run;
+    ScreenRun run;
     std::vector<ScreenId> pushed;   // what the home screen handed over to, in order
     int status = 0;
 

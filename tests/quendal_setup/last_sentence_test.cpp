@@ -2,11 +2,11 @@
 // included, on every way out: the UART still holds its last characters when the program ends.
 #include <gtest/gtest.h>
 
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 
 TEST(LastSentence, HeardWholeWhenTheProgramEnds) {
     struct Case {
@@ -25,7 +25,7 @@ TEST(LastSentence, HeardWholeWhenTheProgramEnds) {
         SCOPED_TRACE(c.name);
         peers::receiver::SimConfig config;
         config.configured = c.configured;
-        SetupRun run(config);
+        ScreenRun run(config);
         run.use_shipped_script();
         run.keys = c.keys;
         EXPECT_EQ(run.run(), c.status);

@@ -2,11 +2,11 @@
 // still counts the reply that arrived, so start-up goes on to the home screen.
 #include <gtest/gtest.h>
 
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 using peers::receiver::SimConfig;
 
 TEST(RefusedDate, TheBoxIsShownAndStartUpReachesHome) {
@@ -20,7 +20,7 @@ TEST(RefusedDate, TheBoxIsShownAndStartUpReachesHome) {
         SimConfig config;
         config.utc_start = c.utc;
         config.zone_hours = c.zone_hours;
-        SetupRun run(config);
+        ScreenRun run(config);
         run.keys = {"Esc"};   // closes the box
         EXPECT_EQ(run.run(), kKeysRanOut);
         ASSERT_EQ(run.waits.size(), 2u);

@@ -4,11 +4,11 @@
 #include "quendal/app/app.h"
 #include "quendal/setup/logo.h"
 #include "quendal/setup/startup.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 using peers::receiver::SimConfig;
 
 SimConfig model(const char* number) {
@@ -25,7 +25,7 @@ TEST(Startup, ReachesHomeForEveryAcceptedModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        SetupRun run(model(c.number));
+        ScreenRun run(model(c.number));
         EXPECT_EQ(run.run(), kKeysRanOut);
         ASSERT_EQ(run.waits.size(), 1u);
         const Wait& home = run.waits[0];
@@ -51,7 +51,7 @@ TEST(Startup, SendsTheSequenceInOrder) {
     c.prange_active = {false, true};
     c.gpsdat_active = {true, false};
     c.dgpdat_active = {false, true};
-    SetupRun run(c);
+    ScreenRun run(c);
     EXPECT_EQ(run.run(), kKeysRanOut);
     const std::vector<std::string> expected = {
         "$PKVR,OUTOFF", "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,OUTOFF", "$PKVR,COMMNT",
@@ -72,7 +72,8 @@ TEST(Startup, SendsTheSequenceInOrder) {
 }
 
 TEST(Startup, AwakeReceiverGetsNoPulseAndNoWakeBox) {
-    SetupRun run;
+    ScreenRun run;
+    run.sample_screens = true;
     EXPECT_EQ(run.run(), kKeysRanOut);
     EXPECT_FALSE(run.dtr_seen);
     EXPECT_FALSE(any_frame_shows(run.frames, 16, "Waiting for the receiver"));
@@ -82,7 +83,8 @@ TEST(Startup, AwakeReceiverGetsNoPulseAndNoWakeBox) {
 TEST(Startup, SleepingReceiverIsPulsedAndGivenFifteenSeconds) {
     SimConfig c;
     c.asleep = true;
-    SetupRun run(c);
+    ScreenRun run(c);
+    run.sample_screens = true;
     run.keys = {"@11000", "Esc"};   // stay on the home screen past the silence limit
     EXPECT_EQ(run.run(), kKeysRanOut);
     ASSERT_GE(run.waits.size(), 1u);
@@ -148,7 +150,7 @@ TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
         if (c.no_option_8) config.options[8] = false;
         if (c.no_uc) config.has_uc = false;
         config.radio_type = c.radio_type;
-        SetupRun run(config);
+        ScreenRun run(config);
         if (c.fail.mode != FailMode::kNone) run.sim->fail(c.fail);
         // (A send that hangs after the watchdog is armed also raises the silence warning first.)
         run.keys = {"Esc", "Esc"};
@@ -164,7 +166,7 @@ TEST(Startup, EveryFailureShowsItsMessagesAndEndsWithFailure) {
 }
 
 TEST(Startup, NoDateSendsTheHandheldsTimeAndPowersOff) {
-    SetupRun run;
+    ScreenRun run;
     run.sim->fail({"$ECGPQ,ZDA", FailMode::kNoReply});
     run.keys = {"Esc"};
     EXPECT_EQ(run.run(), 1);
@@ -179,7 +181,7 @@ TEST(Startup, NoDateSendsTheHandheldsTimeAndPowersOff) {
 }
 
 TEST(Startup, NoAnswerSaysOnTheConsoleWhichPortAndWhatToCheck) {
-    SetupRun run;
+    ScreenRun run;
     run.sim->fail({"$PKVR,HARDRS", FailMode::kNoReply});
     run.keys = {"Esc"};
     EXPECT_EQ(run.run(), 1);
@@ -190,7 +192,7 @@ TEST(Startup, NoAnswerSaysOnTheConsoleWhichPortAndWhatToCheck) {
     EXPECT_NE(out.find("--com2=DEVICE"), std::string::npos) << out;
     EXPECT_NE(out.find("--list-ports"), std::string::npos) << out;
 
-    SetupRun answered;
+    ScreenRun answered;
     answered.sim->fail({"$PKVR,ALTI", FailMode::kNoReply});
     answered.keys = {"Esc"};
     EXPECT_EQ(answered.run(), 1);
@@ -200,7 +202,7 @@ TEST(Startup, NoAnswerSaysOnTheConsoleWhichPortAndWhatToCheck) {
 TEST(Startup, UnacceptableIdentificationIsTriedAgainAfterTenSeconds) {
     SimConfig c;
     c.has_uc = false;
-    SetupRun run(c);
+    ScreenRun run(c);
     run.keys = {"Esc"};
     EXPECT_EQ(run.run(), 1);
     std::vector<std::int64_t> at;
@@ -213,9 +215,11 @@ TEST(Startup, UnacceptableIdentificationIsTriedAgainAfterTenSeconds) {
 }
 
 TEST(Startup, EscEndsTheProgramAtTheNextStep) {
-    SetupRun run;
+    ScreenRun run;
     run.keys = {"!Esc"};
+    const pc::InterruptVector com2_before = run.machine.get_vector(pc::irq_vector(3));
     EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.machine.get_vector(pc::irq_vector(3)), com2_before) << "the link's vector is given back";
     EXPECT_TRUE(run.waits.empty());
     EXPECT_EQ(run.received_bodies(), (std::vector<std::string>{"$PKVR,OUTOFF", "$PKVR,HARDRS"}))
         << "Esc comes during the reset and is seen at step 2";
@@ -227,7 +231,7 @@ TEST(Startup, EscEndsTheProgramAtTheNextStep) {
 namespace {
 
 TEST(Startup, AProjectedGeodesyKeepsTheReferencePosition) {
-    SetupRun run;
+    ScreenRun run;
     std::int16_t projected = -1, plain = -1;
     std::array<double, 3> kept{}, read{};
     quendal::RunHooks hooks;
@@ -256,7 +260,7 @@ TEST(Startup, AProjectedGeodesyKeepsTheReferencePosition) {
 namespace {
 
 TEST(Startup, DrawsTheLogoAndTheProgressBar) {
-    SetupRun run;
+    ScreenRun run;
     run.sim->fail({"$PKVR,PRANGE,1", peers::receiver::FailMode::kNoReply});   // ends at step 5
     run.keys = {"Esc"};
     EXPECT_EQ(run.run(), 1);
@@ -282,7 +286,7 @@ TEST(Startup, DrawsTheLogoAndTheProgressBar) {
 namespace {
 
 TEST(Startup, StatusColumnIsCompleteOnTheHomeScreen) {
-    SetupRun run;
+    ScreenRun run;
     run.keys = {"x", "@2500"};
     EXPECT_EQ(run.run(), kKeysRanOut);
     ASSERT_EQ(run.waits.size(), 2u);

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "quendal/setup/startup.h"
-#include "tests/quendal_setup/setup_rig.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
-using namespace quendal_setup_test;
+using namespace quendal_test;
 using peers::receiver::SimConfig;
 
 SimConfig unconfigured() {
@@ -24,7 +24,8 @@ void expect_question(const Wait& w) {
 }
 
 TEST(Upload, EnterSendsTheScriptAndTheNextStartPassesTheCommentCheck) {
-    SetupRun run(unconfigured());
+    ScreenRun run(unconfigured());
+    run.sample_screens = true;
     run.use_shipped_script();
     run.keys = {"Enter"};
     EXPECT_EQ(run.run(), 0) << "the upload ends the program; the operator starts it again";
@@ -50,7 +51,7 @@ TEST(Upload, EnterSendsTheScriptAndTheNextStartPassesTheCommentCheck) {
 }
 
 TEST(Upload, DelDeclinesAndEndsWithFailure) {
-    SetupRun run(unconfigured());
+    ScreenRun run(unconfigured());
     run.use_shipped_script();
     run.keys = {"Esc", "Del"};   // Esc is no answer to the question
     EXPECT_EQ(run.run(), 1);
@@ -61,7 +62,7 @@ TEST(Upload, DelDeclinesAndEndsWithFailure) {
 }
 
 TEST(Upload, AMissingScriptIsNamed) {
-    SetupRun run(unconfigured());
+    ScreenRun run(unconfigured());
     run.keys = {"Enter", "Esc"};
     EXPECT_EQ(run.run(), 1);
     ASSERT_EQ(run.waits.size(), 2u);
@@ -70,7 +71,7 @@ TEST(Upload, AMissingScriptIsNamed) {
 }
 
 TEST(Upload, AnUploadCutShortEndsWithFailure) {
-    SetupRun run(unconfigured());
+    ScreenRun run(unconfigured());
     run.use_shipped_script();
     run.sim->fail({"$PKVR,COMMNT", peers::receiver::FailMode::kDropCts});   // CTS falls after the reply
     run.keys = {"Enter"};
@@ -81,7 +82,8 @@ TEST(Upload, AnUploadCutShortEndsWithFailure) {
 }
 
 TEST(Upload, LinesAreSentWholeWithCrLfAndLongLinesInPieces) {
-    SetupRun run(unconfigured());
+    ScreenRun run(unconfigured());
+    run.sample_screens = true;
     const std::string long_line = "$PKVR,ALTI,,1" + std::string(187, '0');   // 200 characters
     run.write_file("QUENDAL2.cfg", "$PKVR,FIXMOD,2,1,0\n" + long_line + "\r\n$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2");
     run.keys = {"Enter"};

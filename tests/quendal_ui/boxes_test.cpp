@@ -7,12 +7,12 @@
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using namespace quendal;
-using quendal_ui_test::UiRig;
+using quendal_test::AppRig;
 
 ChoiceList numbered_list(int count) {
     ChoiceList list;
@@ -31,7 +31,7 @@ std::vector<std::string> shown_items(const pc::Surface& s) {
             pc::Surface inverted = s;
             for (int y = 8 * row; y < 8 * row + 8; ++y)
                 for (int x = 100; x < 140; ++x) inverted.set_pixel(x, y, !s.pixel(x, y));
-            if (UiRig::centred_on(s, 8 * row, item) || UiRig::centred_on(inverted, 8 * row, item)) out.push_back(item);
+            if (quendal_test::centred_on(s, 8 * row, item) || quendal_test::centred_on(inverted, 8 * row, item)) out.push_back(item);
         }
     return out;
 }
@@ -63,7 +63,7 @@ TEST(ChoiceBox, KeysAndResults) {
         {"down moves", 3, 0, {"Down", "Down", "Enter"}, 2},
     };
     for (const ChoiceCase& c : cases) {
-        UiRig rig;
+        AppRig rig;
         rig.app.screens.push(Screen::Home);
         const pc::Surface before = rig.surface();
         const ChoiceList list = numbered_list(c.count);
@@ -78,7 +78,7 @@ TEST(ChoiceBox, KeysAndResults) {
 }
 
 TEST(ChoiceBox, EmptyListOpensNothing) {
-    UiRig rig;
+    AppRig rig;
     ChoiceList list;
     int got = 0;
     rig.run([&] { got = choose_from_list(rig.app, list, 0, true); });
@@ -88,7 +88,7 @@ TEST(ChoiceBox, EmptyListOpensNothing) {
 }
 
 TEST(ChoiceBox, TenItemsScrollWithWrapAroundBothWays) {
-    UiRig rig;
+    AppRig rig;
     const ChoiceList list = numbered_list(10);
     rig.keys = {"Up", "Down", "Down", "Esc"};
     rig.run([&] { choose_from_list(rig.app, list, 0, false); });
@@ -119,7 +119,7 @@ TEST(ChoiceBox, TenItemsScrollWithWrapAroundBothWays) {
 }
 
 TEST(ChoiceBox, FewItemsHaveNoScrollBarAndLeftAlignStartsInsideTheBox) {
-    UiRig rig;
+    AppRig rig;
     ChoiceList list;
     set_list_title(list, "Menu");
     add_list_item(list, "1- Position");
@@ -129,7 +129,7 @@ TEST(ChoiceBox, FewItemsHaveNoScrollBarAndLeftAlignStartsInsideTheBox) {
     const int w = 11;
     const int x = 118 - 4 * w + 2;
     const pc::Surface& s = rig.waits.at(0).surface;
-    EXPECT_TRUE(UiRig::text_on(s, x, 8, "1- Position"));
+    EXPECT_TRUE(quendal_test::text_on(s, x, 8, "1- Position"));
     EXPECT_EQ(highlighted_row(s, x), 2);
     EXPECT_TRUE(s.pixel(118 - 4 * w, 20));   // the box's left border
 }
@@ -149,7 +149,7 @@ TEST(MessageBoxes, QuestionIgnoresEscAndNoticeIgnoresEnter) {
         {kNoticeTitled, {"Esc"}, 0, 1},
     };
     for (const Case& c : cases) {
-        UiRig rig;
+        AppRig rig;
         rig.app.screens.push(Screen::Home);
         const pc::Surface before = rig.surface();
         rig.keys.assign(c.keys.begin(), c.keys.end());
@@ -165,36 +165,36 @@ TEST(MessageBoxes, QuestionIgnoresEscAndNoticeIgnoresEnter) {
         EXPECT_EQ(rig.waits.size(), c.waits) << c.kind;
         const auto& w = rig.waits.at(0);
         EXPECT_EQ(w.top, Screen::MessageBoxShown);
-        EXPECT_TRUE(UiRig::centred_on(w.surface, 8, "First line"));
-        EXPECT_TRUE(UiRig::centred_on(w.surface, 16, "Second"));
+        EXPECT_TRUE(quendal_test::centred_on(w.surface, 8, "First line"));
+        EXPECT_TRUE(quendal_test::centred_on(w.surface, 16, "Second"));
         const std::string title = c.kind == kQuestion ? "?" : c.kind == kNoticeTitled ? "Own"
                                   : msg(rig.app, c.kind == kNoticeWarning ? 104 : 105);
-        EXPECT_TRUE(UiRig::text_on(w.surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title)) << c.kind;
+        EXPECT_TRUE(quendal_test::text_on(w.surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title)) << c.kind;
         EXPECT_EQ(rig.app.screens.top(), Screen::Home);
         EXPECT_TRUE(rig.surface() == before);
     }
 }
 
 TEST(MessageBoxes, NoticeFormsCarryTheirLinesAndLongTextsAreCut) {
-    UiRig rig;
+    AppRig rig;
     rig.keys = {"Esc"};
     const std::string long_text(40, 'W');
     rig.run([&] { show_notice4(rig.app, kNoticeWarning, "a", "bb", "ccc", long_text.c_str()); });
     const pc::Surface& s = rig.waits.at(0).surface;
-    EXPECT_TRUE(UiRig::centred_on(s, 8, "a"));
-    EXPECT_TRUE(UiRig::centred_on(s, 24, "ccc"));
-    EXPECT_TRUE(UiRig::centred_on(s, 32, std::string(29, 'W')));
+    EXPECT_TRUE(quendal_test::centred_on(s, 8, "a"));
+    EXPECT_TRUE(quendal_test::centred_on(s, 24, "ccc"));
+    EXPECT_TRUE(quendal_test::centred_on(s, 32, std::string(29, 'W')));
 }
 
 TEST(WaitNotice, OpensCentredWithoutKeysAndClosesToWhatWasThere) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Differential);
     const pc::Surface before = rig.surface();
     rig.run([&] {
         open_wait_notice(rig.app, "Please wait");
         EXPECT_EQ(rig.app.screens.top(), Screen::MessageBoxShown);
         // One line at y 28; the box from y 26 to 38.
-        EXPECT_TRUE(UiRig::centred_on(rig.surface(), 28, "Please wait"));
+        EXPECT_TRUE(quendal_test::centred_on(rig.surface(), 28, "Please wait"));
         EXPECT_TRUE(rig.surface().pixel(120, 26));
         EXPECT_TRUE(rig.surface().pixel(120, 38));
         close_wait_notice(rig.app);
@@ -207,14 +207,14 @@ TEST(WaitNotice, OpensCentredWithoutKeysAndClosesToWhatWasThere) {
 }
 
 TEST(ProgressBox, PercentDrawsOnceAndOnlyInRange) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Startup);
     const pc::Surface before = rig.surface();
     rig.run([&] {
         open_progress1(rig.app, false, "QUENDAL2.CFG");
         EXPECT_EQ(rig.app.screens.top(), Screen::ProgressShown);
-        EXPECT_TRUE(UiRig::text_on(rig.surface(), 112, 0, "0%"));
-        EXPECT_TRUE(UiRig::centred_on(rig.surface(), 16, "QUENDAL2.CFG"));
+        EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "0%"));
+        EXPECT_TRUE(quendal_test::centred_on(rig.surface(), 16, "QUENDAL2.CFG"));
         const auto v0 = rig.surface().version();
         set_progress_percent(rig.app, 150);
         EXPECT_EQ(rig.surface().version(), v0);
@@ -225,7 +225,7 @@ TEST(ProgressBox, PercentDrawsOnceAndOnlyInRange) {
         EXPECT_EQ(rig.surface().version(), v1);
         EXPECT_TRUE(rig.surface().pixel(24 + 96, 11));
         EXPECT_FALSE(rig.surface().pixel(24 + 97, 11));
-        EXPECT_TRUE(UiRig::text_on(rig.surface(), 112, 0, "50%"));
+        EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "50%"));
         close_progress(rig.app);
     });
     EXPECT_EQ(rig.app.screens.top(), Screen::Startup);
@@ -233,14 +233,14 @@ TEST(ProgressBox, PercentDrawsOnceAndOnlyInRange) {
 }
 
 TEST(ProgressBox, SecondsFillToTheEndAndNoFurther) {
-    UiRig rig;
+    AppRig rig;
     rig.run([&] {
         open_progress1(rig.app, true, "Wait");
-        EXPECT_TRUE(UiRig::text_on(rig.surface(), 112, 0, "0s"));
+        EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "0s"));
         set_progress_seconds(rig.app, 14, 15);
         EXPECT_TRUE(rig.surface().pixel(203, 11));     // 24 + 192 * 14 / 15
         EXPECT_FALSE(rig.surface().pixel(204, 11));
-        EXPECT_TRUE(UiRig::text_on(rig.surface(), 112, 0, "14s"));
+        EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "14s"));
         set_progress_seconds(rig.app, 15, 15);
         for (int x = 24; x <= 216; ++x) EXPECT_TRUE(rig.surface().pixel(x, 11)) << x;
         set_progress_seconds(rig.app, 30, 15);
@@ -266,7 +266,7 @@ TEST(PowerOffQuestions, AnswersDecideWhatIsSent) {
         {{"Enter", "Del"}, true, {"$PKVR,OUTMES,3,,-1", "$PKVR,OUTMES,9,,-1", "$PKVR,PWOFF"}},
     };
     for (const Case& c : cases) {
-        UiRig rig;
+        AppRig rig;
         rig.app.screens.push(Screen::Home);
         rig.app.screens.push(Screen::PowerOffConfirm);
         rig.keys.assign(c.keys.begin(), c.keys.end());
@@ -275,7 +275,7 @@ TEST(PowerOffQuestions, AnswersDecideWhatIsSent) {
         EXPECT_EQ(stops, c.stops);
         EXPECT_EQ(rig.sent, c.sent);
         EXPECT_EQ(rig.waits.at(0).top, Screen::MessageBoxShown);
-        EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, msg(rig.app, 107)));
+        EXPECT_TRUE(quendal_test::centred_on(rig.waits[0].surface, 8, msg(rig.app, 107)));
         EXPECT_EQ(rig.app.screens.top(), c.stops ? Screen::PowerOffConfirm : Screen::Home);
     }
 }

@@ -10,12 +10,12 @@
 #include "pc/machine.h"
 #include "quendal/core/message_numbers.h"
 #include "quendal/receiver/receiver.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using namespace quendal;
-using quendal_ui_test::UiRig;
+using quendal_test::AppRig;
 
 // A listener that notes every report.
 struct RecordingListener final : ReceiverListener {
@@ -295,7 +295,7 @@ protected:
     void send(const std::string& line) {
         rig.run([&] { rig.app.receiver->dispatch_sentence(line); });
     }
-    UiRig rig;
+    AppRig rig;
 };
 
 TEST_F(GgaView, DrawsOnlyWithItsScreenOnTopAndRedrawsOnlyChangedCells) {
@@ -341,7 +341,7 @@ TEST_F(GgaView, LongFieldsAreCutAndNeverReachTheStatusColumn) {
 }
 
 TEST(ClockFailure, ShowsItsMessagesOnceWhileItsBoxIsOpen) {
-    UiRig rig;
+    AppRig rig;
     rig.app.receiver->on_handheld = 1;
     rig.app.screens.push(Screen::Home);
     const std::string bad = "$GPZDA,120000.00,01,01,2150,0,0";
@@ -355,8 +355,8 @@ TEST(ClockFailure, ShowsItsMessagesOnceWhileItsBoxIsOpen) {
     };
     rig.run([&] { rig.app.receiver->dispatch_sentence(bad); });
     ASSERT_FALSE(rig.waits.empty());
-    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 8, msg(rig.app, message::kDateNotSet1)));
-    EXPECT_TRUE(UiRig::centred_on(rig.waits[0].surface, 16, msg(rig.app, message::kDateNotSet2)));
+    EXPECT_TRUE(quendal_test::centred_on(rig.waits[0].surface, 8, msg(rig.app, message::kDateNotSet1)));
+    EXPECT_TRUE(quendal_test::centred_on(rig.waits[0].surface, 16, msg(rig.app, message::kDateNotSet2)));
     EXPECT_EQ(depth_seen, 1);
     EXPECT_EQ(rig.app.screens.top(), Screen::Home);
 }
@@ -381,7 +381,7 @@ protected:
         rig.run([&] { rig.app.receiver->dispatch_sentence(line); });
     }
     std::vector<std::string> noted;
-    UiRig rig;
+    AppRig rig;
 };
 std::vector<std::string>* DecodedSentences::calls = nullptr;
 

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "quendal/screens/home.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using namespace quendal;
-using quendal_ui_test::UiRig;
+using quendal_test::AppRig;
 
 TEST(HomeKeyHelp, ThreeClosesTheBoxAndOpensTheThirdIconsList) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Home);
     rig.state().radio_type = 1;
     rig.keys = {"F1", "PgDn", "3", "Esc"};
@@ -19,14 +19,14 @@ TEST(HomeKeyHelp, ThreeClosesTheBoxAndOpensTheThirdIconsList) {
         fill_home_icons(rig.app);
         home_screen(rig.app);
     });
-    EXPECT_EQ(status, UiRig::kKeysRanOut);
+    EXPECT_EQ(status, AppRig::kKeysRanOut);
     ASSERT_GE(rig.waits.size(), 4u);
     EXPECT_EQ(rig.waits[0].top, Screen::Home);
     EXPECT_EQ(rig.waits[1].top, Screen::KeyHelpShown);
     EXPECT_EQ(rig.waits[2].top, Screen::KeyHelpShown);
     EXPECT_EQ(rig.waits[3].top, Screen::ChoiceListShown);   // the third icon's list, at once
     const std::string title = msg(rig.app, 38);
-    EXPECT_TRUE(UiRig::text_on(rig.waits[3].surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title));
+    EXPECT_TRUE(quendal_test::text_on(rig.waits[3].surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title));
 }
 
 }  // namespace

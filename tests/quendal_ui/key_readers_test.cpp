@@ -5,12 +5,12 @@
 #include "quendal/ui/key_help.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using namespace quendal;
-using quendal_ui_test::UiRig;
+using quendal_test::AppRig;
 
 bool has_row(const std::vector<std::string>& text, const std::string& part) {
     for (const std::string& row : text)
@@ -19,7 +19,7 @@ bool has_row(const std::vector<std::string>& text, const std::string& part) {
 }
 
 TEST(KeyReaders, ExtendedKeysAre500PlusScanAndPendingKeyComesFirst) {
-    UiRig rig;
+    AppRig rig;
     rig.keys = {"F1", "a", "PgDn"};
     std::vector<KeyCode> got;
     rig.run([&] {
@@ -34,7 +34,9 @@ TEST(KeyReaders, ExtendedKeysAre500PlusScanAndPendingKeyComesFirst) {
 }
 
 TEST(KeyReaders, TimedReaderGivesZeroAfterOneSecondAndTimerReaderTheTimerId) {
-    UiRig rig;
+    AppRig rig;
+    rig.tick_handler = false;   // put in place by the body, after the timed read
+    rig.end_when_keys_run_out = false;
     std::int32_t start = 0, end = 0;
     KeyCode timed = -99, timer_key = 0;
     std::int16_t id = 0;
@@ -55,7 +57,8 @@ TEST(KeyReaders, TimedReaderGivesZeroAfterOneSecondAndTimerReaderTheTimerId) {
 }
 
 TEST(KeyReaders, KeyArrivingAsTheTimedSecondRunsOutIsReturned) {
-    UiRig rig;
+    AppRig rig;
+    rig.end_when_keys_run_out = false;   // the key comes from on_wait
     rig.on_wait = [&] {
         if (rig.machine.elapsed_ms() >= 950 && rig.keys.empty() && rig.waits.size() < 1000) rig.keys = {"x"};
     };
@@ -65,7 +68,7 @@ TEST(KeyReaders, KeyArrivingAsTheTimedSecondRunsOutIsReturned) {
 }
 
 TEST(CommonKeys, EscF2F4AndOthers) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Home);
     rig.run([&] {
         EXPECT_EQ(handle_common_key(rig.app, KeyF2), 0);   // radio_type 0
@@ -87,7 +90,7 @@ TEST(CommonKeys, EscF2F4AndOthers) {
 }
 
 TEST(KeyHelp, HomeHasSevenLinesOnTwoPagesAndTheClosingKeyReachesTheScreen) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::Home);
     const pc::Surface before = rig.surface();
     rig.keys = {"F1", "PgDn", "PgUp", "3"};
@@ -121,7 +124,7 @@ TEST(KeyHelp, HomeHasSevenLinesOnTwoPagesAndTheClosingKeyReachesTheScreen) {
 }
 
 TEST(KeyHelp, LegendsPerScreen) {
-    UiRig rig;
+    AppRig rig;
     struct Case {
         ScreenId screen;
         std::vector<std::string> keys;
@@ -153,7 +156,7 @@ TEST(KeyHelp, LegendsPerScreen) {
 }
 
 TEST(KeyHelp, OutputPortsShowsOneQuestionLineOnOnePageAndEscClosesWithoutPendingKey) {
-    UiRig rig;
+    AppRig rig;
     rig.app.screens.push(Screen::OutputPorts);
     rig.keys = {"PgDn", "Esc"};
     rig.run([&] { show_key_help(rig.app); });
@@ -170,6 +173,8 @@ TEST(KeyHelp, OutputPortsShowsOneQuestionLineOnOnePageAndEscClosesWithoutPending
 
 class Watchdog : public ::testing::Test {
 protected:
+    // The timed reader waits on without keys; a box gets its Esc from on_wait.
+    Watchdog() { rig.end_when_keys_run_out = false; }
     // Waits with the timed reader until `until_ms`, closing every box with Esc.
     void wait_until(std::int32_t until_ms) {
         while (rig.machine.elapsed_ms() < until_ms) wait_key_timed(rig.app);
@@ -180,7 +185,7 @@ protected:
             if (rig.waits[i].top == Screen::MessageBoxShown && (i == 0 || rig.waits[i - 1].top != Screen::MessageBoxShown)) ++n;
         return n;
     }
-    UiRig rig;
+    AppRig rig;
 };
 
 TEST_F(Watchdog, SilenceGivesOneMelodyAndOneWarningUntilAStatusSentence) {
@@ -214,13 +219,13 @@ TEST_F(Watchdog, SilenceGivesOneMelodyAndOneWarningUntilAStatusSentence) {
     EXPECT_LT(warned_at, 12500);   // the melody plays first
     const auto tones = rig.tones();
     ASSERT_GE(tones.size(), 2u);
-    EXPECT_NEAR(tones[0], quendal_ui_test::pit_tone(1200), 0.01);
-    EXPECT_NEAR(tones[1], quendal_ui_test::pit_tone(1000), 0.01);
+    EXPECT_NEAR(tones[0], quendal_test::pit_tone(1200), 0.01);
+    EXPECT_NEAR(tones[1], quendal_test::pit_tone(1000), 0.01);
     // The warning shows messages 118 and 119, and the column its lost picture.
     for (const auto& w : rig.waits)
         if (w.top == Screen::MessageBoxShown) {
-            EXPECT_TRUE(UiRig::centred_on(w.surface, 8, msg(rig.app, 118)));
-            EXPECT_TRUE(UiRig::centred_on(w.surface, 16, msg(rig.app, 119)));
+            EXPECT_TRUE(quendal_test::centred_on(w.surface, 8, msg(rig.app, 118)));
+            EXPECT_TRUE(quendal_test::centred_on(w.surface, 16, msg(rig.app, 119)));
             EXPECT_TRUE(has_row(w.text, msg(rig.app, 104)));
             break;
         }

@@ -3,12 +3,12 @@
 
 #include "quendal/ui/melody.h"
 #include "quendal/ui/status_column.h"
-#include "ui_rig.h"
+#include "tests/support/app_rig.h"
 
 namespace {
 
 using namespace quendal;
-using quendal_ui_test::UiRig;
+using quendal_test::AppRig;
 
 // Pixels of an image at (x, y) on the surface.
 bool image_at(const pc::Surface& s, int x, int y, const pc::Image& image, bool inverted = false) {
@@ -27,7 +27,7 @@ int bar_end(const pc::Surface& s, int x0, int y) {
 
 class StatusColumn : public ::testing::Test {
 protected:
-    UiRig rig;
+    AppRig rig;
 };
 
 TEST_F(StatusColumn, DrawnOnceWithTheLetterBoxOnlyForRadioReceivers) {
@@ -88,7 +88,7 @@ TEST_F(StatusColumn, SupplyBarAndLowSupplyNoticeOncePerDrop) {
     rig.on_wait = [&] {
         if (rig.app.screens.top() == Screen::MessageBoxShown) {
             ++notices;
-            EXPECT_TRUE(UiRig::centred_on(rig.machine.video().surface(), 8, msg(rig.app, 112)));
+            EXPECT_TRUE(quendal_test::centred_on(rig.machine.video().surface(), 8, msg(rig.app, 112)));
             rig.keys.push_back("Esc");
         }
     };
@@ -151,9 +151,9 @@ TEST_F(StatusColumn, RadioLevelBarsAndAlarm) {
         }
     });
     const auto tones = rig.tones();
-    EXPECT_NEAR(tones[0], quendal_ui_test::pit_tone(1200), 0.01);
-    EXPECT_NEAR(tones[1], quendal_ui_test::pit_tone(1100), 0.01);
-    EXPECT_NEAR(tones[2], quendal_ui_test::pit_tone(1200), 0.01);
+    EXPECT_NEAR(tones[0], quendal_test::pit_tone(1200), 0.01);
+    EXPECT_NEAR(tones[1], quendal_test::pit_tone(1100), 0.01);
+    EXPECT_NEAR(tones[2], quendal_test::pit_tone(1200), 0.01);
 }
 
 TEST_F(StatusColumn, NoReceptionBlinksTheRadioImage) {
@@ -187,7 +187,7 @@ TEST_F(StatusColumn, ModeLetter) {
 }
 
 TEST(Tones, NotesProgramTheTimerAndRestoreTheGate) {
-    UiRig rig;
+    AppRig rig;
     std::int32_t took = 0;
     rig.run([&] {
         rig.machine.outb(0x61, 0x30);
@@ -210,7 +210,7 @@ TEST(Tones, NotesProgramTheTimerAndRestoreTheGate) {
 }
 
 TEST(Tones, AMelodySoundsItsNotesAndSkipsItsRests) {
-    UiRig rig;
+    AppRig rig;
     rig.run([&] { play_melody(rig.app, 5); });
     ASSERT_EQ(rig.speaker->notes().size(), 2u);
     const auto& second = rig.speaker->notes()[1];

@@ -82,6 +82,10 @@ public:
     void kill_now() {
         if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
     }
+    // Sends `sig` while it runs (SIGSTOP and SIGCONT: a peer that falls silent, then answers).
+    void send(int sig) {
+        if (pid_ > 0 && !status_) ::kill(pid_, sig);
+    }
     const std::string& output() const { return output_; }
     bool started() const { return pid_ > 0; }
 

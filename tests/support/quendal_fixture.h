@@ -1,6 +1,8 @@
-// A whole quendal run in-process for tests: a machine on the virtual clock, drive C: in a
-// fresh temporary folder, keys fed one at a time whenever the program waits for one, and
-// the screen read back as text with the program's font.
+// The program without a receiver, for the dispatcher, the language file and the ways out:
+// a machine on the virtual clock, drive C: in a fresh temporary folder, the sentences the
+// program sends recorded (or handled by RunHooks::send), keys fed one at a time whenever the
+// program waits for one, start-up included, and the screen read back as text with the
+// program's font. With the simulated receiver on the cable, take ScreenRun.
 //
 //   QuendalRun run;
 //   run.use_shipped_language_file();
@@ -21,17 +23,11 @@
 #include "pc/host/key_script.h"
 #include "pc/host/posix_files.h"
 #include "pc/machine.h"
-#include "pc/null_modem.h"
-#include "pc/peer.h"
 #include "pc/run.h"
 #include "pc/video.h"
 #include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 
-#if __has_include("peers/receiver/sim_receiver.h")
-#include "peers/receiver/sim_receiver.h"
-#define QUENDAL_FIXTURE_HAS_SIM_RECEIVER 1
-#endif
 
 namespace quendal_test {
 
@@ -73,23 +69,11 @@ public:
     }
     void mark_desktop() { write_file("Desktop.$$$", ""); }
 
-#ifdef QUENDAL_FIXTURE_HAS_SIM_RECEIVER
-    // Puts the simulated receiver on COM`com_index + 1` over an in-process cable; sentences
-    // then really go out over the serial link (and `sent` stays empty).
-    peers::receiver::SimReceiver& attach_sim_receiver(int com_index = 1, peers::receiver::SimConfig config = {}) {
-        pc::NullModem& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
-        auto& sim = machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
-        machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), sim));
-        machine.install_uart(com_index, &cable.a());
-        record_sends = false;
-        return sim;
-    }
-#endif
 
-    // Runs the program; keys are fed as it waits. Unless a receiver is attached or
-    // `hooks.send` is given, the sentences the program sends are recorded in `sent`.
+    // Runs the program; keys are fed as it waits, from the first wait on. Unless `hooks.send`
+    // is given, the sentences the program sends are recorded in `sent`.
     int run(const std::vector<std::string>& args = {}, quendal::RunHooks hooks = {}) {
-        if (!hooks.send && record_sends)
+        if (!hooks.send)
             hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
         std::deque<std::string> pending(keys.begin(), keys.end());
         pc::host::KeyScript no_keys(machine, {});
@@ -120,7 +104,6 @@ public:
     std::vector<std::string> keys;
     std::vector<ScreenAtWait> waits;
     std::vector<std::string> sent;
-    bool record_sends = true;
     int status = -1;
 };
 

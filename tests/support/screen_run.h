@@ -1,5 +1,5 @@
 // A whole quendal run against the simulated receiver on a null-modem cable, on the virtual
-// clock. Keys are given only when a screen or box waits for one (not while start-up runs):
+// clock: start-up, Home and the screens as the dispatcher runs them. Keys are given only when a screen or box waits for one (not while start-up runs):
 //   "Esc", "Enter", "3" ...   a key
 //   "@1500"                   let 1.5 s of program time pass at this wait
 //   "do:NAME"                 run the action NAME (on the App) at this wait, before the screen
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/support/sim_bench.h"
 #include "pc/null_modem.h"
 #include "pc/peer.h"
 #include "pc/run.h"
@@ -29,6 +29,8 @@
 #include "quendal/app/program.h"
 #include "quendal/receiver/receiver.h"
 #include "quendal/ui/font.h"
+#include "tests/support/glyphs.h"
+#include "tests/support/sim_bench.h"
 
 namespace quendal_test {
 
@@ -61,6 +63,12 @@ public:
     // `failing` are not sent: the send reports 105.
     std::vector<std::string> failing;
 
+    // Runs the program; `after_startup` runs once the start-up steps are done.
+    int run(std::function<void(quendal::App&)> after_startup) {
+        quendal::RunHooks hooks;
+        hooks.after_startup = std::move(after_startup);
+        return run(std::move(hooks));
+    }
     int run(quendal::RunHooks hooks = {}) {
         if (sample_screens) start_sampling();
         std::deque<std::string> pending(keys.begin(), keys.end());
@@ -147,6 +155,16 @@ public:
         return pc::read_text_grid(shifted, quendal::program_font());
     }
 
+    // Files of drive C: made to order.
+    void write_file(const std::string& name, const std::string& bytes) {
+        std::ofstream out(drive_c / name, std::ios::binary);
+        out << bytes;
+    }
+    void use_shipped_script() {
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/QUENDAL2.cfg",
+                                   drive_c / "QUENDAL2.cfg", std::filesystem::copy_options::overwrite_existing);
+    }
+
     // Hands a command to the simulated receiver as if it had come over the cable.
     void tell_receiver(const std::string& body) {
         const std::string line = body + "\r\n";
@@ -206,6 +224,24 @@ inline std::string work_cells(const std::vector<std::string>& text, int row) {
     std::string r = text.at(static_cast<std::size_t>(row)).substr(0, 28);
     while (!r.empty() && r.back() == ' ') r.pop_back();
     return r;
+}
+
+// True when `text` is drawn with the program's font with its first cell at (x, y).
+inline bool shows_text_at(const pc::Surface& surface, int x, int y, std::string_view text) {
+    return text_on(surface, x, y, text);
+}
+// A line centred on the display as boxes draw them (x = 120 - 4 n).
+inline bool shows_centred(const pc::Surface& surface, int y, std::string_view text) {
+    return centred_on(surface, y, text);
+}
+// A frame that shows the centred line at y.
+inline bool any_frame_shows(const std::vector<pc::Surface>& frames, int y, std::string_view text) {
+    for (const auto& f : frames)
+        if (shows_centred(f, y, text)) return true;
+    return false;
+}
+inline bool row_has(const std::vector<std::string>& text, int row, const std::string& what) {
+    return text.at(static_cast<std::size_t>(row)).find(what) != std::string::npos;
 }
 
 }  // namespace quendal_test
