@@ -35,8 +35,9 @@ constexpr std::size_t kLineBuffer = 2048;   // bytes that may gather in kLineWak
 // every few dozen bytes rather than one each.
 constexpr Micros kGatherChars = 64;
 // A frame of known length: the device is left unwatched until all but this many of its bytes
-// can have come (the program takes those already in meanwhile), then it wakes the host once
-// they are all in.
+// can have come (the program takes those meanwhile), then it wakes the host once they are all
+// in: a few wake-ups a frame, the last one with the frame's end. (Leaving it unwatched for
+// longer, or a second time, answered later on a loaded machine.)
 constexpr std::size_t kWatchLast = 16;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
 constexpr std::size_t kWriteChunk = 4096;        // most bytes one write() takes
