@@ -271,7 +271,8 @@ void Machine::await_input(std::uint16_t base, std::size_t count) { awaited_.empl
 void Machine::prepare_waitables(bool promised) {
     leave_out_.clear();
     const Micros now = clock_->now();
-    // A copy: a waitable's own function may not remove it, but it may read its descriptor.
+    // By index: a waitable's own function may not add or remove waitables, but it may read
+    // its descriptor (and so schedule deliveries: idle() then does not sleep).
     for (std::size_t i = 0; i < waitables_.size(); ++i) {
         if (!waitables_[i].prepare) continue;
         const int fd = waitables_[i].fd;

@@ -313,7 +313,7 @@ Micros PosixSerial::prepare_wait(bool promised) {
         // What the device already holds counts as in (it is due at once).
         if (waking_at_line_end_) device_->wake_at(Wake::EveryByte);
         waking_at_line_end_ = false;
-        if (read_all()) device_lost();
+        if (read_all() && by_path_) device_lost();
         if (!inbox_.empty()) start_delivery();
         if (expected <= inbox_.size()) return 0;
         const std::size_t need = expected - inbox_.size();
@@ -326,7 +326,7 @@ Micros PosixSerial::prepare_wait(bool promised) {
             // A line without its end yet: what there is of it is read now.
             device_->wake_at(Wake::EveryByte);
             waking_at_line_end_ = false;
-            if (read_all()) device_lost();
+            if (read_all() && by_path_) device_lost();
             start_delivery();
         }
         if (!waking_at_line_end_ && device_->wake_at(Wake::LineEnd)) {
