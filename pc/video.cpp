@@ -184,4 +184,49 @@ std::size_t Video::image_size(int x1, int y1, int x2, int y2) {
 void Video::set_text_font(const FontRows& font) { text_font_ = std::make_shared<const FontRows>(font); }
 const FontRows* Video::text_font() const { return text_font_.get(); }
 
+void Video::set_text_pictograms(std::span<const std::uint8_t> codes) {
+    pictograms_.reset();
+    for (std::uint8_t c : codes) pictograms_.set(c);
+}
+
+namespace {
+constexpr std::size_t kNotedTexts = 256;   // about four full screens of lines
+constexpr std::size_t kNotedLength = 64;
+}  // namespace
+
+void Video::note_text(int x, int y, std::string_view codes) {
+    if (codes.empty()) return;
+    std::erase_if(noted_, [&](const NotedText& t) { return t.x == x && t.y == y; });
+    if (noted_.size() >= kNotedTexts) noted_.erase(noted_.begin());
+    noted_.push_back({x, y, std::string(codes.substr(0, kNotedLength))});
+}
+
+std::vector<Video::ShownText> Video::shown_texts() const {
+    std::vector<ShownText> out;
+    if (!text_font_) return out;
+    for (const NotedText& t : noted_) {
+        ShownText shown{t.x, t.y, t.codes, std::string(t.codes.size(), '0')};
+        // Whole on the surface, with some ink, and no pictogram among the characters.
+        bool whole = t.y >= 0 && t.y + 8 <= Surface::kHeight && t.x >= 0 &&
+                     t.x + 8 * static_cast<int>(t.codes.size()) <= Surface::kWidth &&
+                     t.codes.find_first_not_of(' ') != std::string::npos &&
+                     std::none_of(t.codes.begin(), t.codes.end(), [&](char c) { return pictograms_[static_cast<std::uint8_t>(c)]; });
+        for (std::size_t i = 0; whole && i < t.codes.size(); ++i) {
+            const auto& glyph = (*text_font_)[static_cast<std::uint8_t>(t.codes[i])];
+            bool plain = true, inverted = true;
+            for (int dy = 0; dy < 8; ++dy)
+                for (int dx = 0; dx < 8; ++dx) {
+                    const bool ink = (glyph[static_cast<std::size_t>(dy)] >> (7 - dx)) & 1;
+                    const bool px = surface_.pixel(t.x + 8 * static_cast<int>(i) + dx, t.y + dy);
+                    plain = plain && px == ink;
+                    inverted = inverted && px != ink;
+                }
+            whole = plain || inverted;
+            shown.inverted[i] = plain ? '0' : '1';
+        }
+        if (whole) out.push_back(std::move(shown));
+    }
+    return out;
+}
+
 }  // namespace pc

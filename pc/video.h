@@ -1,11 +1,13 @@
 // The 240 x 64 one-bit display and the graphics primitives the BIOS layer offers.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -65,10 +67,31 @@ public:
     // The program's font, used to read the screen back as text (snaps, --dump-text).
     void set_text_font(const FontRows& font);
     const FontRows* text_font() const;
+    // Codes of the font whose glyphs are pictograms, not characters: read as pictures.
+    void set_text_pictograms(std::span<const std::uint8_t> codes);
+    const std::bitset<256>& text_pictograms() const { return pictograms_; }
+
+    // The program's note of a text it drew at (x, y) with the text font, one code a character
+    // eight pixels apart; kept (the latest at each place, a bounded number) to read back.
+    void note_text(int x, int y, std::string_view codes);
+    // The texts noted that the surface still shows whole, each character as its glyph or the
+    // glyph inverted, in the order drawn; none without a text font.
+    struct ShownText {
+        int x, y;
+        std::string codes;
+        std::string inverted;   // per character: '1' drawn inverted, '0' plain
+    };
+    std::vector<ShownText> shown_texts() const;
 
 private:
     Surface surface_;
     std::shared_ptr<const FontRows> text_font_;
+    std::bitset<256> pictograms_;
+    struct NotedText {
+        int x, y;
+        std::string codes;
+    };
+    std::vector<NotedText> noted_;
     int cur_x_ = 0, cur_y_ = 0;
     std::uint16_t style_ = 0xFFFF;
     std::array<std::uint8_t, 8> fill_{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

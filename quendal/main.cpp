@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     info.sim_peer = "the built-in simulated receiver";
     info.replay_peer =
         "the receiver played back from a recording, as *receiver-sim --replay* plays it: _FILE_ is a log of one "
-        "sentence a line or a trace written by *--trace*, whose commands are answered as recorded; several files "
-        "joined with commas play together, e.g. _replay:startup.trace,capture.nmea_";
+        "sentence a line, whose commands the built-in simulated receiver answers (its own sentences off), or a "
+        "trace written by *--trace*, whose commands are answered as recorded; several files joined with commas "
+        "play together, and once a trace is among them it alone answers, e.g. _replay:startup.trace,capture.nmea_";
     info.man_details["drive"] =
         "The host folder that is a DOS drive (repeatable). Default: the sample drive C: beside the executable, "
         "_../share/quendal/drive\\_c_ from its folder; it never depends on the current folder.";
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
             std::optional<peers::receiver::ReplayLog> log = peers::receiver::load_replay_files(files, error);
             if (!log) throw std::runtime_error(error);
             peers::receiver::ReplayOptions options;
+            // A log's commands are answered by the simulated receiver, on the host's time.
+            options.answerer.utc_start = static_cast<std::int64_t>(std::time(nullptr));
             options.log = [](const std::string& line) { std::fprintf(stderr, "quendal: replay: %s\n", line.c_str()); };
             return std::make_unique<peers::receiver::ReplayReceiver>(std::move(*log), std::move(options));
         }
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
     };
     const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {
         machine.video().set_text_font(quendal::program_font());
+        std::vector<std::uint8_t> pictograms;
+        for (const quendal::ProgramGlyph& g : quendal::kProgramGlyphs) pictograms.push_back(g.code);
+        machine.video().set_text_pictograms(pictograms);
     };
     const pc::ProgramMain program = [](pc::Machine& machine, const std::vector<std::string>& args) {
         return quendal::program_main(machine, args);

@@ -1,5 +1,7 @@
 #include "pc/host/cell_art.h"
 
+#include "pc/host/text_cells.h"
+
 #include <algorithm>
 #include <array>
 
@@ -56,8 +58,6 @@ constexpr std::array<AsciiStandIn, 12> kStandIns{{
     {0x1E, '^'}, {0x1F, 'v'}, {0x10, '>'}, {0x11, '<'}, {0xFA, '.'}, {0xF9, '.'},
 }};
 
-bool is_text_mode(CellMode mode) { return mode == CellMode::Text || mode == CellMode::TextSmall; }
-
 // True when any pixel of the rectangle is ink.
 bool any_ink(const Surface& surface, int x, int y, int w, int h) {
     for (int dy = 0; dy < h; ++dy)
@@ -66,8 +66,9 @@ bool any_ink(const Surface& surface, int x, int y, int w, int h) {
     return false;
 }
 
-// A picture of the w x h pixels at (x, y) in one terminal cell.
-DrawnCell picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
+}  // namespace
+
+DrawnCell cell_picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
     switch (charset) {
     case Charset::Unicode: {
         std::uint8_t dots = 0;   // 2 x 4 dots, each w/2 x h/4 pixels
@@ -87,8 +88,7 @@ DrawnCell picture(const Surface& surface, Charset charset, int x, int y, int w, 
     return ascii(kAscii[quads]);
 }
 
-// How a character reads in the charset; nothing when it has no form there.
-std::optional<DrawnCell> character(std::uint8_t code, Charset charset) {
+std::optional<DrawnCell> character_cell(std::uint8_t code, Charset charset) {
     if (charset != Charset::Ascii) return DrawnCell::of(cp437_to_utf8(code));
     if (code == 0) return ascii(' ');
     if (code >= 0x20 && code < 0x7F) return ascii(static_cast<char>(code));
@@ -96,8 +96,6 @@ std::optional<DrawnCell> character(std::uint8_t code, Charset charset) {
         if (s.code == code) return ascii(s.ascii);
     return std::nullopt;
 }
-
-}  // namespace
 
 CellGeometry geometry(CellMode mode) {
     switch (mode) {
@@ -201,28 +199,19 @@ void render_band(const Surface& surface, CellMode mode, Charset charset, const F
         for (int col = 0; col < g.columns; ++col) out[static_cast<std::size_t>(col)] = cell_text(mode, cell_pattern(surface, mode, col, band));
         return;
     }
-    const int across = 8 / g.pixels_wide;   // terminal cells per character cell
-    const int row = band;
-    for (int col = 0; col < Surface::kWidth / 8; ++col) {
-        const std::optional<TextCell> read = font ? read_text_cell(surface, *font, col, row) : std::nullopt;
-        const std::optional<DrawnCell> shown = read ? character(read->code, charset) : std::nullopt;
-        for (int sub_row = 0; sub_row < b.cell_rows; ++sub_row)
-            for (int sub_col = 0; sub_col < across; ++sub_col) {
-                DrawnCell& cell = out[static_cast<std::size_t>(sub_row * g.columns + col * across + sub_col)];
-                if (shown) {
-                    cell = sub_row == 0 && sub_col == 0 ? *shown : ascii(' ');
-                    cell.reverse = read->inverted;
-                } else {
-                    cell = picture(surface, charset, col * 8 + sub_col * g.pixels_wide, row * 8 + sub_row * g.pixels_high,
-                                   g.pixels_wide, g.pixels_high);
-                }
-            }
-    }
+    TextCells text;
+    const std::vector<DrawnCell>& all = text.render(surface, mode, charset, font, {});
+    std::copy_n(all.begin() + band * b.cell_rows * g.columns, b.cell_rows * g.columns, out.begin());
 }
 
 void render_cells(const Surface& surface, CellMode mode, Charset charset, const FontRows* font,
-                  std::vector<DrawnCell>& out) {
+                  std::vector<DrawnCell>& out, const std::bitset<256>& pictograms) {
     const CellGeometry g = geometry(mode);
+    if (is_text_mode(mode)) {
+        TextCells text;
+        out = text.render(surface, mode, charset, font, pictograms);
+        return;
+    }
     const CellBand b = band_of(mode);
     out.resize(static_cast<std::size_t>(g.columns * g.rows));
     const std::size_t per_band = static_cast<std::size_t>(b.cell_rows * g.columns);

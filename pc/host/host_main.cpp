@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc/host/cell_art.h"
+#include "pc/host/display_choice.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/key_script.h"
 #include "pc/host/lazy_com_port.h"
@@ -182,23 +183,19 @@ std::optional<Refusal> set_up_display(Machine& machine, const HostOptions& o, co
                                       const std::string& ports, const std::string& status_line, bool scripted,
                                       Display& d) {
     std::string error;
-    std::string display = o.display;
-    if (display == "auto")
-        display = window_built() && display_server_named() && !isatty(STDOUT_FILENO) ? "window" : "terminal";
+    // auto: the window when a display server answers, else the terminal.
+    std::string display = o.display == "auto" ? "window" : o.display;
     if (display == "window") {
         WindowSettings ws;
         ws.scale = o.scale;
         ws.theme = o.theme == "mono" ? WindowTheme::Mono : WindowTheme::Lcd;
         ws.title = info.name + (ports.empty() ? "" : " \u2014 " + ports.substr(3));
-        d.window = Window::open(machine, ws, error);
+        d.window = o.display == "auto" ? open_window_if_answering(machine, ws) : Window::open(machine, ws, error);
         if (!d.window && o.display == "window") return Refusal{"cannot open a window: " + error, kExitUnavailable};
-        if (!d.window) {
-            std::fprintf(stderr, "%s: no window (%s): the display goes to the terminal\n", info.name.c_str(),
-                         error.c_str());
-            display = "terminal";
-        }
+        if (!d.window) display = "terminal";
     }
     if (!d.window && display == "terminal") {
+        if (o.display == "terminal" && !terminal_can_show(error)) return Refusal{error, kExitUnavailable};
         d.terminal = Terminal::open(machine, true, mode_from_name(o.display_mode), error);
         if (!d.terminal && !error.empty()) return Refusal{error, kExitUnavailable};
     }

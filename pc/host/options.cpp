@@ -98,9 +98,9 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
             t.not_here[name] = info.name + " has no display";
     } else {
         std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
-                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (the "
-                           "window when a display server is there and stdout is not a terminal, else the "
-                           "terminal); default: " + info.default_display;
+                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (a "
+                           "window on a desktop whose display server answers, else this terminal); default: " +
+                           info.default_display;
         if (!window_built()) text += " (this build has no window: built without SDL2)";
         OptionEntry display{"display", "auto|window|terminal|terminal:MODE|none", text, ""};
         display.choices = {"auto", "window", "terminal", "none"};
@@ -112,16 +112,19 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
         }
         display.details =
             "Where the display is drawn: _window_, a desktop window; _terminal_, this terminal; _none_, nowhere. "
-            "_auto_ takes the window when a display server is there (*DISPLAY* or *WAYLAND\\_DISPLAY*) and standard "
-            "output is not a terminal, else the terminal. A build without SDL2 has no window. Default: " +
+            "_auto_ takes the window when a display server answers (one named by *DISPLAY* or *WAYLAND\\_DISPLAY* "
+            "that accepts the connection), else the terminal: over ssh without forwarding, with no *DISPLAY*, or when "
+            "the server named does not answer (quietly). _terminal_ with standard output not a terminal (a file, a "
+            "pipe) ends at once with status 69 and one line. A build without SDL2 has no window. Default: " +
             info.default_display + ". Closing the window is quitting, as power-off is (status 0); Ctrl-C in it "
             "interrupts the program (status 130).\n\n"
             "In the terminal the largest presentation that fits with a row to spare for the status line is "
             "chosen, again at every resize: *quadrants* (120 x 32 cells), *braille* (120 x 16), *halfblocks* "
             "(240 x 32, the Linux console), *ascii* (120 x 32, without UTF-8), then *text* (60 x 16) and "
-            "*text-small* (60 x 8), which show each 8 x 8 character cell that the program's font reads as a "
-            "character as that character and any other cell as a braille, half-block or ASCII picture. An 80 x 24 "
-            "terminal gets *text*. *terminal:*_MODE_ forces one. A terminal smaller than 60 x 9 gets one line "
+            "*text-small* (60 x 8), which show every character the program drew, at whatever pixel it put it, as "
+            "that character in the nearest cell (highlighted ones in reverse video), box frames and title rules in "
+            "line-drawing characters (ASCII without UTF-8), and only what is no character (pictograms, bars, the "
+            "logo) as a braille, half-block or ASCII picture. An 80 x 24 terminal gets *text*. *terminal:*_MODE_ forces one. A terminal smaller than 60 x 9 gets one line "
             "saying so. What the program prints on its console is shown in a line under the display.";
         display.take = [&o, &info](const std::string& v) -> std::string {
             const std::size_t colon = v.find(':');

@@ -27,9 +27,9 @@ bool write_png(const Surface& surface, const std::string& path, std::string& err
     return false;
 }
 
-bool write_text_dump(const Surface& surface, const FontRows* font, const std::string& path, std::string& error) {
-    const FontRows blank{};
-    const std::string text = text_grid_utf8(surface, font ? *font : blank);
+namespace {
+
+bool write_whole(const std::string& path, const std::string& text, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const int saved = errno;
@@ -37,6 +37,23 @@ bool write_text_dump(const Surface& surface, const FontRows* font, const std::st
     else errno = saved;
     if (!ok) error = std::strerror(errno);
     return ok;
+}
+
+}  // namespace
+
+bool write_text_dump(const Surface& surface, const FontRows* font, const std::string& path, std::string& error) {
+    const FontRows blank{};
+    return write_whole(path, text_grid_utf8(surface, font ? *font : blank), error);
+}
+
+bool write_shown_texts(const Video& video, const std::string& path, std::string& error) {
+    std::string out;
+    for (const Video::ShownText& t : video.shown_texts()) {
+        out += std::to_string(t.x) + " " + std::to_string(t.y) + " " + t.inverted + " ";
+        for (char c : t.codes) out += cp437_to_utf8(static_cast<std::uint8_t>(c));
+        out += '\n';
+    }
+    return write_whole(path, out, error);
 }
 
 bool write_snap(const Video& video, const std::string& path) {
@@ -48,6 +65,10 @@ bool write_snap(const Video& video, const std::string& path) {
     }
     if (!write_text_dump(video.surface(), video.text_font(), path + ".txt", error)) {
         std::fprintf(stderr, "snap: cannot write %s.txt: %s\n", path.c_str(), error.c_str());
+        ok = false;
+    }
+    if (!write_shown_texts(video, path + ".texts", error)) {
+        std::fprintf(stderr, "snap: cannot write %s.texts: %s\n", path.c_str(), error.c_str());
         ok = false;
     }
     return ok;

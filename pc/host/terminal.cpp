@@ -20,6 +20,7 @@
 #include "pc/host/key_reader.h"
 #include "pc/host/signals.h"
 #include "pc/host/term_caps.h"
+#include "pc/host/text_cells.h"
 #include "pc/host/tty_writer.h"
 #include "pc/machine.h"
 
@@ -64,6 +65,7 @@ struct Terminal::Impl {
     int origin_x = 0;
     std::vector<DrawnCell> shown;       // what each cell shows now; empty text = unknown
     std::vector<DrawnCell> band_cells;  // the band being drawn, reused frame after frame
+    TextCells text_cells;               // the text presentations' cells, made once per change
     std::string frame;                  // the bytes of the frame being drawn, reused
     bool dirty = true;                  // the lines under the picture want drawing
     bool clear_first = true;            // the screen is cleared and drawn whole
@@ -186,6 +188,8 @@ struct Terminal::Impl {
         return std::memcmp(surface.bits().data() + from, drawn_bits->data() + from, size) == 0;
     }
 
+    bool surface_unchanged(const Surface& surface) const { return surface.bits() == *drawn_bits; }
+
     void draw_now() {
         if (!draw) return;
         const Surface& surface = machine.video().surface();
@@ -204,7 +208,19 @@ struct Terminal::Impl {
             const std::size_t per_band = static_cast<std::size_t>(band.cell_rows * g.columns);
             band_cells.resize(per_band);
             bool reversed = false;
-            for (int b = 0; b < band.count && b * band.cell_rows < rows; ++b) {
+            if (is_text_mode(*mode)) {
+                // Text is found anywhere on the surface: the cells are made whole, once per change.
+                if (whole || !surface_unchanged(surface)) {
+                    const std::vector<DrawnCell>& cells =
+                        text_cells.render(surface, *mode, charset, font, machine.video().text_pictograms());
+                    for (int row = 0; row < g.rows && row < rows; ++row)
+                        put_cells(row,
+                                  std::span<const DrawnCell>(cells).subspan(static_cast<std::size_t>(row * g.columns),
+                                                                            static_cast<std::size_t>(g.columns)),
+                                  reversed);
+                }
+            }
+            for (int b = 0; b < band.count && b * band.cell_rows < rows && !is_text_mode(*mode); ++b) {
                 if (!whole && band_unchanged(surface, band, b)) continue;
                 render_band(surface, *mode, charset, font, b, band_cells);
                 for (int sub = 0; sub < band.cell_rows && b * band.cell_rows + sub < rows; ++sub)

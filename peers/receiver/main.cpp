@@ -206,16 +206,22 @@ pc::host::OptionTable option_table(Run& run) {
 
     OptionEntry replay{"replay", "FILE",
                        "play a recording back instead of simulating: a log of one sentence a line (NMEA captures, "
-                       "'#' comments) or a quendal --trace, whose commands are answered as recorded (repeatable)"};
+                       "'#' comments), whose commands the simulated receiver answers, or a quendal --trace, whose "
+                       "commands are answered as recorded (repeatable)"};
     replay.details =
         "Play a recording back instead of simulating a receiver. _FILE_ is a log of one sentence a line (the "
         "NMEA captures of real receivers, with *#* comment lines), played a fix at a time as far apart as the "
         "sentences' own times say; or a readable trace of quendal's receiver line (*quendal --trace*), whose "
         "receiver lines before the first command play on their own timing and whose commands are answered each "
         "with the lines that followed the same command in the recording, in order (a command sent more often "
-        "than recorded gets its last answer again). A command the recording has no answer for is written to "
-        "standard error and left unanswered. Repeat the option to play several together: a traced start-up "
-        "answers the start-up while a capture's sentences play, e.g. *--replay=*_startup.trace_ "
+        "than recorded gets its last answer again). A log holds what a receiver said on its own, not its "
+        "answers: when only logs are played, each command is answered as the simulated receiver answers it "
+        "(shaped by *--model*, *--radio*, *--options*, *--no-uc*, *--unconfigured* and *--fail*), while the "
+        "simulator's own sentences stay off and the log's are the receiver's output, so *--replay=*_capture.nmea_ "
+        "alone takes quendal through its start-up to the capture's position. Once a trace is among the "
+        "recordings, the trace alone answers: a command it has no answer for is written to standard error and "
+        "left unanswered, as a receiver that does not know it. Repeat the option to play several together: a "
+        "traced start-up answers the start-up while a capture's sentences play, e.g. *--replay=*_startup.trace_ "
         "*--replay=*_tests/data/nmea/mt3339.nmea_. Playing starts when the other side opens the line.";
     replay.take = [&run](const std::string& file) {
         run.replay.push_back(file);
@@ -268,6 +274,12 @@ int main(int argc, char** argv) {
     if (run.device.empty()) return pc::host::usage_error(table, "give --device=PATH or --pty");
     run.trace.form = pc::TraceForm::kSentences;
     run.trace.header = pc::trace_header("receiver-sim", std::vector<std::string>(argv + 1, argv + argc));
+    if (!peers::receiver::find_model(config.model, config.radio_type))
+        return pc::host::usage_error(table, "--model: unknown model '" + config.model + "' with radio type " +
+                                                std::to_string(config.radio_type) + " (--help lists the models)");
+    // The far end of a pty cannot see CTS rise, so the receiver it wakes is awake for its
+    // first command.
+    if (run.device == "pty") config.wake_delay_ms = 0;
     if (!run.replay.empty()) {
         std::string error;
         std::optional<peers::receiver::ReplayLog> log = peers::receiver::load_replay_files(run.replay, error);
@@ -276,19 +288,13 @@ int main(int argc, char** argv) {
             return pc::host::kExitNoInput;
         }
         run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
-        if (!log->is_trace)
-            std::fprintf(stderr, "receiver-sim: a log of sentences answers no command: for quendal's start-up, give a "
-                                 "traced one as well (another --replay=FILE)\n");
+        // Plain logs only: the simulated receiver, as the options make it, answers the commands.
+        run.replay_options.answerer = config;
+        run.replay_options.answerer_fail = run.fail;
         const std::uint32_t baud = log->format.baud;
         peers::receiver::ReplayReceiver replay(std::move(*log), run.replay_options);
         return pc::host::run_peer(replay, run.device, run.trace, baud, run.burst);
     }
-    if (!peers::receiver::find_model(config.model, config.radio_type))
-        return pc::host::usage_error(table, "--model: unknown model '" + config.model + "' with radio type " +
-                                                std::to_string(config.radio_type) + " (--help lists the models)");
-    // The far end of a pty cannot see CTS rise, so the receiver it wakes is awake for its
-    // first command.
-    if (run.device == "pty") config.wake_delay_ms = 0;
     peers::receiver::SimReceiver sim(config);
     if (run.fail.mode != peers::receiver::FailMode::kNone) sim.fail(run.fail);
     return pc::host::run_peer(sim, run.device, run.trace, config.baud, run.burst);

@@ -10,9 +10,39 @@ constexpr std::size_t kOutChunk = 8;    // bytes handed to the line ahead (the r
 constexpr std::int64_t kBacklogMs = 1000;   // a free line finding more than this much queued is dropped
 }  // namespace
 
+// The simulated receiver's command handling: what it sends (its answers only, its own
+// sentences being off) joins the replay's queue whole, behind what is already due.
+class ReplayReceiver::Answerer final : public pc::PeerOutput {
+public:
+    Answerer(ReplayReceiver& owner, SimConfig config, const FailRule& fail) : owner_(owner), sim_(make(std::move(config))) {
+        if (fail.mode != FailMode::kNone) sim_.fail(fail);
+        sim_.attach(*this);
+    }
+    void write(std::span<const std::uint8_t> bytes) override {
+        owner_.pending_.insert(owner_.pending_.end(), bytes.begin(), bytes.end());
+    }
+    std::size_t pending() const override { return 0; }   // the replay's queue takes all at once
+    void set_modem_outputs(bool, bool) override {}        // the replay's own lines stay as they are
+    void set_format(const pc::LineFormat&) override {}    // and so does its format
+    SimReceiver& sim() { return sim_; }
+
+private:
+    static SimConfig make(SimConfig config) {
+        config.own_sentences = false;
+        return config;
+    }
+    ReplayReceiver& owner_;
+    SimReceiver sim_;
+};
+
 ReplayReceiver::ReplayReceiver(ReplayLog log, ReplayOptions options) : log_(std::move(log)), options_(std::move(options)) {
     if (!(options_.speed > 0) || !std::isfinite(options_.speed)) options_.speed = 1.0;
+    if (!log_.is_trace) answerer_ = std::make_unique<Answerer>(*this, options_.answerer, options_.answerer_fail);
 }
+
+ReplayReceiver::~ReplayReceiver() = default;
+
+const SimReceiver* ReplayReceiver::answerer() const { return answerer_ ? &answerer_->sim() : nullptr; }
 
 void ReplayReceiver::on_attached() {
     out().set_format(log_.format);
@@ -22,6 +52,7 @@ void ReplayReceiver::on_attached() {
 void ReplayReceiver::on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) {
     now_ms_ = now_ms;
     host_rts_ = rts;
+    if (answerer_) answerer_->sim().on_modem_lines(dtr, rts, now_ms);
     // The program opening the line (DTR, or RTS as its driver starts) is the start of the recording.
     if ((dtr || rts) && !started_) {
         started_ = true;
@@ -57,6 +88,7 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
         started_ = true;
         start_free(now_ms);
     }
+    if (answerer_) answerer_->sim().on_bytes(bytes, now_ms);
     for (std::uint8_t b : bytes) {
         if (b == '\n') {
             if (!line_overflow_) handle_command(line_ + "\n", now_ms);
@@ -74,6 +106,7 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
 void ReplayReceiver::handle_command(std::string line, std::int64_t now_ms) {
     const std::string key = command_key(line);
     received_.push_back(std::move(line));
+    if (answerer_) return;   // the simulated receiver has it
     const auto found = log_.answers.find(key);
     if (found == log_.answers.end() || found->second.empty()) {
         unanswered_.push_back(key);
@@ -90,11 +123,14 @@ std::optional<std::int64_t> ReplayReceiver::next_wakeup() const {
     std::optional<std::int64_t> t;
     if (!due_.empty()) t = due_.front().at_ms;
     if (free_end_ms_ && (!t || *free_end_ms_ < *t)) t = free_end_ms_;
+    if (answerer_)
+        if (const std::optional<std::int64_t> a = answerer_->sim().next_wakeup(); a && (!t || *a < *t)) t = a;
     return t;
 }
 
 void ReplayReceiver::on_wakeup(std::int64_t now_ms) {
     now_ms_ = now_ms;
+    if (answerer_) answerer_->sim().on_wakeup(now_ms);   // its answers due by now join the queue first
     const pc::LineFormat& f = log_.format;
     const std::size_t backlog = static_cast<std::size_t>(
         f.char_time() > 0 ? kBacklogMs * 1000 / f.char_time() : 1000);   // bytes the line carries in that time

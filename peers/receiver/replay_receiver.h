@@ -1,24 +1,30 @@
 // The receiver as a recording plays it back (receiver-sim --replay, quendal --com2=replay:FILE):
 // the free lines on their own timing from the moment the program opens the line (raises DTR
-// or RTS, or sends),
-// and each command the program sends answered with what followed the same command in the
-// recording, the n-th sending with the n-th recorded answer. A command sent more often than
-// recorded gets its last answer again (with `loop`, the answers over again from the first); a
-// command the recording never saw is logged and left unanswered, as a receiver that does not
-// know it. The handheld's RTS is honoured as the simulated receiver honours it. A log that
-// sends more than the line carries (one recorded at a higher speed) loses whole sentences, as
-// a receiver's full output buffer does, rather than holding back the answers behind them.
+// or RTS, or sends), and the program's commands answered:
+// - with a trace among the recordings, each command with what followed the same command in
+//   the recording, the n-th sending with the n-th recorded answer. A command sent more often
+//   than recorded gets its last answer again (with `loop`, the answers over again from the
+//   first); a command the recording never saw is logged and left unanswered, as a receiver
+//   that does not know it.
+// - with plain logs only (no answers recorded at all), each command as the simulated receiver
+//   (SimReceiver, configured by `answerer`) answers it, its own sentences off: the log's
+//   sentences are what the receiver says on its own, the simulator's are only its answers.
+// The handheld's RTS is honoured as the simulated receiver honours it. A log that sends more
+// than the line carries (one recorded at a higher speed) loses whole sentences, as a
+// receiver's full output buffer does, rather than holding back the answers behind them.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/peer.h"
 #include "peers/receiver/replay_log.h"
+#include "peers/receiver/sim_receiver.h"
 
 namespace peers::receiver {
 
@@ -26,11 +32,17 @@ struct ReplayOptions {
     double speed = 1.0;     // N times faster than recorded
     bool loop = false;      // the free lines start again when they are over
     std::function<void(const std::string&)> log;   // one line per command without an answer
+    // Who answers the commands of a replay of plain logs only (its own sentences are off).
+    SimConfig answerer{};
+    FailRule answerer_fail{};
 };
 
 class ReplayReceiver final : public pc::PeerCore {
 public:
     ReplayReceiver(ReplayLog log, ReplayOptions options);
+    ~ReplayReceiver() override;
+    ReplayReceiver(const ReplayReceiver&) = delete;   // the answerer writes into this one's queue
+    ReplayReceiver& operator=(const ReplayReceiver&) = delete;
 
     void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override;
     void on_modem_lines(bool dtr, bool rts, std::int64_t now_ms) override;
@@ -43,6 +55,8 @@ public:
     const std::vector<std::string>& received_lines() const { return received_; }
     const std::vector<std::string>& unanswered() const { return unanswered_; }
     std::size_t dropped_lines() const { return dropped_; }
+    // The simulated receiver answering the commands, when there are no recorded answers.
+    const SimReceiver* answerer() const;
 
 private:
     void on_attached() override;
@@ -51,6 +65,7 @@ private:
     void handle_command(std::string line, std::int64_t now_ms);
     void pump();
 
+    class Answerer;   // the simulated receiver, its output handed to the line with the log's
     ReplayLog log_;
     ReplayOptions options_;
     struct Due {
@@ -72,6 +87,7 @@ private:
     std::size_t free_due_ = 0;                  // free lines not yet handed over
     std::size_t dropped_ = 0;                   // free lines the line had no room for
     std::int64_t now_ms_ = 0;
+    std::unique_ptr<Answerer> answerer_;   // set for plain logs only
 };
 
 }  // namespace peers::receiver

@@ -328,7 +328,7 @@ void SimReceiver::pkvr_selgeo(const Fields& f, std::size_t) {
 }
 
 void SimReceiver::pkvr_tr(const Fields&, std::size_t) {
-    if (settings_.outputs_on)
+    if (settings_.outputs_on && config_.own_sentences)
         for (int ch = 1; ch <= 16; ++ch) reply_now(channel_sentence(ch));
 }
 

@@ -253,7 +253,7 @@ std::optional<std::int64_t> SimReceiver::next_wakeup() const {
     if (power_off_at_ && (!t || *power_off_at_ < *t)) t = *power_off_at_;
     if (!awake_ || !powered_) return t;
     if (!replies_.empty()) consider(replies_.front().at);
-    if (settings_.outputs_on) {
+    if (settings_.outputs_on && config_.own_sentences) {
         for (const auto& [n, due] : next_output_) {
             const auto it = settings_.outmes.find(n);
             if (it != settings_.outmes.end() && it->second.value == 1 && it->second.port == 'A') consider(due);
@@ -291,6 +291,7 @@ void SimReceiver::on_wakeup(std::int64_t now_ms) {
 }
 
 void SimReceiver::emit_output(int, const OutputMessage& m) {
+    if (!config_.own_sentences) return;
     for (const std::string& c : m.codes) emit_code(std::atoi(c.c_str()));
 }
 

@@ -78,6 +78,10 @@ struct SimConfig {
     int coordinate_type = 1;             // field 1 of the coordinate-type sentence (4-6: angles)
     std::vector<std::pair<std::string, std::string>> extra_ident;   // identification items after BOOT
     bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
+    // The receiver's own sentences: those of its output messages (periodic or sent once) and
+    // TR's tracking sentences. Off, it only answers queries and keeps settings, as when a
+    // recording's sentences are what the line carries (ReplayReceiver).
+    bool own_sentences = true;
 };
 
 // A sentence the simulator received, as the tests read it.

@@ -15,18 +15,23 @@ namespace {
 // Characters of a GGA line that fit left of the status column (x 24 to 224).
 constexpr std::size_t kGgaShown = 25;
 
-// One line of the view, drawn where it differs from what is shown.
+// One line of the view, drawn where it differs from what is shown. A line shorter than the
+// one before blanks the cells it no longer covers: a real receiver's fields change width (an
+// HDOP of 0.83, then 1.2), and what was left there would read as part of the sentence.
 void draw_gga_line(ScreenContext& app, int line, int y, const char* text) {
     std::array<char, 30>& cache = app.gga_view.lines[static_cast<std::size_t>(line)];
     const std::size_t n = std::min(std::strlen(text), cache.size() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (cache[i] == text[i]) continue;
-        cache[i] = text[i];
+    const std::size_t shown = std::strlen(cache.data());
+    for (std::size_t i = 0; i < std::max(n, shown); ++i) {
+        const char c = i < n ? text[i] : ' ';
+        if (cache[i] == c || (i >= n && cache[i] == '\0')) continue;
+        cache[i] = c;
         if (i < kGgaShown)
             app.machine.video().put_image(24 + 8 * static_cast<int>(i), y,
-                                          app.display.glyphs[static_cast<unsigned char>(text[i])],
+                                          app.display.glyphs[static_cast<unsigned char>(c)],
                                           pc::PutAction::Overwrite);
     }
+    cache[n] = '\0';
 }
 
 }  // namespace

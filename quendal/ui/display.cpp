@@ -28,6 +28,7 @@ void set_display_font(Display& display, const pc::FontRows& font) {
 void draw_text(UiContext& app, int x, int y, const char* text) {
     if (text == nullptr) return;
     pc::Video& video = app.machine.video();
+    video.note_text(x, y, text);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p, x += 8)
         video.put_image(x, y, app.display.glyphs[*p], pc::PutAction::Overwrite);
 }

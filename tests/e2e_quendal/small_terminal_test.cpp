@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e_quendal/scratch_drive.h"
+#include "tests/e2e_quendal/tmux_pane.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ namespace fs = std::filesystem;
 
 const fs::path kQuendal = fs::path(BINARY_ROOT) / "quendal" / "quendal";
 
-std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // The code points of a UTF-8 line, one per terminal column.
 std::vector<char32_t> columns_of(const std::string& line) {
@@ -72,45 +56,12 @@ std::string utf8(char32_t c) {
     return s;
 }
 
-// quendal in a detached 80 x 24 tmux session of its own server.
-class Tmux {
+// quendal in an 80 x 24 terminal of its own.
+class Tmux : public e2e::Tmux {
 public:
-    explicit Tmux(const std::string& lang, const fs::path& drive_c) {
-        std::random_device seed;
-        socket_ = "quendal-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(seed());
-        const std::string inner = "env LANG=" + lang + " LC_ALL=" + lang + " TERM=tmux-256color " +
-                                  shell_quote(kQuendal.string()) + " --com2=sim --drive=C:" + shell_quote(drive_c.string()) +
-                                  "; sleep 60";
-        tmux("-f /dev/null new-session -d -s q -x 80 -y 24 " + shell_quote(inner));
-    }
-    ~Tmux() { tmux("kill-server"); }
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    std::vector<std::string> screen() {
-        std::vector<std::string> lines;
-        const std::string text = tmux("capture-pane -p -t q");
-        std::size_t start = 0;
-        for (std::size_t nl = text.find('\n'); nl != std::string::npos; start = nl + 1, nl = text.find('\n', start))
-            lines.push_back(text.substr(start, nl - start));
-        return lines;
-    }
-    void keys(const std::string& names) { tmux("send-keys -t q " + names); }
-
-    // The screen once `done` holds for it (or the last one seen within about 20 s).
-    template <class Pred> std::vector<std::string> wait_for(Pred done) {
-        std::vector<std::string> s;
-        for (int i = 0; i < 200; ++i) {
-            s = screen();
-            if (done(s)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return s;
-    }
-
-private:
-    std::string tmux(const std::string& args) { return output_of("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
-    std::string socket_;
+    Tmux(const std::string& lang, const fs::path& drive_c)
+        : e2e::Tmux("env LANG=" + lang + " LC_ALL=" + lang + " TERM=tmux-256color " + e2e::shell_quote(kQuendal.string()) +
+                    " --display=terminal --com2=sim --drive=C:" + e2e::shell_quote(drive_c.string())) {}
 };
 
 // The display's 30 x 8 character cells as read from the text presentation: 60 columns from
@@ -165,11 +116,8 @@ int status_column_rows(const std::vector<std::string>& screen) {
     return inked;
 }
 
-std::string dump(const std::vector<std::string>& screen) {
-    std::string out;
-    for (const std::string& l : screen) out += l + "\n";
-    return out;
-}
+using e2e::dump;
+using e2e::have_tmux;
 
 class SmallTerminal : public ::testing::TestWithParam<const char*> {
 protected:

@@ -1,6 +1,7 @@
 // The receiver played back from a recording: which lines go out, when, and in answer to what.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,19 @@ using peers::receiver::read_replay_log;
 // What the replayer wrote, with the time each byte was handed over.
 class Rig final : public pc::PeerOutput {
 public:
-    explicit Rig(const std::string& recording, ReplayOptions options = {}) {
-        std::string error;
-        std::optional<ReplayLog> log = read_replay_log(recording, error);
-        EXPECT_TRUE(log) << error;
+    explicit Rig(const std::string& recording, ReplayOptions options = {})
+        : Rig(std::vector<std::string>{recording}, std::move(options)) {}
+    // Several recordings played together, merged in that order.
+    explicit Rig(const std::vector<std::string>& recordings, ReplayOptions options = {}) {
+        std::optional<ReplayLog> log;
+        for (const std::string& recording : recordings) {
+            std::string error;
+            std::optional<ReplayLog> one = read_replay_log(recording, error);
+            EXPECT_TRUE(one) << error;
+            if (!one) continue;
+            if (log) peers::receiver::merge_replay_logs(*log, std::move(*one));
+            else log = std::move(one);
+        }
         options.log = [this](const std::string& line) { logged.push_back(line); };
         replay.emplace(log ? std::move(*log) : ReplayLog{}, std::move(options));
         replay->attach(*this);
@@ -168,6 +178,54 @@ TEST(ReplayLog, ACommandTheRecordingNeverSawIsLoggedAndLeftUnanswered) {
     EXPECT_EQ(rig.texts(), (Lines{"$PKVR,UBS,12.4\r\n"}));
     EXPECT_EQ(rig.logged, (Lines{"no recorded answer for $PKVR,IDENT*61 (left unanswered)"}));
     EXPECT_EQ(rig.replay->received_lines(), (Lines{"$PKVR,IDENT*61\r\n"}));
+}
+
+// Two fixes of a capture, a second apart.
+const char* const kCapture =
+    "# Name: a receiver\n"
+    "$GPGGA,120000.00,4404.1306,N,12118.8515,W,2,10,0.98,1127.7,M,-19.6,M,,*00\n"
+    "$GPGGA,120001.00,4404.1305,N,12118.8515,W,2,10,0.98,1127.7,M,-19.6,M,,*00\n";
+
+TEST(ReplayLog, APlainLogsCommandsAreAnsweredAsTheSimulatedReceiverAnswersThem) {
+    ReplayOptions options;
+    options.answerer.model = "2101";
+    Rig rig(kCapture, options);
+    rig.open();
+    rig.run_to(500);
+    rig.command("$PKVR,IDENT*61\r\n");
+    rig.command("$PKVR,ALTI,,99.5\r\n");   // a setting: kept, not answered
+    rig.command("$PKVR,ALTI*23\r\n");
+    rig.command("$PKVR,TR\r\n");            // the simulator's tracking sentences: its own, so off
+    rig.command("$PKVR,OUTMES,8,,6\r\n");   // its output message once: off as well
+    rig.run_to(5000);
+    const Lines texts = rig.texts();
+    Lines idents, others;
+    for (const std::string& t : texts) (t.starts_with("$PKVR,IDENT,") ? idents : others).push_back(t);
+    ASSERT_FALSE(idents.empty());
+    EXPECT_EQ(idents.front(), "$PKVR,IDENT,6,1,MOD,2101*22\r\n");
+    EXPECT_TRUE(idents.back().starts_with("$PKVR,IDENT,6,6,BOOT,")) << idents.back();
+    // The log's two fixes and the one query's answer; the simulator's own GGA (on at its
+    // power-on) and status never go out.
+    EXPECT_EQ(others, (Lines{"$GPGGA,120000.00,4404.1306,N,12118.8515,W,2,10,0.98,1127.7,M,-19.6,M,,*00\r\n",
+                             "$PKVR,ALTI,0,99.500*08\r\n",
+                             "$GPGGA,120001.00,4404.1305,N,12118.8515,W,2,10,0.98,1127.7,M,-19.6,M,,*00\r\n"}));
+    EXPECT_TRUE(rig.logged.empty());
+    ASSERT_NE(rig.replay->answerer(), nullptr);
+    EXPECT_EQ(rig.replay->answerer()->count_received("IDENT"), 1u);
+    EXPECT_EQ(rig.replay->received_lines().size(), 5u);
+}
+
+TEST(ReplayLog, WithATraceBesideALogOnlyTheTraceAnswers) {
+    Rig rig(std::vector<std::string>{kCapture, kTrace});
+    rig.open();
+    rig.command("$PKVR,IDENT*61\r\n");   // the trace never saw it
+    rig.command("$PKVR,HARDRS*2D\r\n");
+    rig.run_to(5000);
+    EXPECT_EQ(rig.replay->answerer(), nullptr);
+    EXPECT_EQ(rig.logged, (Lines{"no recorded answer for $PKVR,IDENT*61 (left unanswered)"}));
+    const Lines texts = rig.texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("$PKVR,IDENT"); }), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "$PKVR,HARDRS,1*30\r\n"), 1);
 }
 
 TEST(ReplayLog, LoopCyclesTheAnswersAndSpeedShortensEveryWait) {

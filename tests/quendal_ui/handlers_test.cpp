@@ -329,6 +329,15 @@ TEST_F(GgaView, DrawsOnlyWithItsScreenOnTopAndRedrawsOnlyChangedCells) {
     EXPECT_FALSE(rig.app.gga_view.redraw);
 }
 
+TEST_F(GgaView, AShorterLineBlanksWhatItNoLongerCovers) {
+    rig.app.screens.push(Screen::GgaView);
+    send("$GPGGA,202641.000,4404.1305,N,12118.8515,W,2,11,0.83,1127.7,M,-19.6,M,,");
+    EXPECT_EQ(rig.text()[5].substr(3), "2,11,0.83,1127.7,          ");
+    send("$GPGGA,202642.000,4404.1305,N,12118.8515,W,1,9,1.2,88.0,M,-19.6,M,,");
+    EXPECT_EQ(rig.text()[5].substr(3), "1, 9,1.2,88.0,             ");
+    EXPECT_STREQ(rig.app.gga_view.lines[3].data(), "1, 9,1.2,88.0,");
+}
+
 TEST_F(GgaView, LongFieldsAreCutAndNeverReachTheStatusColumn) {
     rig.app.screens.push(Screen::GgaView);
     rig.run([&] { show_satellites_and_supply(rig.app, 10, 120); });
