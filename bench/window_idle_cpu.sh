@@ -24,15 +24,17 @@ sleep 1
 
 hz=$(getconf CLK_TCK)
 
-# A receiver-sim on a pty of its own; prints the pty's name.
-feed() {
-  "$BUILD/peers/receiver/receiver-sim" --pty > "$tmp/$1.pty" 2>/dev/null &
+# A receiver-sim on a pty of its own for each run (started here, not in a subshell, so that
+# the cleanup stops it).
+for run in window terminal; do
+  "$BUILD/peers/receiver/receiver-sim" --pty > "$tmp/$run.pty" 2>/dev/null &
   pids+=($!)
-  for _ in $(seq 50); do [ -s "$tmp/$1.pty" ] && break; sleep 0.05; done
-  head -1 "$tmp/$1.pty"
-}
-win_pty=$(feed window)
-term_pty=$(feed terminal)
+done
+for run in window terminal; do
+  for _ in $(seq 50); do [ -s "$tmp/$run.pty" ] && break; sleep 0.05; done
+done
+win_pty=$(head -1 "$tmp/window.pty")
+term_pty=$(head -1 "$tmp/terminal.pty")
 
 DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$q" --display=window ${WINDOW_OPTS:-} --com2="$win_pty" --drive=C:data/drive_c >/dev/null 2>&1 &
 win=$!
