@@ -220,6 +220,15 @@ bool another_attempt(App& app, FileWatch& watch, int repeat, const Mismatch& m, 
     return true;
 }
 
+// The error line of a file whose transfer failed, the feedback off the line first; the
+// failure's result code.
+ResultCode report_failure(App& app, FileWatch& watch, const char* verb, const Failure& f) {
+    watch.hide_progress();
+    app.log.emit_message(1, 1, "\n");
+    app.log.emitf(1, 1, "ERROR: %s - %s.", verb, f.reason.c_str());
+    return f.code;
+}
+
 bool local_file_exists(pc::Dos& dos, const std::string& name) {
     const int h = dos.open(name, pc::OpenMode::Read);
     if (h < 0) return false;
@@ -378,13 +387,7 @@ ResultCode transmit_entry(App& app, const std::string& name, const std::string& 
                                                   shown + " differs on the handheld, sending"}, result))
             break;
     }
-    if (result == kResultOk && r != kSendOk) {
-        const Failure f = send_failure(app, r);
-        result = f.code;
-        watch.hide_progress();
-        app.log.emit_message(1, 1, "\n");
-        app.log.emitf(1, 1, "ERROR: Transmit - %s.", f.reason.c_str());
-    }
+    if (result == kResultOk && r != kSendOk) result = report_failure(app, watch, "Transmit", send_failure(app, r));
     watch.wipe();
     app.log.emit_message(1, 1, "\n");
     if (unchecked) {
@@ -473,13 +476,8 @@ ResultCode receive_entry(App& app, const RemoteDirEntry& e) {
                                                   "two copies of " + shown + " differ, receiving"}, result))
             break;
     }
-    if (result == kResultOk && r != kReceiveOk) {
-        const Failure f = receive_failure(app, r, e);
-        result = f.code;
-        watch.hide_progress();
-        app.log.emit_message(1, 1, "\n");
-        app.log.emitf(1, 1, "ERROR: Receive - %s.", f.reason.c_str());
-    }
+    if (result == kResultOk && r != kReceiveOk)
+        result = report_failure(app, watch, "Receive", receive_failure(app, r, e));
     watch.wipe();
     app.log.emit_message(1, 1, "\n");
     if (result == kResultOk) {

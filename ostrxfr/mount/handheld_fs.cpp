@@ -404,6 +404,21 @@ int HandheldFs::fetch(const Resolved& r) {
     }
 }
 
+HandheldFs::OpenFile HandheldFs::cached_file(const Resolved& r) {
+    OpenFile f;
+    f.key = r.key();
+    f.folder = r.folder;
+    f.name = r.name;
+    f.local = local_path(r.folder, r.name, true);
+    return f;
+}
+
+std::uint64_t HandheldFs::keep_open(OpenFile f) {
+    const std::uint64_t handle = next_handle_++;
+    open_.emplace(handle, std::move(f));
+    return handle;
+}
+
 HandheldFs::OpenFile* HandheldFs::open_file(std::uint64_t handle) {
     const auto it = open_.find(handle);
     return it == open_.end() ? nullptr : &it->second;
@@ -413,11 +428,7 @@ int HandheldFs::open(std::string_view path, bool write, bool truncate, std::uint
     Resolved r;
     if (const int e = resolve(path, r, false); e != 0) return e;
     if (r.name.empty()) return -EISDIR;
-    OpenFile f;
-    f.key = r.key();
-    f.folder = r.folder;
-    f.name = r.name;
-    f.local = local_path(r.folder, r.name, true);
+    OpenFile f = cached_file(r);
     f.writable = write;
     if (const OpenFile* p = pending(f.key)) f.created = p->created;
     if (r.entry) {
@@ -437,8 +448,7 @@ int HandheldFs::open(std::string_view path, bool write, bool truncate, std::uint
         cache_.erase(f.key);  // the copy here no longer is the handheld's
         f.dirty = true;
     }
-    handle = next_handle_++;
-    open_.emplace(handle, std::move(f));
+    handle = keep_open(std::move(f));
     return 0;
 }
 
@@ -449,19 +459,14 @@ int HandheldFs::create(std::string_view path, std::uint64_t& handle) {
     // A name that is there already (on the handheld, or made here) is opened and emptied.
     if (r.entry || pending(r.key()) != nullptr) return open(path, true, true, handle);
     if (const int e = check_new_name(components(path).back()); e != 0) return e;
-    OpenFile f;
-    f.key = r.key();
-    f.folder = r.folder;
-    f.name = r.name;
-    f.local = local_path(r.folder, r.name, true);
+    OpenFile f = cached_file(r);
     f.writable = true;
     f.dirty = true;
     f.created = true;
     f.fd = ::open(f.local.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (f.fd < 0) return -errno;
     cache_.erase(f.key);
-    handle = next_handle_++;
-    open_.emplace(handle, std::move(f));
+    handle = keep_open(std::move(f));
     return 0;
 }
 

@@ -132,6 +132,10 @@ private:
     std::string local_path(const Folder& folder, const std::string& name, bool make_folder);
     int fetch(const Resolved& r);
     int send(OpenFile& f);
+    // An open file's names and cache file, for the path `r`; the rest is the caller's.
+    OpenFile cached_file(const Resolved& r);
+    // Takes `f` among the open files; its new handle.
+    std::uint64_t keep_open(OpenFile f);
     OpenFile* open_file(std::uint64_t handle);
     const OpenFile* pending(const std::string& key) const;
     NodeInfo info_of(const RemoteDirEntry& e) const;

@@ -5,7 +5,6 @@
 
 namespace peers::receiver {
 namespace {
-constexpr std::size_t kMaxLine = 512;   // longer lines are dropped, as the simulator drops them
 constexpr std::size_t kOutChunk = 8;    // bytes handed to the line ahead (the ring takes them after RTS falls)
 constexpr std::int64_t kBacklogMs = 1000;   // a free line finding more than this much queued is dropped
 }  // namespace
@@ -89,17 +88,7 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
         start_free(now_ms);
     }
     if (answerer_) answerer_->sim().on_bytes(bytes, now_ms);
-    for (std::uint8_t b : bytes) {
-        if (b == '\n') {
-            if (!line_overflow_) handle_command(line_ + "\n", now_ms);
-            line_.clear();
-            line_overflow_ = false;
-        } else if (line_.size() >= kMaxLine) {
-            line_overflow_ = true;
-        } else {
-            line_.push_back(static_cast<char>(b));
-        }
-    }
+    lines_.add(bytes, "\n", [&](const std::string& line) { handle_command(line + "\n", now_ms); });
     pump();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pc/peer.h"
+#include "peers/receiver/incoming_lines.h"
 #include "peers/receiver/replay_log.h"
 #include "peers/receiver/sim_receiver.h"
 
@@ -79,8 +80,7 @@ private:
     std::deque<std::uint8_t> pending_;
     std::map<std::string, std::size_t> sent_count_;
     std::vector<std::string> received_, unanswered_;
-    std::string line_;
-    bool line_overflow_ = false;
+    IncomingLines lines_;
     bool started_ = false;
     bool host_rts_ = false;
     std::optional<std::int64_t> free_end_ms_;   // with loop: when the free lines start again

@@ -7,7 +7,6 @@ namespace peers::receiver {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 512;        // longer incoming lines are dropped
 constexpr std::size_t kOutChunk = 8;         // bytes handed to the line at a time
 constexpr std::int64_t kFirstOutputMs = 100; // from switching an output on to its first sentence
 constexpr std::size_t kMaxRecords = 200000;  // a receiver-sim running for days forgets its oldest half
@@ -106,17 +105,9 @@ void SimReceiver::update_lines() {
 
 void SimReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) {
     now_ms_ = now_ms;
-    for (std::uint8_t b : bytes) {
-        if (b == '\r' || b == '\n') {
-            if (!line_overflow_ && !line_.empty()) handle_line(line_, now_ms);
-            line_.clear();
-            line_overflow_ = false;
-        } else if (line_.size() >= kMaxLine) {
-            line_overflow_ = true;
-        } else {
-            line_.push_back(static_cast<char>(b));
-        }
-    }
+    lines_.add(bytes, "\r\n", [&](const std::string& line) {
+        if (!line.empty()) handle_line(line, now_ms);
+    });
     pump();
 }
 
@@ -134,7 +125,7 @@ void SimReceiver::wake_up() {
     awake_ = true;
     powered_ = true;
     cts_ = true;
-    line_.clear();
+    lines_.forget_partial();
     update_lines();
     for (auto& [n, due] : next_output_) due = now_ms_ + kFirstOutputMs;
 }

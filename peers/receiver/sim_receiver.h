@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/peer.h"
+#include "peers/receiver/incoming_lines.h"
 #include "peers/receiver/sim_constellation.h"
 
 namespace peers::receiver {
@@ -227,8 +228,7 @@ private:
     const SimModel* model_ = nullptr;
     std::vector<ReceivedSentence> received_;
     std::vector<std::string> sent_;
-    std::string line_;
-    bool line_overflow_ = false;
+    IncomingLines lines_;
     std::deque<std::uint8_t> pending_;
     struct Scheduled { std::int64_t at; std::string body; };
     std::deque<Scheduled> replies_;

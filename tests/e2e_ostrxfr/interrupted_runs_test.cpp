@@ -105,15 +105,12 @@ bool peer_part_file(const std::string& n) { return n.rfind(".olnk-", 0) == 0; }
 class InterruptedRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no ptys here";
-        char pattern[] = "/tmp/ostrxfr-stop-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        if (const std::string why = cannot_run_on_ptys(); !why.empty()) GTEST_SKIP() << why;
+        root_ = fresh_folder("ostrxfr-stop");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(pc());
         fs::create_directories(hh());
-        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
-        write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+        write_start_config(pc());
     }
     void TearDown() override {
         emu_.reset();
@@ -124,21 +121,17 @@ protected:
     fs::path hh() const { return root_ / "hh"; }
 
     std::string start_handheld() {
-        emu_ = std::make_unique<e2e::Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()}, root_);
-        const bool named = emu_->read_until(
-            [](const std::string& s) { return s.find("/dev/") != std::string::npos && s.find('\n', s.find("/dev/")) != std::string::npos; },
-            kStartTimeoutMs);
-        EXPECT_TRUE(named) << emu_->output();
-        const std::size_t at = emu_->output().find("/dev/");
-        if (at == std::string::npos) return {};
-        return emu_->output().substr(at, emu_->output().find_first_of("\r\n ", at) - at);
+        emu_ = std::make_unique<Child>(olnk_emu_on_pty(hh()), root_);
+        const std::string pty = pty_named(*emu_);
+        EXPECT_FALSE(pty.empty()) << emu_->output();
+        return pty;
     }
     std::vector<std::string> receive_args(const std::string& pty) const {
         return {kOstrxfr.string(), "--com1=" + pty, "--trace=" + (root_ / "pc.trace").string(), "/RX=BIG.DAT"};
     }
 
     fs::path root_;
-    std::unique_ptr<e2e::Child> emu_;
+    std::unique_ptr<Child> emu_;
 };
 
 TEST_F(InterruptedRun, EscCtrlCAndSignalsDuringAReceiveTellTheHandheldAndKeepTheOldCopy) {

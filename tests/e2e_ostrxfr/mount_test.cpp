@@ -47,21 +47,15 @@ protected:
     void SetUp() override {
         if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
         if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why << ": the mount is not tried";
-        char pattern[] = "/tmp/ostrxfr-mount-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = fresh_folder("ostrxfr-mount-e2e");
+        ASSERT_FALSE(root_.empty());
         for (const fs::path& p : {pc(), hh() / "C" / "SURVEY", hh() / "D", mnt(), tmp(), root_ / "home"})
             fs::create_directories(p);
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
-            const char* was = std::getenv(name);
-            saved_env_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
-        }
         ::setenv("HOME", (root_ / "home").c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
         ::setenv("TMPDIR", tmp().c_str(), 1);  // where the mount's private cache goes
-        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
-        write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+        write_start_config(pc());
     }
     void TearDown() override {
         if (emu_) emu_->send(SIGCONT);
@@ -69,10 +63,6 @@ protected:
         if (!root_.empty() && mounted(mnt()))
             shell("fusermount3 -u -z " + mnt().string() + " || umount -l " + mnt().string());
         emu_.reset();
-        for (const auto& [name, value] : saved_env_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
         std::error_code ec;
         if (!root_.empty()) fs::remove_all(root_, ec);
     }
@@ -84,14 +74,9 @@ protected:
 
     // The handheld on a new pty, and ostrxfr serving it at mnt() once it says it is mounted.
     void start_mount() {
-        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()},
-                                       root_);
-        ASSERT_TRUE(emu_->read_until(
-            [](const std::string& s) { return s.find('\n', s.find("/dev/")) != std::string::npos; }, kStartTimeoutMs))
-            << emu_->output();
-        const std::string& out = emu_->output();
-        const std::size_t at = out.find("/dev/");
-        const std::string pty = out.substr(at, out.find_first_of("\r\n ", at) - at);
+        emu_ = std::make_unique<Child>(olnk_emu_on_pty(hh()), root_);
+        const std::string pty = pty_named(*emu_);
+        ASSERT_FALSE(pty.empty()) << emu_->output();
         mount_ = std::make_unique<Child>(
             std::vector<std::string>{kOstrxfr.string(), "--com1=" + pty, "--mount=" + mnt().string()}, pc());
         ASSERT_TRUE(mount_->read_until(
@@ -131,7 +116,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<Child> emu_, mount_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    SavedEnvironment env_{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
 };
 
 TEST_F(OstrxfrMount, ServesTheEverydayCommandsAndUnmountsOnSigterm) {

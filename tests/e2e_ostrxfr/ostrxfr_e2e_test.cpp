@@ -34,32 +34,20 @@ using e2e::Child;
 class OstrxfrEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no ptys here";
-        char pattern[] = "/tmp/ostrxfr-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        if (const std::string why = cannot_run_on_ptys(); !why.empty()) GTEST_SKIP() << why;
+        root_ = fresh_folder("ostrxfr-e2e");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(pc());
         fs::create_directories(hh() / "C" / "SURVEY");
         fs::create_directories(hh() / "D");
         // The user's own folders (settings, the simulated handheld's copy) are the test's.
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* was = std::getenv(name);
-            saved_env_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
-        }
         ::setenv("HOME", home().c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-        // A configuration in the working directory is updated there: every run starts at 38400.
-        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
-        write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+        write_start_config(pc());   // in the working directory, where a run updates it
     }
     void TearDown() override {
         emu_.reset();
-        for (const auto& [name, value] : saved_env_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
         std::error_code ec;
         if (!root_.empty()) fs::remove_all(root_, ec);
     }
@@ -70,15 +58,11 @@ protected:
 
     // Starts the handheld on a new pty; returns the pty's path.
     std::string start_handheld() {
-        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()}, root_);
+        emu_ = std::make_unique<Child>(olnk_emu_on_pty(hh()), root_);
         EXPECT_TRUE(emu_->started());
-        const bool named = emu_->read_until(
-            [](const std::string& s) { return s.find("/dev/") != std::string::npos && s.find('\n', s.find("/dev/")) != std::string::npos; },
-            kStartTimeoutMs);
-        EXPECT_TRUE(named) << emu_->output();
-        const std::size_t at = emu_->output().find("/dev/");
-        if (at == std::string::npos) return {};
-        return emu_->output().substr(at, emu_->output().find_first_of("\r\n ", at) - at);
+        const std::string pty = pty_named(*emu_);
+        EXPECT_FALSE(pty.empty()) << emu_->output();
+        return pty;
     }
 
     struct Result {
@@ -99,7 +83,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<Child> emu_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    SavedEnvironment env_{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
 };
 
 TEST_F(OstrxfrEndToEnd, SessionMovesFilesBothWaysAndReportsTheHandheld) {

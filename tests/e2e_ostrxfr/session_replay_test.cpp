@@ -81,21 +81,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 class OstrxfrSessions : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no ptys here";
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TZ"}) {
-            const char* was = std::getenv(name);
-            saved_env_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
-        }
+        if (const std::string why = cannot_run_on_ptys(); !why.empty()) GTEST_SKIP() << why;
         ::setenv("TZ", "UTC", 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_env_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
     }
 
     // Plays `session` and returns what ostrxfr showed, wrote and sent, as the .expected has it.
@@ -106,16 +95,13 @@ protected:
             ADD_FAILURE() << session.filename().string() << ": " << error;
             return {};
         }
-        char pattern[] = "/tmp/ostrxfr-session-XXXXXX";
-        if (!::mkdtemp(pattern)) return {};
-        const fs::path root = pattern;
+        const fs::path root = fresh_folder("ostrxfr-session");
+        if (root.empty()) return {};
         const fs::path pc = root / "pc";
         fs::create_directories(pc);
         fs::create_directories(root / "home");
         ::setenv("HOME", (root / "home").c_str(), 1);
-        // Every run starts at 38400 baud, as every recording did.
-        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
-        write_all(pc / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+        write_start_config(pc);   // every run starts at 38400 baud, as every recording did
         std::vector<std::string> given = {"OSTRXFR.CFG", "OSTRXFR.LOG"};
         for (const SessionSetup::PcFile& f : setup->pc_files) {
             write_all(pc / f.name, blob(f.size, f.seed));
@@ -167,7 +153,7 @@ protected:
         return out;
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    SavedEnvironment env_{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TZ"};
 };
 
 TEST_F(OstrxfrSessions, EachRecordedSessionPlaysAsExpected) {

@@ -22,16 +22,12 @@ using namespace e2e;
 class SyncEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kOstrxfr) || !fs::exists(kOlnkEmu)) GTEST_SKIP() << "ostrxfr or olnk-emu not built";
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no ptys here";
-        char pattern[] = "/tmp/ostrxfr-sync-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        if (const std::string why = cannot_run_on_ptys(); !why.empty()) GTEST_SKIP() << why;
+        root_ = fresh_folder("ostrxfr-sync");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(pc());
         fs::create_directories(hh() / "C" / "SURVEY");
-        // Every run starts at 38400 from a configuration of its own.
-        const unsigned char cfg[20] = {0, 0, 0xF8, 3, 0xF8, 2, 0xE8, 3, 0xE8, 2, 4, 0, 3, 0, 4, 0, 3, 0, 5, 0};
-        write_all(pc() / "OSTRXFR.CFG", std::string(reinterpret_cast<const char*>(cfg), sizeof cfg));
+        write_start_config(pc());   // every run starts at 38400 from a configuration of its own
         write_all(hh() / "C" / "A.DAT", blob(3000, 1));
         write_all(hh() / "C" / "B.TXT", "bee\r\n");
         write_all(hh() / "C" / "SURVEY" / "P1.DAT", "point");
@@ -46,14 +42,10 @@ protected:
     fs::path back() const { return pc() / "back"; }
 
     std::string start_handheld() {
-        emu_ = std::make_unique<Child>(std::vector<std::string>{kOlnkEmu.string(), "--pty", "--root", hh().string()}, root_);
-        const bool named = emu_->read_until(
-            [](const std::string& s) { return s.find("/dev/") != std::string::npos && s.find('\n', s.find("/dev/")) != std::string::npos; },
-            kStartTimeoutMs);
-        EXPECT_TRUE(named) << emu_->output();
-        const std::size_t at = emu_->output().find("/dev/");
-        if (at == std::string::npos) return {};
-        return emu_->output().substr(at, emu_->output().find_first_of("\r\n ", at) - at);
+        emu_ = std::make_unique<Child>(olnk_emu_on_pty(hh()), root_);
+        const std::string pty = pty_named(*emu_);
+        EXPECT_FALSE(pty.empty()) << emu_->output();
+        return pty;
     }
     std::vector<std::string> argv(const std::string& pty, const std::vector<std::string>& rest) const {
         std::vector<std::string> a{kOstrxfr.string(), "--com1=" + pty, "--quiet"};

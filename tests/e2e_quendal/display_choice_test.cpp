@@ -28,16 +28,17 @@ const fs::path kQuendal = fs::path(BINARY_ROOT) / "quendal" / "quendal";
 
 bool have(const char* program) { return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0; }
 
-// A display number no server uses.
-int free_display() {
-    for (int n = 93;; ++n)
+// A display number no server uses, from `first` on. Tests run side by side: each process starts
+// at its own number, and the server this file starts never takes one from the unserved range.
+int free_display(int first) {
+    for (int n = first + static_cast<int>(getpid() % 200);; ++n)
         if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) return n;
 }
 
 // Xvfb on a display of its own while it lives.
 class Xvfb {
 public:
-    Xvfb() : display_(":" + std::to_string(free_display())) {
+    Xvfb() : display_(":" + std::to_string(free_display(100))) {
         std::string path = e2e::output_of("command -v Xvfb");
         path.erase(path.find_last_not_of('\n') + 1);
         server_.emplace(std::vector<std::string>{path, display_, "-screen", "0", "1280x400x24", "-nolisten", "tcp"},
@@ -98,7 +99,7 @@ TEST_F(DisplayChoice, FromATerminalAWindowWhenADisplayServerAnswers) {
 TEST_F(DisplayChoice, FromATerminalThisTerminalWhenNoDisplayServerAnswers) {
     if (!e2e::have_tmux()) GTEST_SKIP() << "tmux not installed";
     // None named (ssh without forwarding), and one named that nothing serves.
-    for (const std::string environment : {std::string(), "DISPLAY=:" + std::to_string(free_display())}) {
+    for (const std::string& environment : {std::string(), "DISPLAY=:" + std::to_string(free_display(400))}) {
         {
             e2e::Tmux t(quendal_in_terminal(environment, drive_c()));
             const std::vector<std::string> screen = t.wait_for(terminal_shows_display);
@@ -112,7 +113,7 @@ TEST_F(DisplayChoice, FromATerminalThisTerminalWhenNoDisplayServerAnswers) {
 TEST_F(DisplayChoice, TerminalDisplayWithoutATerminalEndsWithOneLine) {
     const fs::path out = drive_->dir() / "out", err = drive_->dir() / "err";
     // Standard output to a file, and to a pipe.
-    for (const std::string to : {"> " + e2e::shell_quote(out.string()), "| cat > " + e2e::shell_quote(out.string())}) {
+    for (const std::string& to : {"> " + e2e::shell_quote(out.string()), "| cat > " + e2e::shell_quote(out.string())}) {
         const std::string command = "{ " + e2e::shell_quote(kQuendal.string()) + " --display=terminal --com2=sim --drive=C:" +
                                     e2e::shell_quote(drive_c().string()) + " </dev/null 2>" + e2e::shell_quote(err.string()) +
                                     "; echo $? >" + e2e::shell_quote((drive_->dir() / "status").string()) + "; } " + to;

@@ -19,15 +19,12 @@ namespace ostrxfr {
 namespace {
 
 using ostrxfr_test::blob;
+using ostrxfr_test::mtime;
 using ostrxfr_test::read_file;
 using ostrxfr_test::Rig;
 using ostrxfr_test::write_file;
 namespace fs = std::filesystem;
 
-std::time_t mtime(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_mtime : 0;
-}
 void set_mtime(const fs::path& p, std::time_t t) {
     const struct timespec times[2] = {{t, 0}, {t, 0}};
     ::utimensat(AT_FDCWD, p.c_str(), times, 0);

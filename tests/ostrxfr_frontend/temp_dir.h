@@ -1,6 +1,9 @@
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +40,12 @@ inline void write_file(const std::filesystem::path& p, const std::string& conten
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << content;
+}
+
+// The file's modification time in seconds; 0 when there is no such file.
+inline std::time_t mtime(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
 }  // namespace ostrxfr_test

@@ -2,8 +2,6 @@
 // files carry the handheld's dates, --no-clobber keeps a local file.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "rig.h"
@@ -12,6 +10,7 @@ namespace ostrxfr {
 namespace {
 
 using ostrxfr_test::blob;
+using ostrxfr_test::mtime;
 using ostrxfr_test::read_file;
 using ostrxfr_test::Rig;
 using ostrxfr_test::write_file;
@@ -36,12 +35,6 @@ void flip_first_byte(const fs::path& p) {
     std::string s = read_file(p);
     s[0] = static_cast<char>(s[0] ^ 0x01);
     write_file(p, s);
-}
-
-std::time_t mtime(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mtime;
 }
 
 void set_mtime_local(const fs::path& p, int year, int month, int day, int hour, int minute, int second) {

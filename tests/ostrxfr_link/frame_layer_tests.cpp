@@ -357,39 +357,58 @@ TEST(FrameLayer, SpeedChangeToldToTheHandheld) {
     EXPECT_EQ(rig.machine.uart(0)->divisor(), 12);
 }
 
+// COM1 as some other program left it: 2400 baud, 7E1, DTR only.
+void leave_com1_set_by_another_program(pc::Machine& m) {
+    m.outb(0x3FB, 0x80);
+    m.outb(0x3F8, 48);
+    m.outb(0x3F9, 0);
+    m.outb(0x3FB, 0x1A);
+    m.outb(0x3FC, 0x01);
+}
+
+// What opening COM1 on IRQ 4 changes and closing it puts back: the UART's registers, the
+// IRQ and timer vectors, and the interrupt mask.
+struct Com1State {
+    std::tuple<std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t> uart;
+    pc::InterruptVector irq, tick;
+    std::uint8_t mask;
+
+    explicit Com1State(pc::Machine& m)
+        : uart(m.uart(0)->divisor(), m.uart(0)->lcr(), m.uart(0)->ier(), m.uart(0)->mcr()),
+          irq(m.get_vector(12)), tick(m.get_vector(0x1C)), mask(m.inb(0x21)) {}
+};
+
+void expect_com1_as(pc::Machine& m, const Com1State& before) {
+    const Com1State now(m);
+    EXPECT_EQ(now.uart, before.uart);
+    EXPECT_TRUE(now.irq == before.irq);
+    EXPECT_TRUE(now.tick == before.tick);
+    EXPECT_EQ(now.mask, before.mask);
+}
+
 TEST(PortLifecycle, CloseRestoresUartVectorsAndMask) {
     LinkRig rig;
     rig.attach(std::make_unique<ScriptedPeer>());
     rig.run([&] {
         pc::Machine& m = rig.machine;
-        // A port as some other program left it: 2400 baud, 7E1, DTR only, THRE interrupt.
-        m.outb(0x3FB, 0x80);
-        m.outb(0x3F8, 48);
-        m.outb(0x3F9, 0);
-        m.outb(0x3FB, 0x1A);
-        m.outb(0x3FC, 0x01);
-        m.outb(0x3F9, 0x02);
+        leave_com1_set_by_another_program(m);
+        m.outb(0x3F9, 0x02);   // and the THRE interrupt on
         pc::Uart& u = *m.uart(0);
-        const auto before = std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr());
-        const pc::InterruptVector irq_before = m.get_vector(12), tick_before = m.get_vector(0x1C);
-        const std::uint8_t mask_before = m.inb(0x21);
+        const Com1State before(m);
 
         ASSERT_EQ(olink_open(rig.link, 0x3F8, 4), 0);
         EXPECT_EQ(u.divisor(), 3);
         EXPECT_EQ(u.lcr(), 0x03);
         EXPECT_EQ(u.mcr(), 0x0B);
         EXPECT_EQ(u.ier(), 0x01);
-        EXPECT_FALSE(m.get_vector(12) == irq_before);
-        EXPECT_FALSE(m.get_vector(0x1C) == tick_before);
+        EXPECT_FALSE(m.get_vector(12) == before.irq);
+        EXPECT_FALSE(m.get_vector(0x1C) == before.tick);
         EXPECT_EQ(m.inb(0x21) & 0x10, 0);
         EXPECT_EQ(olink_open(rig.link, 0x3F8, 4), kOlinkAlreadyOpen);
         EXPECT_EQ(olink_probe(rig.link), kOlinkNoAnswer);
 
         ASSERT_EQ(olink_close(rig.link), 0);
-        EXPECT_EQ(std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr()), before);
-        EXPECT_TRUE(m.get_vector(12) == irq_before);
-        EXPECT_TRUE(m.get_vector(0x1C) == tick_before);
-        EXPECT_EQ(m.inb(0x21), mask_before);
+        expect_com1_as(m, before);
         EXPECT_EQ(olink_close(rig.link), kOlinkNotOpen);
     });
 }
@@ -400,25 +419,15 @@ TEST(PortLifecycle, ALinkThatGoesWhileOpenPutsThePortBack) {
     rig.attach(std::make_unique<ScriptedPeer>());
     rig.run([&] {
         pc::Machine& m = rig.machine;
-        m.outb(0x3FB, 0x80);
-        m.outb(0x3F8, 48);
-        m.outb(0x3F9, 0);
-        m.outb(0x3FB, 0x1A);
-        m.outb(0x3FC, 0x01);
-        pc::Uart& u = *m.uart(0);
-        const auto before = std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr());
-        const pc::InterruptVector irq_before = m.get_vector(12), tick_before = m.get_vector(0x1C);
-        const std::uint8_t mask_before = m.inb(0x21);
+        leave_com1_set_by_another_program(m);
+        const Com1State before(m);
         const pc::InterruptVector critical_before = m.get_vector(pc::kVectorCriticalError);
         {
             Olink forgotten(m);
             ASSERT_EQ(olink_open(forgotten, 0x3F8, 4), 0);
             ASSERT_EQ(olink_swap_critical_handler(forgotten), 1);
         }
-        EXPECT_EQ(std::make_tuple(u.divisor(), u.lcr(), u.ier(), u.mcr()), before);
-        EXPECT_TRUE(m.get_vector(12) == irq_before);
-        EXPECT_TRUE(m.get_vector(0x1C) == tick_before);
-        EXPECT_EQ(m.inb(0x21), mask_before);
+        expect_com1_as(m, before);
         EXPECT_TRUE(m.get_vector(pc::kVectorCriticalError) == critical_before);
     });
 }
