@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Idle CPU of quendal on the home screen (built-in simulated receiver: a status and a radio
-# sentence a second, the clock ticking on the screen), shown in a window under Xvfb and in the
-# terminal presenter on a pty, the two side by side in one run. CPU is user + system time from
-# /proc over the measured seconds, after start-up.
+# Idle CPU of quendal on the home screen, each run against its own receiver-sim on a pty (a
+# GGA, status and radio sentence a second, the clock ticking on the screen; not the built-in
+# simulated receiver, whose own cost would hide the presenter's), shown in a window under Xvfb
+# and in the terminal presenter on a pty, the two side by side in one run. CPU is user + system
+# time from /proc over the measured seconds, after start-up.
 #   bench/window_idle_cpu.sh [BUILD] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,10 +24,22 @@ sleep 1
 
 hz=$(getconf CLK_TCK)
 
-DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$q" --display=window ${WINDOW_OPTS:-} --com2=sim --drive=C:data/drive_c >/dev/null 2>&1 &
+# A receiver-sim on a pty of its own for each run (started here, not in a subshell, so that
+# the cleanup stops it).
+for run in window terminal; do
+  "$BUILD/peers/receiver/receiver-sim" --pty > "$tmp/$run.pty" 2>/dev/null &
+  pids+=($!)
+done
+for run in window terminal; do
+  for _ in $(seq 50); do [ -s "$tmp/$run.pty" ] && break; sleep 0.05; done
+done
+win_pty=$(head -1 "$tmp/window.pty")
+term_pty=$(head -1 "$tmp/terminal.pty")
+
+DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$q" --display=window ${WINDOW_OPTS:-} --com2="$win_pty" --drive=C:data/drive_c >/dev/null 2>&1 &
 win=$!
 pids+=($win)
-TERM=xterm-256color LANG=C.UTF-8 script -qec "stty rows 40 cols 130; exec $q --display=terminal --com2=sim --drive=C:data/drive_c" \
+TERM=xterm-256color LANG=C.UTF-8 script -qec "stty rows 40 cols 130; exec $q --display=terminal --com2=$term_pty --drive=C:data/drive_c" \
   /dev/null >/dev/null 2>&1 &
 shell=$!
 pids+=($shell)

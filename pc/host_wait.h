@@ -14,11 +14,12 @@ struct HostWaitable {
     int fd = -1;
     short events = 0;                 // poll() events
     std::function<void(short revents)> ready;
-    // While the program has promised its next look (Machine::wake_by), input here may gather
-    // for a while after a wake-up for it before the host looks again, so a slow stream is read
-    // in batches rather than a wake-up a byte. Asked after `ready` has run: how long (0, or
-    // no function: look again at once, as for keys).
-    std::function<Micros()> gather = nullptr;
+    // Asked before each sleep: until when the host may leave this descriptor out of the wait,
+    // so that input gathers in the kernel rather than waking the host a chunk at a time (0, a
+    // time already passed, or no function: watch it). `promised`: the program has promised its
+    // next look (Machine::wake_by); without a promise every byte should wake the host. It may
+    // read the descriptor itself (what it reads is due at once: the host then does not sleep).
+    std::function<Micros(bool promised)> prepare = nullptr;
 };
 
 class HostWait {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <poll.h>
+
 #include "pc/io_registers.h"
 #include "pc/run.h"
 
@@ -144,9 +146,10 @@ SerialEndpoint* Machine::line_at(std::uint16_t base) const {
 bool Machine::drain_transmitter(std::uint16_t base) {
     Uart* port = uart_at(base);
     if (!port) return false;
-    // Two characters (holding and shift register) and a margin for a host that wakes late.
+    // Two characters (holding and shift register), what a line that paces itself still has
+    // to send, and a margin for a host that wakes late.
     constexpr Micros kMargin = 100 * kMicrosPerMs;
-    const Micros deadline = clock_->now() + 2 * port->format().char_time() + kMargin;
+    const Micros deadline = clock_->now() + 2 * port->format().char_time() + port->line_backlog() + kMargin;
     interrupt_point();
     while (!port->transmitter_empty() && clock_->now() < deadline) idle();
     return port->transmitter_empty();
@@ -213,6 +216,7 @@ void Machine::deliver_interrupts() {
 
 void Machine::idle() {
     const std::optional<Micros> promised = std::exchange(wake_by_, std::nullopt);
+    const auto awaited = std::exchange(awaited_, {});
     std::uint64_t before = activity_;
     run_events();
     interrupt_point();
@@ -220,8 +224,14 @@ void Machine::idle() {
     if (activity_ != before) return;
 
     keyboard_->on_idle();
-    for (const auto& hook : std::vector<std::function<void()>>(idle_hooks_)) hook();
+    run_idle_hooks();
 
+    if (!clock_->is_virtual() && host_wait_) {
+        if (promised)
+            for (const auto& [base, count] : awaited)
+                if (SerialEndpoint* line = line_at(base)) line->expect_input(count);
+        prepare_waitables(promised.has_value());
+    }
     std::optional<Micros> next = scheduler_.next_time();
     if (!next || *next > clock_->now()) {
         if (clock_->is_virtual()) {
@@ -233,13 +243,42 @@ void Machine::idle() {
             // Only what is due besides the tick, or the program's own time, wakes the host;
             // events that may wait are run late, together.
             std::optional<Micros> other = scheduler_.deadline_besides(tick_event_);
-            sleep_until(other ? std::min(*other, *promised) : *promised, true);
+            sleep_until(other ? std::min(*other, *promised) : *promised, promised);
         } else {
             sleep_until(next);
         }
     }
     run_events();
     interrupt_point();
+}
+
+void Machine::run_idle_hooks() {
+    // A hook may drop itself or another, so the next one is looked up after each call (ids
+    // grow along the list); one added meanwhile waits for the next idle().
+    const std::uint64_t end = next_hook_id_;
+    std::uint64_t after = 0;
+    for (;;) {
+        const auto it = std::find_if(idle_hooks_.begin(), idle_hooks_.end(), [after](const IdleHookEntry& e) { return e.id > after; });
+        if (it == idle_hooks_.end() || it->id >= end) return;
+        after = it->id;
+        const std::shared_ptr<std::function<void()>> hook = it->hook;
+        (*hook)();
+    }
+}
+
+void Machine::await_input(std::uint16_t base, std::size_t count) { awaited_.emplace_back(base, count); }
+
+void Machine::prepare_waitables(bool promised) {
+    leave_out_.clear();
+    const Micros now = clock_->now();
+    // By index: a waitable's own function may not add or remove waitables, but it may read
+    // its descriptor (and so schedule deliveries: idle() then does not sleep).
+    for (std::size_t i = 0; i < waitables_.size(); ++i) {
+        if (!waitables_[i].prepare) continue;
+        const int fd = waitables_[i].fd;
+        const Micros until = waitables_[i].prepare(promised);
+        if (until > now) leave_out_.emplace_back(fd, until);
+    }
 }
 
 void Machine::check_time_limit(Micros next_event) {
@@ -249,33 +288,50 @@ void Machine::check_time_limit(Micros next_event) {
     terminate_process(kTimeLimitStatus);
 }
 
-void Machine::sleep_until(std::optional<Micros> next_event, bool gathering) {
+void Machine::sleep_until(std::optional<Micros> next_event, std::optional<Micros> promised) {
     if (!host_wait_) return;
     const Micros now = clock_->now();
     Micros wait = static_cast<Micros>(kMaxHostSleepMs) * kMicrosPerMs;
     if (next_event) wait = std::clamp<Micros>(*next_event - now, 0, wait);
-    if (!gathering) gathering_until_.clear();
-    std::erase_if(gathering_until_, [now](const auto& g) { return g.second <= now; });
+    // A descriptor that gathers input is read once the time it was left out for is over, and,
+    // ready or not (it may be waiting for more than has come), once the program's promised
+    // time has come: what came in meanwhile is due before the program's time-out.
+    std::vector<std::pair<int, Micros>> left_out;
+    struct Call {
+        HostWaitable waitable;
+        short revents;
+    };
+    std::vector<Call> calls;
     std::vector<HostWaitable> waiting;
     waiting.reserve(waitables_.size());
     for (const HostWaitable& w : waitables_) {
-        const auto g = std::find_if(gathering_until_.begin(), gathering_until_.end(),
-                                    [&](const auto& e) { return e.first == w.fd; });
-        if (g == gathering_until_.end()) waiting.push_back(w);
-        else wait = std::min(wait, g->second - now);   // still gathering: look again then
+        const auto out = std::find_if(leave_out_.begin(), leave_out_.end(), [&](const auto& e) { return e.first == w.fd; });
+        if (out == leave_out_.end()) {
+            waiting.push_back(w);
+        } else {
+            left_out.emplace_back(w.fd, out->second);
+            calls.push_back({w, POLLIN});
+            wait = std::min(wait, out->second - now);   // look again then
+        }
     }
+    leave_out_.clear();
     const std::vector<short> revents = host_wait_->wait(waiting, wait);
-    for (std::size_t i = 0; i < revents.size() && i < waiting.size(); ++i) {
-        if (!revents[i]) continue;
+    const Micros woke = clock_->now();
+    const bool time_out = promised && woke >= *promised;
+    std::erase_if(calls, [&](const Call& c) {
+        const auto out = std::find_if(left_out.begin(), left_out.end(), [&](const auto& e) { return e.first == c.waitable.fd; });
+        return !time_out && out != left_out.end() && woke < out->second;
+    });
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const short got = i < revents.size() ? revents[i] : 0;
+        if (got) calls.push_back({std::move(waiting[i]), got});
+        else if (time_out && waiting[i].prepare) calls.push_back({std::move(waiting[i]), POLLIN});
+    }
+    for (Call& call : calls) {
         // A callback may have removed this waitable meanwhile.
-        const int fd = waiting[i].fd;
-        auto still = [&] {
-            return std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
-        };
-        if (!still()) continue;
-        if (waiting[i].ready) waiting[i].ready(revents[i]);
-        if (!gathering || !waiting[i].gather || !still()) continue;
-        if (const Micros g = waiting[i].gather(); g > 0) gathering_until_.emplace_back(fd, clock_->now() + g);
+        const int fd = call.waitable.fd;
+        const bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
+        if (still && call.waitable.ready) call.waitable.ready(call.revents);
     }
 }
 
@@ -286,9 +342,30 @@ void Machine::add_waitable(HostWaitable w) {
 
 void Machine::remove_waitable(int fd) {
     std::erase_if(waitables_, [fd](const HostWaitable& w) { return w.fd == fd; });
-    std::erase_if(gathering_until_, [fd](const auto& g) { return g.first == fd; });
+    std::erase_if(leave_out_, [fd](const auto& g) { return g.first == fd; });
 }
 
-void Machine::add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }
+IdleHook Machine::add_idle_hook(std::function<void()> hook) {
+    const std::uint64_t id = next_hook_id_++;
+    idle_hooks_.push_back({id, std::make_shared<std::function<void()>>(std::move(hook))});
+    return IdleHook(*this, id);
+}
+
+void Machine::remove_idle_hook(std::uint64_t id) {
+    std::erase_if(idle_hooks_, [id](const IdleHookEntry& e) { return e.id == id; });
+}
+
+IdleHook& IdleHook::operator=(IdleHook&& other) noexcept {
+    if (this != &other) {
+        reset();
+        machine_ = std::exchange(other.machine_, nullptr);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+void IdleHook::reset() {
+    if (Machine* m = std::exchange(machine_, nullptr)) m->remove_idle_hook(id_);
+}
 
 }  // namespace pc

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/clock.h"
@@ -31,6 +32,26 @@
 #include "pc/video.h"
 
 namespace pc {
+
+class Machine;
+
+// An idle hook's registration: the hook is called until the handle is reset or destroyed.
+// It must not outlive the machine (host objects the machine adopts, or that go before it).
+class [[nodiscard]] IdleHook {
+public:
+    IdleHook() = default;
+    IdleHook(Machine& machine, std::uint64_t id) : machine_(&machine), id_(id) {}
+    ~IdleHook() { reset(); }
+    IdleHook(IdleHook&& other) noexcept : machine_(std::exchange(other.machine_, nullptr)), id_(other.id_) {}
+    IdleHook& operator=(IdleHook&& other) noexcept;
+    IdleHook(const IdleHook&) = delete;
+    IdleHook& operator=(const IdleHook&) = delete;
+    void reset();
+
+private:
+    Machine* machine_ = nullptr;
+    std::uint64_t id_ = 0;
+};
 
 class Machine {
 public:
@@ -89,6 +110,10 @@ public:
     // host clock that idle() then sleeps past the ticks, which are caught up on waking, one
     // handler run each. Without it, idle() wakes for every tick. The virtual clock ignores it.
     void wake_by(Micros when);
+    // A promise for the next idle(), made with wake_by: until that time the program needs
+    // nothing but `count` more bytes at the UART at `base` (a frame whose length it knows), so
+    // a host line may read its device in chunks and wake the host once they are all in.
+    void await_input(std::uint16_t base, std::size_t count);
     // When the n-th tick from now (n >= 1) is due.
     Micros tick_after(std::int64_t n) const { return tick_time(next_tick_ + n - 1); }
 
@@ -117,8 +142,8 @@ public:
     // Host side.
     void add_waitable(HostWaitable w);
     void remove_waitable(int fd);
-    // Called from idle() before it sleeps (presenters draw here).
-    void add_idle_hook(std::function<void()> hook);
+    // Called from idle() before it sleeps (presenters draw here), until the handle goes.
+    IdleHook add_idle_hook(std::function<void()> hook);
     // A termination signal from the host (SIGINT, SIGTERM, SIGHUP), offered at the program's
     // wait. A program that ends such a run its own way sets a handler: it returns true when it
     // has taken the signal (and ends the run itself, soon), false to have the run end at once.
@@ -143,7 +168,11 @@ private:
     void schedule_tick();
     void install_default_vectors();
     void check_time_limit(Micros next_event);
-    void sleep_until(std::optional<Micros> next_event, bool gathering = false);
+    void prepare_waitables(bool promised);
+    void sleep_until(std::optional<Micros> next_event, std::optional<Micros> promised = std::nullopt);
+    void run_idle_hooks();
+    friend class IdleHook;
+    void remove_idle_hook(std::uint64_t id);
 
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<HostWait> host_wait_;
@@ -160,8 +189,14 @@ private:
     std::array<std::unique_ptr<Uart>, 4> uarts_;
     std::vector<std::shared_ptr<void>> owned_;
     std::vector<HostWaitable> waitables_;
-    std::vector<std::pair<int, Micros>> gathering_until_;   // fd, when it is looked at again
-    std::vector<std::function<void()>> idle_hooks_;
+    std::vector<std::pair<int, Micros>> leave_out_;   // fd, until when this sleep does not watch it
+    std::vector<std::pair<std::uint16_t, std::size_t>> awaited_;   // UART base, bytes (await_input)
+    struct IdleHookEntry {
+        std::uint64_t id;
+        std::shared_ptr<std::function<void()>> hook;
+    };
+    std::vector<IdleHookEntry> idle_hooks_;
+    std::uint64_t next_hook_id_ = 1;
     std::function<bool(int)> host_signal_handler_;
     std::optional<Micros> time_limit_;
     std::int64_t next_tick_ = 0;

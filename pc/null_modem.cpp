@@ -59,12 +59,26 @@ struct NullModem::Impl {
         bool dtr = false, rts = false;
         Micros last_arrival = 0;           // keeps a delayed byte ahead of later ones
         std::deque<EventId> in_flight;     // deliveries to this end not yet made
+        struct InTransit {
+            Micros at;
+            std::uint8_t byte;
+            bool framing_error;
+        };
+        std::deque<InTransit> in_transit;  // host clock: on their way to this end
+        std::optional<EventId> transit_event;
         std::deque<std::pair<std::uint8_t, bool>> arrived;   // held until the sink has read
         std::optional<EventId> release_event;
 
         void attach(SerialSink* s) override { sink = s; }
         void set_format(const LineFormat& f) override { format = f; }
         void transmit(std::uint8_t byte) override { cable->carry(index, byte); }
+        // On the host clock a sender that asks (a UART) hands characters over as they start;
+        // one that does not (an in-process peer) as they end, as before.
+        bool paces_itself() const override {
+            hands_at_start = cable->hold_for_reader;
+            return hands_at_start;
+        }
+        mutable bool hands_at_start = false;
         void set_modem_outputs(bool d, bool r) override {
             if (d == dtr && r == rts) return;
             dtr = d;
@@ -80,16 +94,16 @@ struct NullModem::Impl {
                 release();
             });
         }
-        // Hands arrived bytes to the sink: on a host clock one at a time, each once the one
-        // before has been read (a late host must not overrun the UART); on the virtual clock
-        // as they come, so a program that reads too slowly sees its overrun.
+        // Hands arrived bytes to the sink: on a host clock each once the one before has been
+        // read (a late host must not overrun the UART; a sink that holds nothing, a peer, takes
+        // them all); on the virtual clock as they come, so a program that reads too slowly
+        // sees its overrun.
         void release() {
             while (!arrived.empty()) {
                 if (cable->hold_for_reader && sink && sink->holds_unread()) return;
                 auto [byte, framing_error] = arrived.front();
                 arrived.pop_front();
                 if (sink) sink->receive_byte(byte, framing_error);
-                if (cable->hold_for_reader) return;
             }
         }
         ModemInputs modem_inputs() const override {
@@ -113,6 +127,7 @@ struct NullModem::Impl {
         for (End& e : ends) {
             for (EventId id : e.in_flight) scheduler.cancel(id);
             if (e.release_event) scheduler.cancel(*e.release_event);
+            if (e.transit_event) scheduler.cancel(*e.transit_event);
         }
     }
 
@@ -152,8 +167,17 @@ struct NullModem::Impl {
             byte = sample_mismatched(byte, tx.format, rx.format, framing_error);
             ++counters.garbled;
         }
-        // Delivered from the scheduler, never from inside the sender's own call.
         int to = 1 - from;
+        if (tx.hands_at_start) {
+            // Handed over as it starts: it arrives once its character time has gone, after the
+            // one ahead of it.
+            const Micros at = std::max(now, rx.last_arrival) + std::max<Micros>(tx.format.char_time(), 1);
+            rx.last_arrival = std::max(when, at);
+            rx.in_transit.push_back({rx.last_arrival, byte, framing_error});
+            schedule_transit(to);
+            return;
+        }
+        // Delivered from the scheduler, never from inside the sender's own call.
         // Arrival times never go backwards, so deliveries run in the order they were queued.
         EventId id = scheduler.schedule_at(when, [this, to, byte, framing_error] {
             End& e = ends[to];
@@ -162,6 +186,26 @@ struct NullModem::Impl {
             e.release();
         });
         rx.in_flight.push_back(id);
+    }
+
+    // One event per end for the bytes in transit: at the first one's time, allowed to wait
+    // until the last one's.
+    void schedule_transit(int to) {
+        End& e = ends[to];
+        if (e.transit_event) scheduler.cancel(*std::exchange(e.transit_event, std::nullopt));
+        if (e.in_transit.empty()) return;
+        const Micros first = e.in_transit.front().at;
+        e.transit_event = scheduler.schedule_at(first, [this, to] {
+            End& end = ends[to];
+            end.transit_event.reset();
+            const Micros now = clock.now();
+            while (!end.in_transit.empty() && end.in_transit.front().at <= now) {
+                end.arrived.emplace_back(end.in_transit.front().byte, end.in_transit.front().framing_error);
+                end.in_transit.pop_front();
+            }
+            end.release();
+            schedule_transit(to);
+        }, e.in_transit.back().at - first);
     }
 
     Scheduler& scheduler;

@@ -2,7 +2,10 @@
 // other end when their sender finishes them; when the two ends' formats differ they arrive
 // garbled, as a real receiver would sample them. Faults can be injected at set rates.
 // On the virtual clock a byte overwrites one its receiver has not read (an overrun); on the
-// host clock, where lateness is the host's and not the line's, it waits for the read.
+// host clock, where lateness is the host's and not the line's, it waits for the read, and the
+// cable paces itself as a host port does: a UART hands it characters as they start, and they
+// arrive a character time apart, the bytes on their way to an end taken together by one event
+// that may run late until the last of them is due (a promised wait takes them on one wake-up).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -21,8 +21,19 @@ InProcessPeer::~InProcessPeer() {
 
 void InProcessPeer::write(std::span<const std::uint8_t> bytes) {
     queue_.insert(queue_.end(), bytes.begin(), bytes.end());
-    if (!tx_event_ && !queue_.empty())
-        tx_event_ = scheduler_.schedule_at(clock_.now() + format_.char_time(), [this] { send_next(); });
+    if (!tx_event_ && !queue_.empty()) {
+        // Written as the line drained (maybe run late, with others): it follows on the line.
+        tx_due_ = drained_at_.value_or(clock_.now()) + format_.char_time();
+        schedule_send();
+    }
+}
+
+// Bytes go out on the line's timeline, one character time apart. Each may be sent late, until
+// the last one queued is due: a program that has promised its next look (Machine::wake_by)
+// then takes a whole burst on one wake-up of the host, as it would from a host port.
+void InProcessPeer::schedule_send() {
+    const Micros may_wait = static_cast<Micros>(queue_.size() - 1 + core_.held_back()) * format_.char_time();
+    tx_event_ = scheduler_.schedule_at(tx_due_, [this] { send_next(); }, may_wait);
 }
 
 // The front byte's last bit leaves now; the next one starts at once.
@@ -33,9 +44,15 @@ void InProcessPeer::send_next() {
     queue_.pop_front();
     line_.transmit(byte);
     if (!queue_.empty()) {
-        tx_event_ = scheduler_.schedule_at(clock_.now() + format_.char_time(), [this] { send_next(); });
+        tx_due_ += format_.char_time();
+        schedule_send();
         return;
     }
+    drained_at_ = tx_due_;
+    struct Done {
+        std::optional<Micros>& at;
+        ~Done() { at.reset(); }
+    } done{drained_at_};
     core_.on_output_drained(clock_.now() / kMicrosPerMs);
     reschedule();
 }

@@ -36,12 +36,16 @@ public:
     virtual void on_wakeup(std::int64_t now_ms) = 0;
     // The peer has sent everything it had queued.
     virtual void on_output_drained(std::int64_t) {}
+    // Bytes the core holds back to write as what it has queued drains (the rest of a sentence
+    // it hands over a few bytes at a time): the line may count them as on their way.
+    virtual std::size_t held_back() const { return 0; }
     // True once the peer has nothing more to do (it left the link): a runner of its own
     // command ends then, after the last queued byte has gone out.
     virtual bool finished() const { return false; }
 protected:
     virtual void on_attached() {}
     PeerOutput& out() { return *out_; }
+    std::size_t queued() const { return out_ ? out_->pending() : 0; }
     bool attached() const { return out_ != nullptr; }
 private:
     PeerOutput* out_ = nullptr;
@@ -67,6 +71,7 @@ public:
 
 private:
     void send_next();
+    void schedule_send();
     Scheduler& scheduler_;
     const Clock& clock_;
     SerialEndpoint& line_;
@@ -74,6 +79,8 @@ private:
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
     std::optional<EventId> tx_event_, wake_event_;
+    Micros tx_due_ = 0;                       // when the front byte's last bit leaves
+    std::optional<Micros> drained_at_;        // while the core is told of a drain: its line time
     std::optional<std::int64_t> last_wake_;   // ms of the last on_wakeup
 };
 

@@ -1,5 +1,6 @@
 // What a UART's pins are wired to: a host tty, an in-process cable, or nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ public:
     virtual bool paces_itself() const { return false; }
     virtual void set_modem_outputs(bool dtr, bool rts) = 0;
     virtual ModemInputs modem_inputs() const = 0;
+    // For the next wait only: the program needs nothing from this line until `count` more
+    // bytes have come in (Machine::await_input), so a line that reads a host device may let
+    // them gather there and wake the host once, when they are all in.
+    virtual void expect_input(std::size_t /*count*/) {}
     // The sink's received byte has just been read: a byte held back may follow.
     virtual void receiver_emptied() {}
     // Throws away received bytes the line still holds for its sink (stale input).

@@ -185,6 +185,8 @@ void TracingEndpoint::note_dropped(std::uint64_t count, std::string_view what) {
     inner_.note_dropped(count, what);
 }
 
+void TracingEndpoint::expect_input(std::size_t count) { inner_.expect_input(count); }
+
 void TracingEndpoint::note_dropped_line(std::uint64_t count, std::string_view what) const {
     remark("DROP " + std::to_string(count) + " " + std::string(what));
 }

@@ -57,6 +57,7 @@ public:
     void modem_inputs_changed(ModemInputs inputs) override;
     bool holds_unread() const override;
     void line_dropped(std::uint64_t count) override;
+    void expect_input(std::size_t count) override;
     void receiver_emptied() override;
     void discard_input() override;
     void finish() override;

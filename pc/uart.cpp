@@ -187,16 +187,21 @@ void Uart::start_transmit(bool back_to_back) {
     if (line_ && line_->paces_itself() && !(mcr_ & kMcrLoop)) {
         // The line keeps the wire's pace: the character goes to it as it starts, and the
         // UART runs up to a FIFO's worth ahead; once that is full it takes more when half
-        // has gone, so a host writes a frame in a few large writes, not one a character.
-        // At high speeds the FIFO's worth is at least 8 ms of the wire, so a busy host that
-        // wakes a few milliseconds late still finds the wire busy.
-        constexpr Micros kAheadChars = 16, kAheadTime = 8 * kMicrosPerMs;
+        // has gone. The FIFO holds a whole frame of the programs' links, so a host writes
+        // each frame in one write(); and at least 8 ms of the wire, so a busy host that wakes
+        // a few milliseconds late still finds the wire busy.
+        constexpr Micros kAheadChars = 512, kAheadTime = 8 * kMicrosPerMs;
         const Micros ahead = std::max(kAheadChars * ct, kAheadTime);
         line_->transmit(*tsr_);
         tsr_handed_ = true;
         wire_free_at_ = std::max(wire_free_at_, now) + ct;
         const Micros backlog = wire_free_at_ - now;
         tx_due_ = backlog <= ahead ? now : wire_free_at_ - ahead / 2;
+        // With room in the FIFO the holding register empties at once, as a FIFO's would.
+        if (tx_due_ <= now && !in_transmit_done_) {
+            transmit_done();
+            return;
+        }
         tx_event_ = scheduler_.schedule_at(tx_due_, [this] { transmit_done(); });
         return;
     }
@@ -209,6 +214,12 @@ void Uart::start_transmit(bool back_to_back) {
 
 void Uart::transmit_done() {
     tx_event_.reset();
+    // A character that follows goes to the line from here, but is finished by an event.
+    struct Guard {
+        bool& flag;
+        bool was;
+        ~Guard() { flag = was; }
+    } guard{in_transmit_done_, std::exchange(in_transmit_done_, true)};
     std::uint8_t byte = *tsr_;
     tsr_.reset();
     bool more = thr_.has_value();

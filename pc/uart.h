@@ -1,5 +1,6 @@
 // An 8250/16450 UART at a base address, raising its IRQ through OUT2.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +37,8 @@ public:
 
     // Holding and shift register are empty: everything written has been handed to the line.
     bool transmitter_empty() const { return !tsr_; }
+    // On a line that paces itself: how long the wire is still busy with what it was handed.
+    Micros line_backlog() const { return std::max<Micros>(wire_free_at_ - clock_.now(), 0); }
     // Hands what the holding and shift registers still hold to the line at once, as the chip
     // goes on shifting it out after the program has stopped.
     void drain_to_line();
@@ -83,6 +86,7 @@ private:
     Micros tx_due_ = 0;   // when the character in the shift register is due to be out
     Micros wire_free_at_ = 0;   // a line that paces itself: when it is done with what it has
     bool tsr_handed_ = false;   // the shift register's character is already on that line
+    bool in_transmit_done_ = false;
     std::optional<Micros> last_received_;
     LineFormat pushed_format_{};   // what the line was last told
 };

@@ -76,6 +76,22 @@ void look_for_escape(Olink& link, std::uint32_t& looked_at) {
         request_stop(link, 0);
 }
 
+// On the host clock, tells the machine what a wait for a received byte needs: that byte, or
+// the rest of a frame whose length is known, and no tick before the wait's time-out or the end
+// of a stop's window. The host then reads the line in chunks and sleeps through the ticks.
+// True when it promised (the wait then looks for ESC at each wake-up, not once a tick).
+bool promise_next_look(Olink& link) {
+    pc::Machine& m = link.machine;
+    if (m.clock().is_virtual()) return false;
+    const LinkPortState& p = link.port;
+    std::int64_t ticks = p.receive_countdown;
+    if (link.stop.requested)
+        ticks = std::min<std::int64_t>(ticks, std::int64_t{link.stop.since} + link.stop.window - m.bios_ticks());
+    m.wake_by(m.tick_after(std::max<std::int64_t>(ticks, 1)));
+    m.await_input(p.reg_data, std::max<std::size_t>(p.awaiting, 1));
+    return true;
+}
+
 // What the trace shows of the frame layer: each bad attempt, and the failure that ends an exchange.
 void note(Olink& link, const std::string& text) { link.machine.note_on_line(link.port.reg_data, text); }
 
@@ -138,6 +154,11 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
             if (hi) {
                 p.received_length = static_cast<std::uint16_t>(*lo | (*hi << 8));
                 p.running_sum = 0;
+                p.awaiting = std::size_t{p.received_length} + 1;   // the data and the sum
+                struct Done {
+                    std::size_t& awaiting;
+                    ~Done() { awaiting = 0; }
+                } done{p.awaiting};
                 // A frame that trickles in cannot hold the line for longer than its length allows.
                 const std::uint32_t limit = frame_ticks(p.baud, p.received_length);
                 bool complete = true;
@@ -448,10 +469,12 @@ std::optional<std::uint8_t> read_byte(Olink& link, std::uint16_t ticks) {
         if (p.receive_countdown == 0) return std::nullopt;
         look_for_escape(link, looked_at);
         if (stop_due(link)) return std::nullopt;
+        if (promise_next_look(link)) looked_at = link.machine.bios_ticks() - 1;
         link.machine.idle();
     }
     std::uint8_t byte = p.ring[p.tail];
     p.tail = next_slot(p.tail);
+    if (p.awaiting) --p.awaiting;
     return byte;
 }
 

@@ -75,6 +75,7 @@ struct LinkPortState {
     std::uint8_t receive_attempts = 0;
     std::uint16_t received_length = 0;
     std::uint8_t running_sum = 0;
+    std::size_t awaiting = 0;      // bytes of the frame being received still to come (0: none known)
     std::uint32_t baud = 38400;    // the speed set last, for the bound on a frame's time
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "pc/host/device_return.h"
 #include "pc/host/serial_device.h"
@@ -24,21 +25,24 @@ namespace {
 // taken whole); what arrives beyond it is dropped, as a UART overrun would lose it.
 constexpr Micros kInboxLineTime = 3 * kMicrosPerSecond;
 constexpr std::size_t kInboxFloor = 4096;
-// A chunk read from the kernel counts as having arrived on the line's timeline for up to this
-// many characters: the kernel (or a USB adapter) hands over bytes that came in a while ago.
-constexpr std::size_t kCatchUpChars = 16;
-// While the program idles with its next look promised, received bytes gather in the kernel
-// for up to this many character times after each read, so a slow stream costs a
-// wake-up every few chunks a USB adapter hands over, or every few dozen bytes of a line that
-// trickles, rather than one each. Only the first kCatchUpChars of a read count as having
-// arrived: the rest are handed over a character time apart, and may wait as long.
-constexpr Micros kGatherChars = 4 * kCatchUpChars;
-// Gathering starts with the first bytes after a quiet spell and goes on while the reads at
-// its end find at least half a gathering's worth (the line is busy): a sentence's tail ends
-// it, with no wake-up spent on finding nothing.
-constexpr std::size_t kBusyBytes = kGatherChars / 2;
+// While the program idles with its next look promised, the device wakes the host only once a
+// line feed is in, and not for longer than this without reading what it holds: a stream
+// without line ends is still read, and the kernel's line buffer (4095 bytes) never fills.
+constexpr Micros kLineWakeHold = 1 * kMicrosPerSecond;
+constexpr std::size_t kLineBuffer = 2048;   // bytes that may gather in kLineWakeHold at most
+// A pty of our own cannot wait for a line's end: after a read that does not end on a line
+// feed, it is left unread for this many character times, so a slow stream costs a wake-up
+// every few dozen bytes rather than one each.
+constexpr Micros kGatherChars = 64;
+// A frame of known length: the device is left unwatched until all but this many of its bytes
+// can have come (the program takes those meanwhile), then it wakes the host once they are all
+// in: a few wake-ups a frame, the last one with the frame's end. (Leaving it unwatched for
+// longer, or a second time, answered later on a loaded machine.)
+constexpr std::size_t kWatchLast = 16;
 constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
-constexpr std::size_t kWriteChunk = 512;         // most bytes one write() takes
+constexpr std::size_t kWriteChunk = 4096;        // most bytes one write() takes
+// A program that writes and goes on without waiting has what it wrote sent after this long.
+constexpr Micros kWriteBound = 2 * kMicrosPerMs;
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
 constexpr Micros kHangupRetry = 500 * kMicrosPerMs;
 // Beyond the line time of what is left, how long the end of a run waits for it to leave.
@@ -78,22 +82,21 @@ std::unique_ptr<PosixSerial> PosixSerial::open_new_pty(Machine& machine, std::st
 PosixSerial::PosixSerial(Machine& machine, std::unique_ptr<SerialDevice> device, bool by_path,
                          std::vector<std::string> return_names)
     : machine_(machine), device_(std::move(device)), path_(device_->name()), by_path_(by_path),
-      return_names_(std::move(return_names)),
-      alive_(std::make_shared<bool>(true)) {
+      return_names_(std::move(return_names)) {
     last_inputs_ = device_->modem_inputs();
+    looked_at_ = machine_.now();
     set_reading(true);
     // What was transmitted is written, and modem inputs are looked at, whenever the program
     // is about to wait.
-    std::weak_ptr<bool> alive = alive_;
-    machine_.add_idle_hook([alive, this] {
-        if (auto a = alive.lock(); !a || !*a) return;
+    flushing_ = machine_.add_idle_hook([this] {
         if (!outbox_.empty() && !retry_event_) flush_output();
         if (device_ && device_->has_modem_lines()) check_modem_inputs();
     });
 }
 
 PosixSerial::~PosixSerial() {
-    *alive_ = false;
+    alive_ = false;
+    flushing_.reset();
     for (auto* ev : {&deliver_event_, &retry_event_, &reading_event_, &flush_event_, &lost_event_, &look_event_})
         if (*ev) machine_.scheduler().cancel(**ev);
     if (reading_) machine_.remove_waitable(device_->fd());
@@ -107,7 +110,7 @@ const std::string& PosixSerial::path() const { return path_; }
 // From a read or write that found the device gone: it is let go from a scheduler event, as
 // a waitable's own callback may not remove it.
 void PosixSerial::device_lost() {
-    if (!*alive_ || !device_ || lost_event_) return;
+    if (!alive_ || !device_ || lost_event_) return;
     lost_event_ = machine_.scheduler().schedule_at(machine_.now(), [this] {
         lost_event_.reset();
         lose_device();
@@ -168,10 +171,7 @@ void PosixSerial::set_format(const LineFormat& format) {
     format_ = format;
     if (!device_) return;   // set when it is back
     device_->apply(format);
-    if (reading_) {   // the gathering time follows the speed
-        set_reading(false);
-        set_reading(true);
-    }
+    waking_at_line_end_ = false;
 }
 
 // Characters written close together leave in one write(): they are written when the program
@@ -182,7 +182,9 @@ void PosixSerial::transmit(std::uint8_t byte) {
     if (outbox_.size() >= kWriteChunk) {
         flush_output();
     } else if (!flush_event_ && !retry_event_) {
-        flush_event_ = machine_.scheduler().schedule_at(machine_.now() + char_time(), [this] {
+        // Usually the program waits first (for the line, or for an answer): the idle hook
+        // then writes all it has in one write().
+        flush_event_ = machine_.scheduler().schedule_at(machine_.now() + std::max(char_time(), kWriteBound), [this] {
             flush_event_.reset();
             flush_output();
         });
@@ -284,42 +286,91 @@ void PosixSerial::set_reading(bool on) {
     reading_ = on;
     if (on) {
         HostWaitable w{device_->fd(), POLLIN, [this](short revents) { on_ready(revents); }};
-        w.gather = [this] { return gather_time(); };
+        w.prepare = [this](bool promised) { return prepare_wait(promised); };
         machine_.add_waitable(std::move(w));
     } else {
         machine_.remove_waitable(device_->fd());
     }
 }
 
-Micros PosixSerial::gather_time() {
-    const Micros window = kGatherChars * char_time();
-    // The read that ends a gathering comes as the gathering ends; one later follows a quiet
-    // spell (the gathering found nothing, and the host slept on).
-    const bool ends_gathering = gathering_ && machine_.now() < gather_until_ + window / 2;
-    gathering_ = ends_gathering ? last_read_ >= kBusyBytes : last_read_ > 0;
-    if (gathering_) gather_until_ = machine_.now() + window;
-    return gathering_ ? window : 0;
+bool PosixSerial::wake_at_line_end() const {
+    return device_->can_wake_at_line_end() && static_cast<Micros>(kLineBuffer) * char_time() >= kLineWakeHold;
+}
+
+// Before each wait: how the device is to wake the host, and until when it is not watched.
+Micros PosixSerial::prepare_wait(bool promised) {
+    const std::size_t expected = std::exchange(expected_, 0);
+    if (!device_ || !reading_) return 0;
+    using Wake = SerialDevice::Wake;
+    const Micros now = machine_.now();
+    const bool own_pty = device_->is_pty_master();
+    if (!promised) {
+        waking_at_line_end_ = false;
+        if (!own_pty) device_->wake_at(Wake::EveryByte);
+        return 0;
+    }
+    if (expected > 0) {
+        // What the device already holds counts as in (it is due at once).
+        if (waking_at_line_end_) device_->wake_at(Wake::EveryByte);
+        waking_at_line_end_ = false;
+        if (read_all() && by_path_) device_lost();
+        if (!inbox_.empty()) start_delivery();
+        if (expected <= inbox_.size()) return 0;
+        const std::size_t need = expected - inbox_.size();
+        if (!own_pty) device_->wake_at(Wake::Count, static_cast<int>(std::min<std::size_t>(need, 255)));
+        if (need <= kWatchLast) return 0;
+        return now + static_cast<Micros>(need - kWatchLast) * char_time();
+    }
+    if (!own_pty && wake_at_line_end()) {
+        if (waking_at_line_end_ && now - line_wake_since_ >= kLineWakeHold) {
+            // A line without its end yet: what there is of it is read now.
+            device_->wake_at(Wake::EveryByte);
+            waking_at_line_end_ = false;
+            if (read_all() && by_path_) device_lost();
+            start_delivery();
+        }
+        if (!waking_at_line_end_ && device_->wake_at(Wake::LineEnd)) {
+            waking_at_line_end_ = true;
+            line_wake_since_ = now;
+        }
+        return 0;
+    }
+    // Only the time can gather: unless the last read ended a line, the device is left
+    // unread for a while after it.
+    if (!own_pty) device_->wake_at(Wake::EveryByte);
+    return read_ended_line_ ? 0 : gather_until_;
+}
+
+bool PosixSerial::read_all() {
+    bool hung_up = false;
+    // Always read what the kernel has, so a flood never leaves stale bytes there; all of it
+    // is one chunk on the line's timeline (a pty hands it over 64 bytes a read()).
+    std::vector<std::uint8_t> got;
+    for (;;) {
+        std::uint8_t buf[4096];
+        ssize_t n = ::read(device_->fd(), buf, sizeof buf);
+        if (n > 0) {
+            got.insert(got.end(), buf, buf + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && errno != EAGAIN)) hung_up = true;
+        break;
+    }
+    take_input(got.data(), got.size(), waking_at_line_end_);
+    looked_at_ = machine_.now();
+    if (!got.empty()) {
+        read_ended_line_ = got.back() == '\n';
+        gather_until_ = looked_at_ + kGatherChars * char_time();
+    }
+    return hung_up;
 }
 
 void PosixSerial::on_ready(short revents) {
     bool hung_up = false;
-    last_read_ = 0;
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
-        // Always read what the kernel has, so a flood never leaves stale bytes there.
-        for (;;) {
-            std::uint8_t buf[4096];
-            ssize_t n = ::read(device_->fd(), buf, sizeof buf);
-            if (n > 0) {
-                last_read_ += static_cast<std::size_t>(n);
-                take_input(buf, static_cast<std::size_t>(n));
-                if (static_cast<std::size_t>(n) < sizeof buf) break;   // that was all there was
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0 || (n < 0 && errno != EAGAIN)) hung_up = true;
-            break;
-        }
-    }
+    // A device that wakes at a line's end hands over the whole lines it holds (a read()
+    // each); the start of the next one stays there until its own end.
+    if (revents & (POLLIN | POLLHUP | POLLERR)) hung_up = read_all();
     start_delivery();
     if (hung_up && by_path_) {
         device_lost();
@@ -343,13 +394,23 @@ std::size_t PosixSerial::inbox_limit() const {
     return std::max<std::size_t>(kInboxFloor, static_cast<std::size_t>(kInboxLineTime / char_time()));
 }
 
-void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count) {
+// A chunk read from the device came in on the line since the read before it took all there
+// was (looked_at_): its bytes are put on the line's timeline a character time apart, the last
+// arriving now, but none before that read nor before the byte ahead of it was due (so a burst
+// faster than the line is still handed over at the line's pace). Bytes that the far
+// end wrote faster than the line carries them are so still handed over at the line's pace.
+void PosixSerial::take_input(const std::uint8_t* bytes, std::size_t count, bool line_end) {
     if (count == 0) return;
     const Micros ct = char_time();
     if (inbox_.empty()) {
-        // A new run of bytes: the first few came in on the line before the read found them.
-        Micros start = machine_.now() - static_cast<Micros>(std::min(count, kCatchUpChars) - 1) * ct;
-        if (last_due_) start = std::max(start, *last_due_ + ct);
+        Micros start = machine_.now() - static_cast<Micros>(count - 1) * ct;
+        // Lines a device woke the host for have all come by now (their starts may have been
+        // there at the read before, and the lines before may have been counted late, as a
+        // USB adapter hands a line's end over a while after it came): all are due at once.
+        if (!line_end) {
+            start = std::max(start, looked_at_);
+            if (last_due_) start = std::max(start, *last_due_ + ct);
+        }
         next_due_ = start;
     }
     const std::size_t limit = inbox_limit();
@@ -377,13 +438,14 @@ void PosixSerial::discard_input() {
 void PosixSerial::start_delivery() {
     if (deliver_event_ || inbox_.empty()) return;
     if (sink_ && sink_->holds_unread()) return;   // receiver_emptied() comes back here
-    // A byte in hand may wait as long as input may gather: an idle program takes it with the
-    // next ones.
+    // A byte in hand may wait until the last one in hand is due: a program that has promised
+    // its next look takes them together.
     const Micros at = std::max(machine_.now(), next_due_);
+    const Micros last = next_due_ + static_cast<Micros>(inbox_.size() - 1) * char_time();
     deliver_event_ = machine_.scheduler().schedule_at(at, [this] {
         deliver_event_.reset();
         deliver_next();
-    }, kGatherChars * char_time());
+    }, std::max<Micros>(last - at, 0));
 }
 
 void PosixSerial::deliver_next() {
@@ -396,28 +458,6 @@ void PosixSerial::deliver_next() {
     next_due_ += char_time();
     if (sink_) sink_->receive_byte(b, false);
     start_delivery();
-}
-
-std::optional<PtyPair> open_pty(std::string& error) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        error = std::string("cannot create a pty: ") + std::strerror(errno);
-        if (master >= 0) ::close(master);
-        return std::nullopt;
-    }
-    char name[128] = {};
-    if (ptsname_r(master, name, sizeof name) != 0) {
-        error = std::string("cannot name the pty: ") + std::strerror(errno);
-        ::close(master);
-        return std::nullopt;
-    }
-    // The master sets the slave's termios: raw, so nothing is echoed or translated.
-    termios t{};
-    if (tcgetattr(master, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-    }
-    return PtyPair{master, name};
 }
 
 }  // namespace pc::host

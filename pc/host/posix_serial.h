@@ -1,8 +1,12 @@
 // A host tty or pty as the line behind a UART inside a Machine. The device itself (termios,
 // the lock, the settings put back on close, the modem lines) is a SerialDevice; this end reads
-// it when the machine's idle wait finds it ready and hands the bytes to the UART on the line's
-// timeline, a character time apart and never over one not yet read, and writes what the UART
-// transmits in chunks. The format and the modem lines the program sets go to the device.
+// it in chunks and hands the bytes to the UART on the line's timeline, a character time apart
+// and never over one not yet read, and writes what the UART transmits in as few write()s as
+// the program's pace allows. The format and the modem lines the program sets go to the device.
+//
+// How the host is woken for input follows what the program waits for: at every byte while it
+// makes no promise; at the end of a line (a line feed) while it idles with its next look
+// promised; once a frame is all in when it waits for a known number of bytes (await_input).
 //
 // A device opened by its path that goes away (a USB adapter pulled, the far end of a pty
 // closed: reads see a hang-up) is closed, and the program's console says so once. The line is
@@ -18,16 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/serial_device.h"
+#include "pc/machine.h"
 #include "pc/scheduler.h"
 #include "pc/serial_line.h"
 
-namespace pc {
-class Machine;
-}
-
 namespace pc::host {
-
-class SerialDevice;
 
 class PosixSerial final : public SerialEndpoint {
 public:
@@ -46,6 +46,7 @@ public:
     bool paces_itself() const override { return true; }
     void set_modem_outputs(bool dtr, bool rts) override;
     ModemInputs modem_inputs() const override;
+    void expect_input(std::size_t count) override { expected_ = count; }
     void receiver_emptied() override;
     void discard_input() override;
     void finish() override;
@@ -70,7 +71,11 @@ private:
     void lose_device();
     void look_for_device();
     void on_ready(short revents);
-    void take_input(const std::uint8_t* bytes, std::size_t count);
+    // Reads all the device holds; true if it saw a hang-up.
+    bool read_all();
+    Micros prepare_wait(bool promised);
+    bool wake_at_line_end() const;
+    void take_input(const std::uint8_t* bytes, std::size_t count, bool line_end = false);
     std::size_t inbox_limit() const;
     Micros char_time() const;
     void start_delivery();
@@ -79,7 +84,6 @@ private:
     void write_out(Micros bound);
     void wait_sent();
     void set_reading(bool on);
-    Micros gather_time();
     void check_modem_inputs() const;
     Machine& machine_;
     std::unique_ptr<SerialDevice> device_;
@@ -87,15 +91,19 @@ private:
     bool by_path_ = false;
     std::vector<std::string> return_names_;
     bool dtr_ = false, rts_ = false;       // as the program last set them
-    std::shared_ptr<bool> alive_;
+    IdleHook flushing_;                    // writes and looks at the modem inputs before a wait
+    bool alive_ = true;
     SerialSink* sink_ = nullptr;
     LineFormat format_{};
     std::deque<std::uint8_t> inbox_;
     std::deque<std::uint8_t> outbox_;
     bool reading_ = false;
-    std::size_t last_read_ = 0;            // bytes the last wake-up for input read
-    bool gathering_ = false;               // the last wake-up asked to gather
-    Micros gather_until_ = 0;              // and till when
+    std::size_t expected_ = 0;             // bytes the program waits for in the next wait
+    bool read_ended_line_ = false;         // the last read ended on a line feed
+    Micros line_wake_since_ = 0;           // the device has woken only at a line's end since
+    bool waking_at_line_end_ = false;
+    Micros gather_until_ = 0;              // a pty of our own: left unwatched until then
+    Micros looked_at_ = 0;                 // the last read that took all the device held
     Micros next_due_ = 0;                  // when inbox_.front() is due on the line's timeline
     std::optional<Micros> last_due_;       // when the last byte delivered was due
     std::uint64_t dropped_ = 0;
@@ -103,13 +111,5 @@ private:
     std::optional<EventId> deliver_event_, retry_event_, reading_event_, flush_event_, lost_event_, look_event_;
     mutable ModemInputs last_inputs_{};
 };
-
-// A new pty pair: the master side for us, the slave's name for the other program. The slave
-// is in raw mode. The caller closes master_fd.
-struct PtyPair {
-    int master_fd = -1;
-    std::string slave_name;
-};
-std::optional<PtyPair> open_pty(std::string& error);
 
 }  // namespace pc::host

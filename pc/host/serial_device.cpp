@@ -1,5 +1,6 @@
 #include "pc/host/serial_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "pc/host/device_access.h"
@@ -137,37 +139,44 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, std::s
     return dev;
 }
 
-std::unique_ptr<SerialDevice> SerialDevice::create_pty(std::string& error) {
+std::optional<PtyPair> open_pty(std::string& error) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         error = std::string("cannot create a pty: ") + std::strerror(errno);
         if (master >= 0) ::close(master);
-        return nullptr;
+        return std::nullopt;
     }
     char name[128] = {};
     if (ptsname_r(master, name, sizeof name) != 0) {
         error = std::string("cannot name the pty: ") + std::strerror(errno);
         ::close(master);
-        return nullptr;
+        return std::nullopt;
     }
-    int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave < 0) {
-        error = std::string(name) + ": cannot open the new pty: " + std::strerror(errno);
-        ::close(master);
-        return nullptr;
-    }
-    std::unique_ptr<SerialDevice> dev(new SerialDevice());
-    dev->fd_ = master;
-    dev->slave_fd_ = slave;
-    dev->name_ = name;
-    // Raw from the start, so nothing is echoed or translated before the other side opens it.
+    // Raw from the start (the master sets the slave's termios), so nothing is echoed or
+    // translated before the other side opens it.
     termios t{};
-    if (tcgetattr(slave, &t) == 0) {
+    if (tcgetattr(master, &t) == 0) {
         cfmakeraw(&t);
         cfsetispeed(&t, B9600);
         cfsetospeed(&t, B9600);
-        tcsetattr(slave, TCSANOW, &t);
+        tcsetattr(master, TCSANOW, &t);
     }
+    return PtyPair{master, name};
+}
+
+std::unique_ptr<SerialDevice> SerialDevice::create_pty(std::string& error) {
+    std::optional<PtyPair> pty = open_pty(error);
+    if (!pty) return nullptr;
+    int slave = ::open(pty->slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        error = pty->slave_name + ": cannot open the new pty: " + std::strerror(errno);
+        ::close(pty->master_fd);
+        return nullptr;
+    }
+    std::unique_ptr<SerialDevice> dev(new SerialDevice());
+    dev->fd_ = pty->master_fd;
+    dev->slave_fd_ = slave;
+    dev->name_ = pty->slave_name;
     return dev;
 }
 
@@ -202,7 +211,38 @@ bool SerialDevice::apply(const LineFormat& format) {
     speed_t speed = nearest_speed(format.baud);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    return tcsetattr(fd_, TCSADRAIN, &t) == 0;
+    wake_ = Wake::EveryByte;
+    wake_count_ = 1;
+    have_current_ = tcsetattr(fd_, TCSADRAIN, &t) == 0;
+    current_ = t;
+    return have_current_;
+}
+
+bool SerialDevice::wake_at(Wake how, int count) {
+    count = how == Wake::Count ? std::clamp(count, 1, 255) : 1;
+    if (how == Wake::Count && count == 1) how = Wake::EveryByte;
+    if (how == wake_ && count == wake_count_) return true;
+    if (how == Wake::LineEnd && !can_wake_at_line_end()) return false;
+    termios t = current_;
+    if (!have_current_ && tcgetattr(fd_, &t) != 0) return false;
+    // Only the reading side changes: the format and the raw input and output stay as apply()
+    // set them. A line is ended by a line feed alone: every editing and signal character is
+    // off, so each byte, NUL and DEL included, is kept as it came.
+    t.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    if (how == Wake::LineEnd) {
+        t.c_lflag |= ICANON;
+        for (int c : {VEOF, VEOL, VEOL2, VERASE, VKILL, VWERASE, VREPRINT, VLNEXT, VINTR, VQUIT, VSUSP})
+            t.c_cc[c] = _POSIX_VDISABLE;
+    } else {
+        t.c_cc[VMIN] = static_cast<cc_t>(count);
+        t.c_cc[VTIME] = 0;
+    }
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    current_ = t;
+    have_current_ = true;
+    wake_ = how;
+    wake_count_ = count;
+    return true;
 }
 
 void SerialDevice::set_modem_outputs(bool dtr, bool rts) {

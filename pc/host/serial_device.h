@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <termios.h>
@@ -35,6 +36,14 @@ public:
     // Without modem lines (a pty) CTS, DSR and DCD read as asserted.
     ModemInputs modem_inputs() const;
 
+    // When a poll() for input on this device is woken: at every byte (as apply() leaves it);
+    // once `count` bytes (1..255) are in; or once a line feed is in (the bytes stay as they
+    // came: nothing is echoed, edited or translated, and read() then hands over one line at
+    // a time). False if the kernel refused; a pty master cannot wait for a line.
+    enum class Wake { EveryByte, Count, LineEnd };
+    bool wake_at(Wake how, int count = 1);
+    bool can_wake_at_line_end() const { return slave_fd_ < 0; }
+
 private:
     SerialDevice() = default;
     int fd_ = -1;
@@ -45,7 +54,19 @@ private:
     int saved_modem_ = -1;
     bool has_modem_lines_ = false;
     int restore_slot_ = -1;
+    Wake wake_ = Wake::EveryByte;
+    int wake_count_ = 1;
+    termios current_{};   // as last set (apply, wake_at)
+    bool have_current_ = false;
 };
+
+// A new pty pair, raw at 9600 8N1: the master side for us, the slave's name for the other
+// program. The caller closes master_fd. (SerialDevice::create_pty opens it this way too.)
+struct PtyPair {
+    int master_fd = -1;
+    std::string slave_name;
+};
+std::optional<PtyPair> open_pty(std::string& error);
 
 // The termios speed constant nearest to `baud`, and that rate.
 speed_t nearest_speed(std::uint32_t baud, std::uint32_t* rate = nullptr);

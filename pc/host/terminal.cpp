@@ -56,7 +56,7 @@ struct Terminal::Impl {
     std::optional<TtyWriter> out;
     termios saved_tty{};
     int restore_slot = -1;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    IdleHook presenting;   // draws when the program is about to wait
     std::unique_ptr<SignalPipe> winch;
     Charset charset = Charset::Unicode;
     int columns = 80, rows = 24;    // the terminal's size
@@ -354,19 +354,16 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
     m.out->write(m.caps.smcup + m.caps.civis + m.caps.smkx);
     m.layout();
 
-    std::weak_ptr<bool> alive = m.alive;
     // Keys only from a terminal: stdin from a file or /dev/null would be ready for ever.
     if (isatty(STDIN_FILENO)) m.keys.emplace(machine, STDIN_FILENO);
     if (m.winch->ok())
         machine.add_waitable(HostWaitable{m.winch->read_fd(), POLLIN, [this](short) { impl_->on_resize(); }});
-    machine.add_idle_hook([this, alive] {
-        if (auto a = alive.lock(); a && *a) impl_->present();
-    });
+    m.presenting = machine.add_idle_hook([this] { impl_->present(); });
 }
 
 Terminal::~Terminal() {
     Impl& m = *impl_;
-    *m.alive = false;
+    m.presenting.reset();
     if (!m.open) return;
     m.pacer.cancel();
     m.keys.reset();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -24,7 +25,7 @@
 #include <fcntl.h>
 
 #include "pc/host/option_table.h"
-#include "pc/host/posix_serial.h"
+#include "pc/host/serial_device.h"
 #include "pc/host/signals.h"
 #include "pc/host/timer_slack.h"
 #include "peers/linesim/line_model.h"
@@ -43,7 +44,7 @@ template <class T> bool parse_number(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
 }
 
-pc::host::OptionTable option_table(LineSettings& s, bool& have_baud) {
+pc::host::OptionTable option_table(LineSettings& s, bool& have_baud, std::string& line_ends) {
     using pc::host::OptionEntry;
     pc::host::OptionTable t;
     t.program = "line-sim";
@@ -104,6 +105,16 @@ pc::host::OptionTable option_table(LineSettings& s, bool& have_baud) {
         return "";
     };
     v.push_back(std::move(seed));
+    OptionEntry ends{"line-ends", "FILE", "log when each line feed is handed over (for latency measurements)", ""};
+    ends.details = "Write a line to _FILE_ each time a line feed is handed over: the side it went to (A or B) and the "
+                   "time, in microseconds of the monotonic clock (CLOCK_MONOTONIC), so a measurement can tell how "
+                   "long a program took to show a line it received.";
+    ends.take = [&line_ends](const std::string& value) -> std::string {
+        if (value.empty()) return "needs a file name";
+        line_ends = value;
+        return "";
+    };
+    v.push_back(std::move(ends));
     return t;
 }
 
@@ -161,9 +172,18 @@ int main(int argc, char** argv) {
     std::string error;
     LineSettings settings;
     bool have_baud = false;
-    const pc::host::OptionTable table = option_table(settings, have_baud);
+    std::string line_ends_path;
+    const pc::host::OptionTable table = option_table(settings, have_baud, line_ends_path);
     if (const std::optional<int> done = pc::host::run_command_line(table, argc, argv)) return *done;
     if (!have_baud) return pc::host::usage_error(table, "--baud=N is required");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> line_ends(nullptr, &std::fclose);
+    if (!line_ends_path.empty()) {
+        line_ends.reset(std::fopen(line_ends_path.c_str(), "w"));
+        if (!line_ends) {
+            std::fprintf(stderr, "line-sim: %s: %s\n", line_ends_path.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
 
     pc::host::SignalPipe signals({SIGINT, SIGTERM, SIGHUP});
     std::array<Side, 2> sides;
@@ -186,6 +206,11 @@ int main(int argc, char** argv) {
             Side& to = sides[1 - d];
             to.to_write.insert(to.to_write.end(), got.begin(), got.end());
             flush_output(to);
+            if (line_ends && std::find(got.begin(), got.end(), '\n') != got.end()) {
+                for (std::uint8_t b : got)
+                    if (b == '\n') std::fprintf(line_ends.get(), "%c %lld\n", d == 0 ? 'B' : 'A', static_cast<long long>(now_us()));
+                std::fflush(line_ends.get());
+            }
         }
 
         // Sleep to the microsecond: a whole-millisecond poll would hold every arrival back.

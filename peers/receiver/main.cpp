@@ -165,6 +165,9 @@ pc::host::OptionTable option_table(Run& run) {
     flag("no-gga", "GGA output on port A off at power-on (default on)", config.gga_output, false);
     flag("moving-sky", "32 satellites rising and setting on 16 channels (default: 8 fixed)",
          config.moving_constellation, true);
+    flag("varying", "supply voltage and radio level change every second", config.varying, true)->details =
+        "The supply voltage (by 0.1 V) and the radio level (by 17 dB, across a step of the radio bar) change every "
+        "second, so that the radio sentence changes what a terminal shows (for measuring how soon it shows it).";
 
     OptionEntry supply{"supply", "VOLTS", "supply voltage reported", "12.4"};
     supply.take = [&config](const std::string& value) -> std::string {

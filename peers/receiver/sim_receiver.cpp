@@ -250,7 +250,9 @@ std::optional<std::int64_t> SimReceiver::next_wakeup() const {
             if (it != settings_.outmes.end() && it->second.value == 1 && it->second.port == 'A') consider(due);
         }
     }
-    if (!pending_.empty() && host_rts_) consider(now_ms_ + 2);
+    // Output goes on as the line drains (on_output_drained); a look every 2 ms only when
+    // nothing is queued to drain.
+    if (!pending_.empty() && host_rts_ && queued() == 0) consider(now_ms_ + 2);
     if (drop_cts_after_drain_ && (*drop_cts_after_drain_ > now_ms_ || (pending_.empty() && replies_.empty())))
         consider(*drop_cts_after_drain_);
     return t;

@@ -75,6 +75,7 @@ struct SimConfig {
     // (sim_constellation.h) instead of `satellites` fixed passes; the status sentence then
     // counts the satellites in use.
     bool moving_constellation = false;
+    bool varying = false;               // supply and radio level change every second
     int coordinate_type = 1;             // field 1 of the coordinate-type sentence (4-6: angles)
     std::vector<std::pair<std::string, std::string>> extra_ident;   // identification items after BOOT
     bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
@@ -143,6 +144,7 @@ public:
     std::optional<std::int64_t> next_wakeup() const override;
     void on_wakeup(std::int64_t now_ms) override;
     void on_output_drained(std::int64_t now_ms) override;
+    std::size_t held_back() const override { return host_rts_ ? pending_.size() : 0; }
 
     // What tests read.
     const std::vector<ReceivedSentence>& received() const { return received_; }

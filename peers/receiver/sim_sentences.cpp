@@ -37,11 +37,13 @@ std::string SimReceiver::status_sentence() const {
     const int sats = config_.moving_constellation ? sky_in_use() : std::max(0, std::min(config_.satellites, 16));
     const int fix = sats >= 4 ? 1 : 0;
     const int diff = fix && settings_.dgps_mode == 'D' && radio_usable() ? 1 : 0;
-    return format("$PKVR,UBS,%.1f,%d,%d,%d,%d,0,0,0,0,0", config_.supply_voltage, fix, diff, sats, diff ? sats : 0);
+    const double volts = config_.supply_voltage + (config_.varying && (now_ms_ / 1000) % 2 ? 0.1 : 0.0);
+    return format("$PKVR,UBS,%.1f,%d,%d,%d,%d,0,0,0,0,0", volts, fix, diff, sats, diff ? sats : 0);
 }
 
 std::string SimReceiver::radio_sentence() const {
-    return format("$PKVR,UHF,%d,%.1f,%d", config_.radio_level, config_.radio_supply, config_.radio_age);
+    const int level = config_.radio_level + (config_.varying && (now_ms_ / 1000) % 2 ? -17 : 0);
+    return format("$PKVR,UHF,%d,%.1f,%d", level, config_.radio_supply, config_.radio_age);
 }
 
 std::string SimReceiver::channel_sentence(int channel) const {

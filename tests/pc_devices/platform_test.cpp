@@ -114,13 +114,30 @@ TEST(VirtualIdle, DoesNotMoveOnWhenSomethingJustHappened) {
     EXPECT_EQ(m.now(), 500);
 }
 
-TEST(VirtualIdle, IdleHooksRunBeforeWaiting) {
+TEST(VirtualIdle, IdleHooksRunBeforeWaitingUntilTheirHandleGoes) {
     Machine m;
-    int hooks = 0;
-    m.add_idle_hook([&] { ++hooks; });
+    int first = 0, second = 0, third = 0;
+    IdleHook a = m.add_idle_hook([&] { ++first; });
+    IdleHook c;
+    // A hook that drops the one after it (and adds one): the dropped one is not called in that
+    // same pass, the added one only from the next.
+    IdleHook b = m.add_idle_hook([&] {
+        ++second;
+        c.reset();
+        if (second == 1) c = m.add_idle_hook([&] { ++third; });
+    });
     m.idle();
+    EXPECT_EQ(third, 0);
+    m.idle();   // c, added in the first pass, is dropped by b before its turn
+    {
+        IdleHook moved = std::move(a);
+    }   // gone with its handle
     m.idle();
-    EXPECT_EQ(hooks, 2);
+    b.reset();
+    m.idle();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3);
+    EXPECT_EQ(third, 0);
 }
 
 TEST(Trace, EveryByteWithDirectionAndTime) {

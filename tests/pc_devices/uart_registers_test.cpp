@@ -221,7 +221,8 @@ TEST_F(UartTest, OnALineThatPacesItselfTheUartRunsAFifoAhead) {
     program_divisor(12);                 // 9600 baud: 1041 us a character
     const Micros t0 = m.now(), ct = 1041;
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i));
+    constexpr std::size_t kFifo = 512;   // a whole frame of the links, written in one go
+    for (std::size_t i = 0; i < kFifo + 300; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i % 26));
     std::size_t next = 0;
     while (next < bytes.size() || (m.inb(kLsrPort) & 0x40) == 0) {
         if (next < bytes.size() && (m.inb(kLsrPort) & 0x20)) m.outb(kThr, bytes[next++]);
@@ -231,13 +232,13 @@ TEST_F(UartTest, OnALineThatPacesItselfTheUartRunsAFifoAhead) {
     for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(line.sent[i].second, bytes[i]) << i;
     // The first FIFO's worth (and the one in the shift register) at once, then a batch each
     // time half of it has gone.
-    EXPECT_EQ(line.sent[16].first, t0);
-    EXPECT_EQ(line.sent[17].first, t0 + 9 * ct);
-    EXPECT_EQ(line.sent[25].first, line.sent[17].first);
-    EXPECT_GT(line.sent[26].first, line.sent[25].first);
+    EXPECT_EQ(line.sent[kFifo].first, t0);
+    EXPECT_EQ(line.sent[kFifo + 1].first, t0 + static_cast<Micros>(kFifo / 2 + 1) * ct);
+    EXPECT_EQ(line.sent[kFifo + 1 + kFifo / 2].first, line.sent[kFifo + 1].first);
+    EXPECT_GT(line.sent[kFifo + 2 + kFifo / 2].first, line.sent[kFifo + 1].first);
     // Handed over no earlier than the wire can take them, less the FIFO's lead.
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        EXPECT_GE(line.sent[i].first, t0 + (static_cast<Micros>(i) - 16) * ct) << i;
+        EXPECT_GE(line.sent[i].first, t0 + (static_cast<Micros>(i) - static_cast<Micros>(kFifo)) * ct) << i;
 
     line.sent.clear();
     m.outb(kMcrPort, 0x10);              // loopback: nothing reaches the line

@@ -1,5 +1,6 @@
 // PosixSerial over a real pty pair: we hold the master, PosixSerial opens the slave by name.
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,10 +60,10 @@ TEST_F(PosixSerialTest, BytesBothWaysPacedAtTheLineSpeed) {
     format.baud = 19200;
     serial->set_format(format);
 
-    // The far end sends a burst; it reaches the sink in order, at the line's pace: the first
-    // few characters of a read count as already on the line, the rest follow a character
-    // time apart on average (a late wake-up is made up, so the line is not stretched). The
-    // first delivery itself may come a little after its time, hence one character of slack.
+    // The far end sends a burst at once; it reaches the sink in order, at the line's pace: a
+    // read's bytes are put on the line's timeline since the device was last looked at (here
+    // just before), so a burst faster than the line still comes a character time apart. The
+    // host's own delays before the first read give some slack.
     std::string burst;
     for (int i = 0; i < 4; ++i) burst += "$PKVR,TEST," + std::to_string(i) + "*00\r\n";
     write_all(master, burst);
@@ -102,6 +103,41 @@ public:
     int overwritten = 0;
     std::uint64_t dropped = 0;
 };
+
+// How the kernel is asked to wake a reader: at a line feed (every byte kept as it came, none
+// taken as an editing or signal character), or once a count of bytes is in.
+TEST_F(PosixSerialTest, TheDeviceWakesAReaderAtALineEndOrACountAndKeepsTheBytes) {
+    using Wake = SerialDevice::Wake;
+    struct Case {
+        const char* what;
+        Wake wake;
+        int count;
+        std::string first, last;
+    };
+    const Case cases[] = {
+        {"line end", Wake::LineEnd, 1, std::string("$A\x00\x7f\x03\x04\x15\x17\x1a\r", 10), "\n"},
+        {"count", Wake::Count, 6, "abcde", "f"},
+        {"every byte", Wake::EveryByte, 1, "", "g"},
+    };
+    std::string error;
+    auto device = SerialDevice::open(slave, error);
+    ASSERT_TRUE(device) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(device->wake_at(c.wake, c.count));
+        pollfd p{device->fd(), POLLIN, 0};
+        write_all(master, c.first);
+        EXPECT_EQ(poll(&p, 1, 100), 0) << "woken before the line end or the count";
+        write_all(master, c.last);
+        ASSERT_EQ(poll(&p, 1, 2000), 1);
+        // Back to every byte, so one read takes all (a line-end device hands over a line a read).
+        ASSERT_TRUE(device->wake_at(Wake::EveryByte));
+        EXPECT_EQ(read_bytes(device->fd(), c.first.size() + c.last.size()), c.first + c.last);
+    }
+    // The format is untouched: still raw, nothing echoed back to the far end.
+    pollfd echo{master, POLLIN, 0};
+    EXPECT_EQ(poll(&echo, 1, 50), 0);
+}
 
 TEST_F(PosixSerialTest, AByteWaitsForTheReadOfTheOneBefore) {
     auto serial = open_slave();

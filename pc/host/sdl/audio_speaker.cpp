@@ -57,7 +57,7 @@ class AudioSpeaker final : public SpeakerBackend {
 public:
     explicit AudioSpeaker(Machine& machine) : machine_(machine) {}
     ~AudioSpeaker() override {
-        *alive_ = false;
+        advancing_.reset();
         if (sounding_) tone_off(machine_.now());
         if (!device_) return;
         // Let what is queued play out, so a melody at the very end is heard whole.
@@ -80,10 +80,7 @@ public:
             return false;
         }
         close_device();
-        std::weak_ptr<bool> a = alive_;
-        machine_.add_idle_hook([this, a] {
-            if (auto p = a.lock(); p && *p) advance(machine_.now());
-        });
+        advancing_ = machine_.add_idle_hook([this] { advance(machine_.now()); });
         return true;
     }
 
@@ -165,7 +162,7 @@ private:
     Machine& machine_;
     SdlSubsystem audio_{SDL_INIT_AUDIO};
     SDL_AudioDeviceID device_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    IdleHook advancing_;   // keeps the stream fed when the program is about to wait
     std::optional<Micros> anchor_;   // machine time of the stream's first sample after the latency
     std::int64_t made_ = 0;          // samples made since the anchor
     bool sounding_ = false;

@@ -52,7 +52,7 @@ struct Window::Impl {
     std::unique_ptr<SDL_Surface, SurfaceFree> frame;   // the surface at the scale drawn
     int scale = 0;
     int x11_fd = -1;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    IdleHook presenting;   // draws when the program is about to wait
     bool dirty = true;                 // the whole window needs drawing
     std::uint64_t drawn_version = 0;
     std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> shown{};   // the surface as drawn
@@ -166,10 +166,8 @@ struct Window::Impl {
     void watch_connection() {
         x11_fd = x11_connection_fd(window.get());
         if (x11_fd < 0) return;
-        std::weak_ptr<bool> a = alive;
-        machine.add_waitable(HostWaitable{x11_fd, POLLIN, [this, a](short) {
-                                              if (auto p = a.lock(); p && *p) take_events();
-                                          }});
+        // Removed by the destructor, before anything it uses goes.
+        machine.add_waitable(HostWaitable{x11_fd, POLLIN, [this](short) { take_events(); }});
     }
 };
 
@@ -202,11 +200,8 @@ std::unique_ptr<Window> Window::open(Machine& machine, const WindowSettings& set
     sdl().SetWindowMinimumSize(m.window.get(), Surface::kWidth, Surface::kHeight);
     sdl().StartTextInput();
     m.watch_connection();
-    std::weak_ptr<bool> alive = m.alive;
     Impl* impl = w->impl_.get();
-    machine.add_idle_hook([impl, alive] {
-        if (auto a = alive.lock(); a && *a) impl->present();
-    });
+    m.presenting = machine.add_idle_hook([impl] { impl->present(); });
     m.present();
     return w;
 }
@@ -215,7 +210,7 @@ Window::Window(Machine& machine, const WindowSettings& settings) : impl_(std::ma
 
 Window::~Window() {
     Impl& m = *impl_;
-    *m.alive = false;
+    m.presenting.reset();
     m.pacer.cancel();
     if (m.x11_fd >= 0) m.machine.remove_waitable(m.x11_fd);
     if (m.window) sdl().StopTextInput();
