@@ -52,7 +52,7 @@ pc::Surface busy_screen(const pc::FontRows& font) {
 void render(benchmark::State& state, pc::host::CellMode mode, pc::host::Charset charset) {
     const pc::FontRows font = quendal::program_font();
     const pc::Surface screen = busy_screen(font);
-    std::vector<pc::host::DrawnCell> cells;   // reused, as the terminal does
+    std::vector<pc::host::DrawnCell> cells;  // reused, as the terminal does
     for (auto _ : state) {
         pc::host::render_cells(screen, mode, charset, &font, cells);
         benchmark::DoNotOptimize(cells.data());
@@ -97,7 +97,8 @@ const std::vector<pc::Surface>& channel_bars_frames() {
         machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), sim));
         machine.install_uart(1, &cable.a());
         std::string error;
-        auto script = pc::host::parse_key_script("idle\ntype 4\nwait 1\nDown\nEnter\nwait 3\nPgDn\nwait 5\nsnap bars\nwait 60\n", error);
+        auto script = pc::host::parse_key_script(
+            "idle\ntype 4\nwait 1\nDown\nEnter\nwait 3\nPgDn\nwait 5\nsnap bars\nwait 60\n", error);
         pc::host::KeyScript keys(machine, std::move(*script));
         bool on_bars = false;
         keys.snap = [&](const std::string&) { on_bars = true; };
@@ -106,7 +107,8 @@ const std::vector<pc::Surface>& channel_bars_frames() {
             const pc::Surface& now = machine.video().surface();
             if (on_bars && (out.empty() || !(out.back() == now))) out.push_back(now);
         };
-        pc::run(machine, [](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a); }, {});
+        pc::run(machine, [](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a); },
+                {});
         machine.keyboard().detach(keys);
         std::filesystem::remove_all(drive);
         return out;
@@ -131,14 +133,16 @@ void channel_bars_text(benchmark::State& state) {
     const pc::FontRows font = quendal::program_font();
     const std::bitset<256> pictograms = program_pictograms();
     std::size_t cells = 0;
-    pc::host::TextCells text;   // one for the run, as the terminal keeps it
+    pc::host::TextCells text;  // one for the run, as the terminal keeps it
     std::vector<pc::host::DrawnCell> shown(60 * 16);
     for (auto _ : state) {
         for (const pc::Surface& frame : frames)
-            cells += changed_cells(text.render(frame, pc::host::CellMode::Text, pc::host::Charset::Unicode, &font, pictograms), shown);
+            cells += changed_cells(
+                text.render(frame, pc::host::CellMode::Text, pc::host::Charset::Unicode, &font, pictograms), shown);
     }
     state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["cells_per_run"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kAvgIterations);
+    state.counters["cells_per_run"] =
+        benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kAvgIterations);
 }
 
 // Quadrant pictures through the same minute (130 x 40): the bands whose pixels changed.
@@ -151,7 +155,7 @@ void channel_bars_quadrants(benchmark::State& state) {
     std::size_t cells = 0;
     std::vector<pc::host::DrawnCell> shown(static_cast<std::size_t>(columns * band.count * band.cell_rows));
     std::vector<pc::host::DrawnCell> band_cells(static_cast<std::size_t>(band.cell_rows * columns));
-    const pc::Surface* last = nullptr;   // the frame drawn last, over the whole run
+    const pc::Surface* last = nullptr;  // the frame drawn last, over the whole run
     for (auto _ : state) {
         for (const pc::Surface& frame : frames) {
             for (int b = 0; b < band.count; ++b) {
@@ -171,11 +175,12 @@ void channel_bars_quadrants(benchmark::State& state) {
         }
     }
     state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["cells_per_run"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kAvgIterations);
+    state.counters["cells_per_run"] =
+        benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kAvgIterations);
 }
 
-using pc::host::Charset;
 using pc::host::CellMode;
+using pc::host::Charset;
 BENCHMARK_CAPTURE(render, quadrants, CellMode::Quadrants, Charset::Unicode);
 BENCHMARK_CAPTURE(render, braille, CellMode::Braille, Charset::Unicode);
 BENCHMARK_CAPTURE(render, text_unicode, CellMode::Text, Charset::Unicode);

@@ -51,20 +51,25 @@ private:
     // Counts its way through STX, length, data and sum; answers ACK after the sum.
     void on_sink_byte(std::uint8_t b) {
         switch (state_) {
-            case 0: if (b == ostrxfr::kStx) state_ = 1; return;
-            case 1: remaining_ = b; state_ = 2; return;
-            case 2:
-                remaining_ |= static_cast<std::size_t>(b) << 8;
-                state_ = 3;
+        case 0:
+            if (b == ostrxfr::kStx) state_ = 1;
+            return;
+        case 1:
+            remaining_ = b;
+            state_ = 2;
+            return;
+        case 2:
+            remaining_ |= static_cast<std::size_t>(b) << 8;
+            state_ = 3;
+            return;
+        default:
+            if (remaining_ > 0) {
+                --remaining_;
                 return;
-            default:
-                if (remaining_ > 0) {
-                    --remaining_;
-                    return;
-                }
-                state_ = 0;
-                static constexpr std::uint8_t kAckByte[] = {ostrxfr::kAck};
-                out().write(kAckByte);
+            }
+            state_ = 0;
+            static constexpr std::uint8_t kAckByte[] = {ostrxfr::kAck};
+            out().write(kAckByte);
         }
     }
 
@@ -95,7 +100,9 @@ void BM_SendFrame(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     FrameRig rig(false, size);
     const std::vector<std::uint8_t> data(size, 0x5A);
-    pc::run(rig.machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        rig.machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         if (ostrxfr::olink_open(rig.link, 0x3F8, 4) != 0 || ostrxfr::olink_set_speed(rig.link, 5, 0) != 0) {
             state.SkipWithError("port did not open");
             return 1;
@@ -112,7 +119,8 @@ void BM_SendFrame(benchmark::State& state) {
         report(state, m.now() - t0, frames, size);
         ostrxfr::olink_close(rig.link);
         return 0;
-    }, {});
+        },
+        {});
 }
 BENCHMARK(BM_SendFrame)->Arg(256)->Arg(1024);
 
@@ -120,12 +128,14 @@ void BM_ReceiveFrame(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     FrameRig rig(true, size);
     std::vector<std::uint8_t> room(1024);
-    pc::run(rig.machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        rig.machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         if (ostrxfr::olink_open(rig.link, 0x3F8, 4) != 0 || ostrxfr::olink_set_speed(rig.link, 5, 0) != 0) {
             state.SkipWithError("port did not open");
             return 1;
         }
-        ostrxfr::send_byte(rig.link, ostrxfr::kAck, ostrxfr::kTicksAnswer);   // asks for the first frame
+        ostrxfr::send_byte(rig.link, ostrxfr::kAck, ostrxfr::kTicksAnswer);  // asks for the first frame
         const pc::Micros t0 = m.now();
         std::int64_t frames = 0;
         for (auto _ : state) {
@@ -139,7 +149,8 @@ void BM_ReceiveFrame(benchmark::State& state) {
         report(state, m.now() - t0, frames, size);
         ostrxfr::olink_close(rig.link);
         return 0;
-    }, {});
+        },
+        {});
 }
 BENCHMARK(BM_ReceiveFrame)->Arg(256)->Arg(1024);
 

@@ -26,18 +26,18 @@ int idle_program(pc::Machine& m, const std::vector<std::string>& args) {
     const std::uint16_t base = 0x3F8;
     int received = 0;
     m.set_vector(pc::irq_vector(4), pc::InterruptVector([&] {
-        while (m.inb(base + 5) & 1) {
-            m.inb(base);
-            ++received;
-        }
-        m.outb(0x20, 0x20);
-    }));
-    m.video().rectangle(0, 0, pc::Surface::kWidth - 1, 63, false);   // something for a presenter to show
-    m.outb(base + 3, 0x83);           // 9600 baud, 8N1
+                     while (m.inb(base + 5) & 1) {
+                         m.inb(base);
+                         ++received;
+                     }
+                     m.outb(0x20, 0x20);
+                 }));
+    m.video().rectangle(0, 0, pc::Surface::kWidth - 1, 63, false);  // something for a presenter to show
+    m.outb(base + 3, 0x83);                                         // 9600 baud, 8N1
     m.outw(base, 12);
     m.outb(base + 3, 0x03);
-    m.outb(base + 4, 0x0B);           // DTR, RTS, OUT2
-    m.outb(base + 1, 0x01);           // receive interrupts
+    m.outb(base + 4, 0x0B);  // DTR, RTS, OUT2
+    m.outb(base + 1, 0x01);  // receive interrupts
     m.outb(0x21, m.inb(0x21) & ~0x10);
 
     const double cpu_before = cpu_seconds();
@@ -53,8 +53,8 @@ int idle_program(pc::Machine& m, const std::vector<std::string>& args) {
     }
     const double wall = (m.elapsed_ms() - start) / 1000.0;
     const double cpu = cpu_seconds() - cpu_before;
-    m.console().printf("idle for %.1f s wall: %.3f s CPU = %.2f %% of one core (%d serial bytes, %d keys)\n", wall,
-                       cpu, 100.0 * cpu / wall, received, keys);
+    m.console().printf("idle for %.1f s wall: %.3f s CPU = %.2f %% of one core (%d serial bytes, %d keys)\n", wall, cpu,
+                       100.0 * cpu / wall, received, keys);
     return 0;
 }
 

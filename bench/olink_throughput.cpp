@@ -3,10 +3,9 @@
 // line's 3840 bytes per second, next to the ceiling that the frames allow.
 #include <stdlib.h>
 
-#include <cstdlib>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -25,27 +24,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kLineBytesPerSecond = 3840.0;   // 38400 baud, 10 bits a character
+constexpr double kLineBytesPerSecond = 3840.0;  // 38400 baud, 10 bits a character
 
 // Characters that must pass one after the other on the line for a whole transfer, and the
 // share of them that is payload: the best any implementation of these frames can do.
 double transmit_ceiling(std::size_t size, std::size_t name_length) {
-    const double request = 3 + 1 + static_cast<double>(name_length) + 1 + 1;   // "T" + name
-    const double status = 1 + 5 + 1;        // ACK, one-byte status frame, ACK
+    const double request = 3 + 1 + static_cast<double>(name_length) + 1 + 1;  // "T" + name
+    const double status = 1 + 5 + 1;                                          // ACK, one-byte status frame, ACK
     const std::size_t blocks = (size + 255) / 256;
     double chars = request + status;
     chars += static_cast<double>(size) + 4.0 * static_cast<double>(blocks) + static_cast<double>(blocks) * status;
-    chars += 4 + status;                    // the empty frame and the final status
+    chars += 4 + status;  // the empty frame and the final status
     return static_cast<double>(size) / chars;
 }
 
 double receive_ceiling(std::size_t size, std::size_t name_length, std::size_t block) {
-    const double request = 3 + 1 + static_cast<double>(name_length) + 1 + 1;   // "R" + name
-    const double next = 5 + 1;              // the 0x00 request and its ACK
+    const double request = 3 + 1 + static_cast<double>(name_length) + 1 + 1;  // "R" + name
+    const double next = 5 + 1;                                                // the 0x00 request and its ACK
     const std::size_t blocks = (size + block - 1) / block;
-    double chars = request + 1 + 5 + 1;     // ACK, status frame, ACK
+    double chars = request + 1 + 5 + 1;  // ACK, status frame, ACK
     chars += static_cast<double>(blocks) * (next + 4 + 1) + static_cast<double>(size);
-    chars += next + 4 + 1 + next;           // the empty frame and the closing answer
+    chars += next + 4 + 1 + next;  // the empty frame and the closing answer
     return static_cast<double>(size) / chars;
 }
 
@@ -92,7 +91,9 @@ int main(int argc, char** argv) {
     double tx_seconds = 0, rx_seconds = 0;
     int tx = -1, rx = -1;
     auto wall0 = std::chrono::steady_clock::now();
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         if (ostrxfr::olink_open(link, 0x3F8, 4) != 0 || ostrxfr::olink_set_speed(link, 5, 0) != 0) return 1;
         pc::Micros t0 = m.now();
         tx = ostrxfr::olink_send_file(link, "UP.BIN");
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
         rx_seconds = static_cast<double>(t2 - t1) / 1e6;
         ostrxfr::olink_close(link);
         return 0;
-    }, {});
+        },
+        {});
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
     const double tx_share = static_cast<double>(kFileSize) / tx_seconds / kLineBytesPerSecond;
@@ -115,16 +117,21 @@ int main(int argc, char** argv) {
     const double model_line = 1e6 / static_cast<double>(format.char_time());
     const double tx_ceiling = transmit_ceiling(kFileSize, 6) * model_line / kLineBytesPerSecond;
     const double rx_ceiling = receive_ceiling(kFileSize, 8, config.block_size) * model_line / kLineBytesPerSecond;
-    std::printf("%ld MiB at 38400 baud on the virtual clock (line: 3840 bytes/s; the model's character takes %lld us, "
-                "%.1f bytes/s)\n", mib, static_cast<long long>(format.char_time()), model_line);
-    std::printf("  frame ceilings as a share of the line: transmit %.4f, receive %.4f\n", transmit_ceiling(kFileSize, 6),
-                receive_ceiling(kFileSize, 8, config.block_size));
+    std::printf(
+        "%ld MiB at 38400 baud on the virtual clock (line: 3840 bytes/s; the model's character takes %lld us, "
+        "%.1f bytes/s)\n",
+        mib, static_cast<long long>(format.char_time()), model_line);
+    std::printf("  frame ceilings as a share of the line: transmit %.4f, receive %.4f\n",
+                transmit_ceiling(kFileSize, 6), receive_ceiling(kFileSize, 8, config.block_size));
     std::printf("  transmit: result %d, %.1f s, %.1f bytes/s = %.4f of the line; ceiling %.4f; %.2f %% of it\n", tx,
-                tx_seconds, static_cast<double>(kFileSize) / tx_seconds, tx_share, tx_ceiling, 100.0 * tx_share / tx_ceiling);
+                tx_seconds, static_cast<double>(kFileSize) / tx_seconds, tx_share, tx_ceiling,
+                100.0 * tx_share / tx_ceiling);
     std::printf("  receive:  result %d, %.1f s, %.1f bytes/s = %.4f of the line; ceiling %.4f; %.2f %% of it\n", rx,
-                rx_seconds, static_cast<double>(kFileSize) / rx_seconds, rx_share, rx_ceiling, 100.0 * rx_share / rx_ceiling);
+                rx_seconds, static_cast<double>(kFileSize) / rx_seconds, rx_share, rx_ceiling,
+                100.0 * rx_share / rx_ceiling);
     std::printf("  per MiB: transmit %.2f s, receive %.2f s of line time; host time for both %.3f s\n",
-                tx_seconds / static_cast<double>(mib), rx_seconds / static_cast<double>(mib), wall / static_cast<double>(mib));
+                tx_seconds / static_cast<double>(mib), rx_seconds / static_cast<double>(mib),
+                wall / static_cast<double>(mib));
     std::error_code ec;
     fs::remove_all(base, ec);
     return (tx == 0 && rx == 0) ? 0 : 1;

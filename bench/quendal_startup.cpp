@@ -19,7 +19,7 @@ namespace {
 
 struct Result {
     double home_s = 0.0;
-    double navsel_s = 0.0;   // the last command of the sequence heard by the receiver
+    double navsel_s = 0.0;  // the last command of the sequence heard by the receiver
     std::uint64_t bytes = 0;
     std::uint64_t host_to_receiver = 0;
 };
@@ -54,7 +54,9 @@ std::optional<Result> measure(std::int64_t reply_delay_ms, const char* drive_c) 
         result = r;
         pc::terminate_process(0);
     };
-    pc::run(machine, [hooks](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a, hooks); }, {});
+    pc::run(machine,
+            [hooks](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a, hooks); },
+            {});
     return result;
 }
 
@@ -71,12 +73,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double line_s = static_cast<double>(r->bytes) * 10.0 / 9600.0;
-        std::printf("  reply delay %2lld ms: home after %.3f s (last command at the receiver after %.3f s, then the "
-                    "start-up melody); %llu bytes on the line (%llu to the receiver) = %.3f s of line time; "
-                    "ratio %.2f (%.2f without the melody)\n",
-                    static_cast<long long>(delay), r->home_s, r->navsel_s, static_cast<unsigned long long>(r->bytes),
-                    static_cast<unsigned long long>(r->host_to_receiver), line_s, r->home_s / line_s,
-                    r->navsel_s / line_s);
+        std::printf(
+            "  reply delay %2lld ms: home after %.3f s (last command at the receiver after %.3f s, then the "
+            "start-up melody); %llu bytes on the line (%llu to the receiver) = %.3f s of line time; "
+            "ratio %.2f (%.2f without the melody)\n",
+            static_cast<long long>(delay), r->home_s, r->navsel_s, static_cast<unsigned long long>(r->bytes),
+            static_cast<unsigned long long>(r->host_to_receiver), line_s, r->home_s / line_s, r->navsel_s / line_s);
     }
     return 0;
 }

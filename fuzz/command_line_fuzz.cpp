@@ -43,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
     machine.dos().map_drive('C', scratch.path());
     machine.dos().set_current_drive(2);
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>& a) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>& a) {
         ostrxfr::App app(m, ostrxfr::ProgramPaths{"C:\\", "C:\\"});
         ostrxfr::parse_command_line(app, a);
         ostrxfr::olink_close(app.link);
         return 0;
-    }, args);
+        },
+        args);
     return 0;
 }

@@ -15,11 +15,16 @@ namespace {
 
 using quendal::Screen;
 constexpr quendal::ScreenId kScreens[] = {
-    Screen::PowerOffConfirm, Screen::Home, Screen::Startup, Screen::Differential, Screen::SatelliteList,
-    Screen::About, Screen::Position, Screen::DateTime, Screen::FixMode, Screen::ReferencePosition,
-    Screen::SatelliteDeselect, Screen::StationPosition, Screen::ChannelBars, Screen::OutputPorts,
-    Screen::GgaView, Screen::ChoiceListShown, Screen::MessageBoxShown, Screen::ProgressShown,
-    Screen::EditorShown, Screen::KeyHelpShown,
+    Screen::PowerOffConfirm,   Screen::Home,
+    Screen::Startup,           Screen::Differential,
+    Screen::SatelliteList,     Screen::About,
+    Screen::Position,          Screen::DateTime,
+    Screen::FixMode,           Screen::ReferencePosition,
+    Screen::SatelliteDeselect, Screen::StationPosition,
+    Screen::ChannelBars,       Screen::OutputPorts,
+    Screen::GgaView,           Screen::ChoiceListShown,
+    Screen::MessageBoxShown,   Screen::ProgressShown,
+    Screen::EditorShown,       Screen::KeyHelpShown,
 };
 
 }  // namespace
@@ -30,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A box a handler opens waits for a key that never comes: the run ends at this limit.
     machine.set_time_limit(pc::Micros{30} * pc::kMicrosPerSecond);
     // As the program runs it: a fatal path ends the run, not the process.
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         quendal::App app(m);
         app.messages.allocate(m.dos());
         quendal::open_receiver_link(app);
@@ -43,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         return 0;
-    }, {});
+        },
+        {});
     return 0;
 }

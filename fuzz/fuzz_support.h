@@ -72,7 +72,8 @@ inline std::span<const std::uint8_t> bytes_of(std::string_view s) {
 // modem lines up, and ignores what it hears.
 class StreamPeer final : public pc::PeerCore {
 public:
-    StreamPeer(std::span<const std::uint8_t> bytes, std::uint32_t baud) : bytes_(bytes.begin(), bytes.end()), baud_(baud) {}
+    StreamPeer(std::span<const std::uint8_t> bytes, std::uint32_t baud)
+        : bytes_(bytes.begin(), bytes.end()), baud_(baud) {}
     void on_bytes(std::span<const std::uint8_t>, std::int64_t) override {}
     void on_modem_lines(bool, bool, std::int64_t) override {}
     std::optional<std::int64_t> next_wakeup() const override { return std::nullopt; }

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& far = machine.adopt(std::make_unique<fuzz::StreamPeer>(std::span(data + 1, size - 1), 38400));
     machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem.b(), far));
 
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         ostrxfr::Olink link(m);
         if (ostrxfr::olink_open(link, 0x3F8, 4) != 0) return 0;
         ostrxfr::olink_set_speed(link, 5, 0);
@@ -42,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                        : ostrxfr::receive_frame(link, into, length);
             if (!ok && ostrxfr::describe_failure(ok).empty()) std::abort();
             if (ok && length > room) std::abort();
-            if (dest[room] != 0xEE) std::abort();   // wrote past the room it was given
+            if (dest[room] != 0xEE) std::abort();  // wrote past the room it was given
         }
         ostrxfr::olink_close(link);
         return 0;
-    }, {});
+        },
+        {});
     return 0;
 }

@@ -23,24 +23,25 @@ class PcFrameTracker {
 public:
     bool event(std::uint8_t b) {
         switch (state_) {
-            case 0:
-                if (b == ostrxfr::kStx) {
-                    state_ = 1;
-                    return false;
-                }
-                return true;
-            case 1: length_ = b; state_ = 2; return false;
-            case 2:
-                length_ |= static_cast<std::size_t>(b) << 8;
-                seen_ = 0;
-                state_ = length_ ? 3 : 4;
+        case 0:
+            if (b == ostrxfr::kStx) {
+                state_ = 1;
                 return false;
-            case 3:
-                if (++seen_ == length_) state_ = 4;
-                return false;
-            default:
-                state_ = 0;
-                return true;
+            }
+            return true;
+        case 1:
+            length_ = b;
+            state_ = 2;
+            return false;
+        case 2:
+            length_ |= static_cast<std::size_t>(b) << 8;
+            seen_ = 0;
+            state_ = length_ ? 3 : 4;
+            return false;
+        case 3:
+            if (++seen_ == length_) state_ = 4;
+            return false;
+        default: state_ = 0; return true;
         }
     }
 
@@ -86,8 +87,8 @@ private:
 inline constexpr int kOlinkOps = 16;
 inline const char* olink_op_name(int op) {
     static constexpr std::array<const char*, kOlinkOps> kNames{
-        "probe", "dir-count", "dir-list", "dir-raw", "get-path", "free-space", "list-drives", "select-drive",
-        "set-path", "delete", "set-date", "set-time", "quit", "receive-file", "send-file", "set-speed"};
+        "probe",    "dir-count", "dir-list", "dir-raw",  "get-path", "free-space",   "list-drives", "select-drive",
+        "set-path", "delete",    "set-date", "set-time", "quit",     "receive-file", "send-file",   "set-speed"};
     return kNames[static_cast<std::size_t>(op % kOlinkOps)];
 }
 
@@ -95,37 +96,37 @@ inline const char* olink_op_name(int op) {
 inline long run_olink_op(ostrxfr::Olink& link, int op) {
     using namespace ostrxfr;
     switch (op % kOlinkOps) {
-        case 0: return olink_probe(link);
-        case 1: {
-            std::array<RemoteDirEntry, 1> none{};
-            return olink_dir(link, "*.*", std::span(none).first(0), 0);
-        }
-        case 2: {
-            std::array<RemoteDirEntry, 4> entries{};
-            return olink_dir(link, "*.*", entries, 4);
-        }
-        case 3: {
-            std::array<std::uint8_t, 4 * kRemoteDirEntrySize> raw{};
-            return olink_dir_raw(link, "*.*", raw, 4);
-        }
-        case 4: {
-            std::array<char, kRemotePathSize> path{};
-            return olink_get_path(link, path);
-        }
-        case 5: return olink_free_space(link, 2);
-        case 6: {
-            std::array<char, kDriveLettersSize> letters{};
-            return olink_list_drives(link, letters);
-        }
-        case 7: return olink_select_drive(link, 3);
-        case 8: return olink_set_path(link, "\\SURVEY");
-        case 9: return olink_delete(link, "OLD.TXT");
-        case 10: return olink_set_date(link);
-        case 11: return olink_set_time(link);
-        case 12: return olink_quit(link);
-        case 13: return olink_receive_file(link, "GET.TXT");
-        case 14: return olink_send_file(link, "PUT.TXT");
-        default: return olink_set_speed(link, 3, 1);
+    case 0: return olink_probe(link);
+    case 1: {
+        std::array<RemoteDirEntry, 1> none{};
+        return olink_dir(link, "*.*", std::span(none).first(0), 0);
+    }
+    case 2: {
+        std::array<RemoteDirEntry, 4> entries{};
+        return olink_dir(link, "*.*", entries, 4);
+    }
+    case 3: {
+        std::array<std::uint8_t, 4 * kRemoteDirEntrySize> raw{};
+        return olink_dir_raw(link, "*.*", raw, 4);
+    }
+    case 4: {
+        std::array<char, kRemotePathSize> path{};
+        return olink_get_path(link, path);
+    }
+    case 5: return olink_free_space(link, 2);
+    case 6: {
+        std::array<char, kDriveLettersSize> letters{};
+        return olink_list_drives(link, letters);
+    }
+    case 7: return olink_select_drive(link, 3);
+    case 8: return olink_set_path(link, "\\SURVEY");
+    case 9: return olink_delete(link, "OLD.TXT");
+    case 10: return olink_set_date(link);
+    case 11: return olink_set_time(link);
+    case 12: return olink_quit(link);
+    case 13: return olink_receive_file(link, "GET.TXT");
+    case 14: return olink_send_file(link, "PUT.TXT");
+    default: return olink_set_speed(link, 3, 1);
     }
 }
 

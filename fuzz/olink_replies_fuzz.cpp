@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& far = machine.adopt(std::make_unique<fuzz::ChunkPeer>(fuzz::split(rest, fuzz::kChunkSeparator)));
     machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem.b(), far));
 
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         ostrxfr::Olink link(m);
         if (ostrxfr::olink_open(link, 0x3F8, 4) != 0) return 0;
         ostrxfr::olink_set_speed(link, 5, 0);
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "%s: %ld\n", fuzz::olink_op_name(op), result);
         ostrxfr::olink_close(link);
         return 0;
-    }, {});
+        },
+        {});
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "quendal/receiver/receiver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 8192) return 0;   // 9600 baud: keeps one input under a few virtual seconds
+    if (size > 8192) return 0;  // 9600 baud: keeps one input under a few virtual seconds
     pc::Machine machine;
     machine.set_time_limit(pc::Micros{600} * pc::kMicrosPerSecond);
     auto& modem = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& far = machine.adopt(std::make_unique<fuzz::StreamPeer>(std::span(data, size), 9600));
     machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem.b(), far));
 
-    pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+    pc::run(
+        machine,
+        [&](pc::Machine& m, const std::vector<std::string>&) {
         quendal::Receiver rx(m, 1);
         rx.link().link_install();
         rx.link().speed_select = 0;
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         rx.link().link_remove();
         return 0;
-    }, {});
+        },
+        {});
     return 0;
 }

@@ -40,7 +40,6 @@ std::string own_handheld_folder() {
     return data.empty() ? std::string() : data + "/handheld";
 }
 
-
 // The folder --comN=sim serves: --sim-root, else this user's own copy of the sample handheld
 // (made on first use), so what a run sends or deletes never touches the sample. Throws when
 // there is none.
@@ -49,8 +48,9 @@ std::string sim_root(const pc::host::HostOptions& options) {
     std::string root = given != options.extra.end() ? given->second : own_handheld_folder();
     if (given == options.extra.end()) {
         if (root.empty())
-            throw std::runtime_error("no folder of this user's for the simulated handheld (neither XDG_DATA_HOME "
-                                     "nor HOME is set): give one with --sim-root=DIR");
+            throw std::runtime_error(
+                "no folder of this user's for the simulated handheld (neither XDG_DATA_HOME "
+                "nor HOME is set): give one with --sim-root=DIR");
         std::string error;
         if (!pc::host::seed_from_sample(pc::host::shared_data_path("handheld"), root, error))
             throw std::runtime_error(error + " (--sim-root=DIR serves another folder)");
@@ -125,7 +125,7 @@ std::string check_sync_options(const pc::host::HostOptions& options) {
 
 pc::host::ProgramInfo program_info() {
     pc::host::ProgramInfo info;
-    info.trace_form = pc::TraceForm::kFrames;   // the handheld line carries frames
+    info.trace_form = pc::TraceForm::kFrames;  // the handheld line carries frames
     info.name = "ostrxfr";
     info.version = SUITE_VERSION;
     info.summary = "Moves files to and from the handheld over a serial cable.";
@@ -133,18 +133,21 @@ pc::host::ProgramInfo program_info() {
     info.default_com = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     info.native_dos = true;
     info.default_display = "none";
-    info.ctrl_c_is_a_key = false;   // Ctrl-C is SIGINT, which stops a transfer as ESC does
+    info.ctrl_c_is_a_key = false;  // Ctrl-C is SIGINT, which stops a transfer as ESC does
     info.has_display = false;
     info.extra.push_back({"sim-root", "DIR",
                           "folder the simulated handheld (--comN=sim) serves as its drives; default: "
                           "$XDG_DATA_HOME/ostrxfr/handheld, this user's copy of the sample handheld, made on first "
                           "use (delete it to start afresh)",
                           ""});
-    info.extra.push_back({"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
+    info.extra.push_back(
+        {"verify", "", "read every transferred file back and compare; costs about twice the time", ""});
     info.extra.push_back({"no-clobber", "", "/RX= skips files that exist here (exit code 30)", ""});
     info.extra.push_back({"quiet", "", "no banner, spinner or progress line, only the messages", "", 'q'});
-    pc::host::ExtraOption log{"log", "FILE", "keep the log in FILE instead of OSTRXFR.LOG in the current folder; "
-                                             "none: no log", ""};
+    pc::host::ExtraOption log{"log", "FILE",
+                              "keep the log in FILE instead of OSTRXFR.LOG in the current folder; "
+                              "none: no log",
+                              ""};
     log.choices = {"none"};
     info.extra.push_back(log);
     // The handheld as a folder: --mount.
@@ -191,8 +194,8 @@ pc::host::ProgramInfo program_info() {
                           "with --sync, delete DIR's files matching MASK that the handheld does not have; with "
                           "--sync-up, the handheld's files that DIR does not have",
                           ""});
-    info.extra.push_back({"dry-run", "", "with --sync or --sync-up, list what would move or be deleted, change nothing",
-                          ""});
+    info.extra.push_back(
+        {"dry-run", "", "with --sync or --sync-up, list what would move or be deleted, change nothing", ""});
     info.man_details["sync"] =
         "Make the folder _DIR_ (made when only its last part is missing) hold every file of the handheld's current "
         "folder that matches _MASK_: the current drive and directory, as the handheld keeps them or as a */CD=* "
@@ -275,7 +278,7 @@ pc::host::ProgramInfo program_info() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc::host::use_precise_timers();   // a transfer waits at every turnaround of the line
+    pc::host::use_precise_timers();  // a transfer waits at every turnaround of the line
     // A file-size limit makes a write fail (EFBIG) instead of killing the run: the receive
     // then reports it and leaves the old copy.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -297,7 +300,9 @@ int main(int argc, char** argv) {
             run_options.log_file = log->second == "none" ? std::string() : log->second;
         for (std::size_t i = 0; i < 4; ++i) {
             const std::string& device = options.com[i].empty() ? info.default_com[i] : options.com[i];
-            run_options.port_devices[i] = device == "sim" ? "the simulated handheld" : device == "pty" ? "a new pty" : device;
+            run_options.port_devices[i] = device == "sim"   ? "the simulated handheld"
+                                          : device == "pty" ? "a new pty"
+                                                            : device;
         }
         run_options.sync = sync_request(options);
     };

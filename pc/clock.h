@@ -30,7 +30,10 @@ class VirtualClock final : public Clock {
 public:
     Micros now() const override { return now_; }
     bool is_virtual() const override { return true; }
-    void advance_to(Micros t) override { if (t > now_) now_ = t; }
+    void advance_to(Micros t) override {
+        if (t > now_) now_ = t;
+    }
+
 private:
     Micros now_ = 0;
 };
@@ -42,6 +45,7 @@ public:
     Micros now() const override;
     bool is_virtual() const override { return false; }
     void advance_to(Micros) override {}
+
 private:
     std::int64_t start_ns_;
 };

@@ -17,7 +17,7 @@ public:
     void put_char_at_cursor(char c);
 
     void set_sink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
-    void capture(bool on) { capture_ = on; }   // tests: keep output in `output()`
+    void capture(bool on) { capture_ = on; }  // tests: keep output in `output()`
     const std::string& output() const { return output_; }
     void clear_output() { output_.clear(); }
 

@@ -15,9 +15,12 @@ public:
     InterruptVector() = default;
     explicit InterruptVector(std::function<void()> fn)
         : fn_(std::make_shared<const std::function<void()>>(std::move(fn))) {}
-    void operator()() const { if (fn_ && *fn_) (*fn_)(); }
+    void operator()() const {
+        if (fn_ && *fn_) (*fn_)();
+    }
     bool empty() const { return !fn_; }
     friend bool operator==(const InterruptVector& a, const InterruptVector& b) { return a.fn_ == b.fn_; }
+
 private:
     std::shared_ptr<const std::function<void()>> fn_;
 };
@@ -34,6 +37,7 @@ public:
     void set_interrupt_flag(bool on) { if_ = on; }
     const InterruptVector& vector(int n) const { return vectors_[static_cast<std::uint8_t>(n)]; }
     void set_vector(int n, InterruptVector v) { vectors_[static_cast<std::uint8_t>(n)] = std::move(v); }
+
 private:
     bool if_ = true;
     std::array<InterruptVector, 256> vectors_{};

@@ -152,14 +152,14 @@ int Dos::Impl::add_handle(int fd, OpenMode mode) {
 int Dos::open(std::string_view path, OpenMode mode) {
     DosTarget t;
     if (int r = impl_->resolve(path, t); r < 0) {
-        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        impl_->last_errno = ENOENT;  // a folder on the way is missing
         return r;
     }
     if (!t.exists) {
         impl_->last_errno = ENOENT;
         return -kDosFileNotFound;
     }
-    if (t.info.kind != HostFileKind::Regular) return -kDosAccessDenied;   // directories, devices, pipes
+    if (t.info.kind != HostFileKind::Regular) return -kDosAccessDenied;  // directories, devices, pipes
     if (impl_->open_files.size() >= kMaxOpenFiles) return -kDosTooManyFiles;
     const int fd = impl_->host_failed(impl_->files->open(t.host, mode));
     if (fd < 0) return fd;
@@ -169,11 +169,11 @@ int Dos::open(std::string_view path, OpenMode mode) {
 int Dos::create(std::string_view path) {
     DosTarget t;
     if (int r = impl_->resolve(path, t); r < 0) {
-        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        impl_->last_errno = ENOENT;  // a folder on the way is missing
         return r;
     }
     if (t.exists) {
-        if (t.info.kind != HostFileKind::Regular || !t.info.writable) {   // read-only, or not a file
+        if (t.info.kind != HostFileKind::Regular || !t.info.writable) {  // read-only, or not a file
             impl_->last_errno = EACCES;
             return -kDosAccessDenied;
         }
@@ -190,7 +190,7 @@ int Dos::create(std::string_view path) {
 int Dos::create_new(std::string_view path) {
     DosTarget t;
     if (int r = impl_->resolve(path, t); r < 0) {
-        impl_->last_errno = ENOENT;   // a folder on the way is missing
+        impl_->last_errno = ENOENT;  // a folder on the way is missing
         return r;
     }
     if (t.exists || impl_->files->status(t.host, false).exists()) {
@@ -218,7 +218,8 @@ int Dos::write(int handle, std::span<const std::uint8_t> from) {
     if (it->second.mode == OpenMode::Read) return -kDosAccessDenied;
     if (from.empty()) return impl_->files->truncate_at_position(it->second.fd);
     const int put = impl_->files->write(it->second.fd, from);
-    if (put < static_cast<int>(std::min<std::size_t>(from.size(), INT_MAX))) impl_->last_errno = impl_->files->last_error();
+    if (put < static_cast<int>(std::min<std::size_t>(from.size(), INT_MAX)))
+        impl_->last_errno = impl_->files->last_error();
     return put;
 }
 
@@ -265,8 +266,9 @@ int Dos::remove(std::string_view path) {
     if (int r = impl_->resolve(path, t); r < 0) return r;
     const HostFileInfo link = impl_->files->status(t.host, false);
     if (!link.exists()) return -kDosFileNotFound;
-    if (link.kind == HostFileKind::Directory || (t.exists && t.info.kind == HostFileKind::Directory)) return -kDosAccessDenied;
-    if (t.exists && !t.info.writable) return -kDosAccessDenied;   // read-only
+    if (link.kind == HostFileKind::Directory || (t.exists && t.info.kind == HostFileKind::Directory))
+        return -kDosAccessDenied;
+    if (t.exists && !t.info.writable) return -kDosAccessDenied;  // read-only
     return impl_->files->remove(t.host);
 }
 
@@ -365,8 +367,8 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attributes, FindState
             if (!real) continue;
             const std::string& r = *real;
             if (!t.native && !(r == t.root || (r.size() > t.root.size() && r.compare(0, t.root.size(), t.root) == 0 &&
-                                                (t.root == "/" || r[t.root.size()] == '/'))))
-                continue;   // leaves the drive
+                                               (t.root == "/" || r[t.root.size()] == '/'))))
+                continue;  // leaves the drive
         }
         const HostFileInfo st = files.status(host, true);
         if (st.kind != HostFileKind::Directory && st.kind != HostFileKind::Regular) continue;
@@ -375,7 +377,9 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attributes, FindState
         f.attributes = attributes_of(name, st);
         if ((f.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~allowed) != 0) continue;
         pack_time(static_cast<std::time_t>(st.modified), f.date, f.time);
-        f.size = st.kind == HostFileKind::Directory ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(st.size, 0xFFFFFFFF));
+        f.size = st.kind == HostFileKind::Directory
+                     ? 0
+                     : static_cast<std::uint32_t>(std::min<std::int64_t>(st.size, 0xFFFFFFFF));
         state.matches.push_back(std::move(f));
     }
     std::sort(state.matches.begin(), state.matches.end(),
@@ -396,7 +400,7 @@ int Dos::current_drive() const { return impl_->current_drive; }
 int Dos::set_current_drive(int drive) {
     if (!impl_->drive_valid(drive)) return -kDosInvalidDrive;
     impl_->current_drive = drive;
-    return 26;   // LASTDRIVE=Z
+    return 26;  // LASTDRIVE=Z
 }
 
 std::string Dos::current_directory(int drive) const {

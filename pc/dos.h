@@ -23,24 +23,41 @@ namespace pc {
 
 // DOS error codes used as negative results.
 enum DosError : int {
-    kDosInvalidFunction = 1, kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyFiles = 4, kDosAccessDenied = 5,
-    kDosBadHandle = 6, kDosNoMemory = 8, kDosInvalidDrive = 15, kDosNotSameDevice = 17, kDosNoMoreFiles = 18,
-    kDosWriteFault = 29, kDosDiskFull = 39, kDosFileExists = 80,
+    kDosInvalidFunction = 1,
+    kDosFileNotFound = 2,
+    kDosPathNotFound = 3,
+    kDosTooManyFiles = 4,
+    kDosAccessDenied = 5,
+    kDosBadHandle = 6,
+    kDosNoMemory = 8,
+    kDosInvalidDrive = 15,
+    kDosNotSameDevice = 17,
+    kDosNoMoreFiles = 18,
+    kDosWriteFault = 29,
+    kDosDiskFull = 39,
+    kDosFileExists = 80,
 };
 
 enum DosAttribute : std::uint8_t {
-    kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
-    kAttrDirectory = 0x10, kAttrArchive = 0x20,
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolume = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
 };
 
-
-struct DosDate { int year = 1980, month = 1, day = 1, weekday = 0; };
-struct DosTime { int hour = 0, minute = 0, second = 0, hundredths = 0; };
+struct DosDate {
+    int year = 1980, month = 1, day = 1, weekday = 0;
+};
+struct DosTime {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
 
 struct FindData {
-    std::string name;               // as stored on the host (the 8.3 name on a DOS disk)
+    std::string name;  // as stored on the host (the 8.3 name on a DOS disk)
     std::uint8_t attributes = 0;
-    std::uint16_t date = 0;         // DOS packed
+    std::uint16_t date = 0;  // DOS packed
     std::uint16_t time = 0;
     std::uint32_t size = 0;
 };
@@ -65,9 +82,10 @@ public:
     MemoryBlock& operator=(MemoryBlock&&) noexcept;
     std::span<std::uint8_t> bytes() { return data_; }
     std::size_t size() const { return data_.size(); }
+
 private:
     std::vector<std::uint8_t> data_;
-    std::shared_ptr<std::size_t> in_use_;   // the allocator's count, lowered on release
+    std::shared_ptr<std::size_t> in_use_;  // the allocator's count, lowered on release
 };
 
 class Dos {
@@ -76,19 +94,19 @@ public:
 
     // Set-up by the host or a test. Without host files every path is missing.
     void use_files(std::shared_ptr<HostFiles> files);
-    void map_drive(char letter, std::string host_folder);   // drive-map mode
-    void set_native(bool native);                           // native mode
-    void set_start_time(std::int64_t unix_seconds);         // wall time at clock zero (virtual clock)
-    void use_host_time();                                   // wall time = host local time
+    void map_drive(char letter, std::string host_folder);     // drive-map mode
+    void set_native(bool native);                             // native mode
+    void set_start_time(std::int64_t unix_seconds);           // wall time at clock zero (virtual clock)
+    void use_host_time();                                     // wall time = host local time
     void set_memory_limit(std::optional<std::size_t> bytes);  // allocations beyond it fail
 
     // Files: a handle >= 5 or a negative DosError.
     int open(std::string_view path, OpenMode mode);
-    int create(std::string_view path);                      // truncates an existing file
+    int create(std::string_view path);  // truncates an existing file
     // A file that did not exist: fails with kDosFileExists when anything has the name already
     // (a file, a directory, a symlink, even a dangling one). Never follows a symlink.
     int create_new(std::string_view path);
-    int read(int handle, std::span<std::uint8_t> into);     // bytes read, or negative error
+    int read(int handle, std::span<std::uint8_t> into);         // bytes read, or negative error
     int write(int handle, std::span<const std::uint8_t> from);  // bytes written (0 bytes: truncate at position)
     std::int64_t seek(int handle, std::int64_t offset, SeekFrom from);
     std::int64_t file_size(int handle);
@@ -112,8 +130,8 @@ public:
     int find_first(std::string_view pattern, std::uint8_t attributes, FindState& state, FindData& out);
     int find_next(FindState& state, FindData& out);
 
-    int current_drive() const;            // 0 = A
-    int set_current_drive(int drive);     // result: number of drives, or negative error
+    int current_drive() const;                       // 0 = A
+    int set_current_drive(int drive);                // result: number of drives, or negative error
     std::string current_directory(int drive) const;  // without drive and leading '\'
     int change_directory(std::string_view path);
     std::optional<std::uint64_t> free_space(int drive) const;
@@ -122,9 +140,9 @@ public:
     // set_date and set_time change. The host clock is never touched.
     DosDate get_date() const;
     DosTime get_time() const;
-    int set_date(int year, int month, int day);      // 0, or -1 for an invalid date
+    int set_date(int year, int month, int day);  // 0, or -1 for an invalid date
     int set_time(int hour, int minute, int second, int hundredths);
-    std::int64_t local_seconds() const;             // local time as seconds since 1970
+    std::int64_t local_seconds() const;  // local time as seconds since 1970
     void set_local_seconds(std::int64_t seconds);
 
     std::pair<int, int> version() const { return {6, 22}; }

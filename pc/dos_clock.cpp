@@ -49,7 +49,7 @@ DosDate Dos::get_date() const {
     date.year = static_cast<int>(ymd.year());
     date.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
     date.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    date.weekday = static_cast<int>(chr::weekday{days}.c_encoding());   // 0 = Sunday
+    date.weekday = static_cast<int>(chr::weekday{days}.c_encoding());  // 0 = Sunday
     return date;
 }
 

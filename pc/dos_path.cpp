@@ -9,9 +9,7 @@ namespace pc {
 
 namespace {
 
-std::string join(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
+std::string join(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
 
 // The entry of `dir` called `name`: the exact name when it exists, else the first (in byte
 // order) that matches without regard to case; nothing when there is none.
@@ -31,8 +29,8 @@ bool is_directory(HostFiles& files, const std::string& path) {
 
 bool inside(const std::string& path, const std::string& root) {
     if (root == "/") return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::vector<std::string> split_components(std::string_view path) {
@@ -63,9 +61,7 @@ int Dos::Impl::split_drive(std::string_view& path) {
     return -1;
 }
 
-bool Dos::Impl::drive_valid(int drive) const {
-    return drives.count(drive) != 0 || (native && drive == kNativeDrive);
-}
+bool Dos::Impl::drive_valid(int drive) const { return drives.count(drive) != 0 || (native && drive == kNativeDrive); }
 
 int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
     t = DosTarget{};
@@ -138,7 +134,7 @@ int Dos::Impl::resolve(std::string_view path, DosTarget& t) const {
         if (!link.exists()) return -kDosPathNotFound;
         if (link.symlink) {
             const auto real = files->real_path(host);
-            if (!real || !inside(*real, t.root)) return -kDosAccessDenied;   // leaves the drive
+            if (!real || !inside(*real, t.root)) return -kDosAccessDenied;  // leaves the drive
         }
         if (!last && !is_directory(*files, host)) return -kDosPathNotFound;
     }

@@ -11,7 +11,7 @@ FormattedText vformat_bounded(std::size_t limit, const char* format, va_list arg
     va_copy(measure, args);
     const int needed = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    if (needed <= 0) return out;   // empty, or a conversion the C library refused
+    if (needed <= 0) return out;  // empty, or a conversion the C library refused
     const auto length = static_cast<std::size_t>(needed);
     out.text.resize(length + 1);
     std::vsnprintf(out.text.data(), out.text.size(), format, args);

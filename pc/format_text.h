@@ -9,7 +9,7 @@ namespace pc {
 
 struct FormattedText {
     std::string text;
-    bool cut = false;   // the text was longer than the limit and lost its end
+    bool cut = false;  // the text was longer than the limit and lost its end
 };
 
 // At most `limit` characters.

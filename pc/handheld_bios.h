@@ -20,8 +20,12 @@ struct BiosCall {
 class HandheldBios {
 public:
     // Returns the registers as the firmware leaves them: unchanged here.
-    BiosRegs call(int interrupt, BiosRegs in) { calls_.push_back({interrupt, in}); return in; }
+    BiosRegs call(int interrupt, BiosRegs in) {
+        calls_.push_back({interrupt, in});
+        return in;
+    }
     const std::vector<BiosCall>& calls() const { return calls_; }
+
 private:
     std::vector<BiosCall> calls_;
 };

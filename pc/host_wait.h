@@ -12,7 +12,7 @@ namespace pc {
 // Something the host waits on in idle(): a descriptor and what to do when it is ready.
 struct HostWaitable {
     int fd = -1;
-    short events = 0;                 // poll() events
+    short events = 0;  // poll() events
     std::function<void(short revents)> ready;
     // Asked before each sleep: until when the host may leave this descriptor out of the wait,
     // so that input gathers in the kernel rather than waking the host a chunk at a time (0, a

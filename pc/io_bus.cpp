@@ -37,7 +37,8 @@ void IoBus::claim(std::uint16_t first, std::uint16_t count, IoDevice* device) {
         std::uint32_t r_end = static_cast<std::uint32_t>(r.first) + r.count;
         if (first < r_end && r.first < end) {
             char msg[64];
-            std::snprintf(msg, sizeof msg, "port 0x%X is already claimed", static_cast<unsigned>(std::max(first, r.first)));
+            std::snprintf(msg, sizeof msg, "port 0x%X is already claimed",
+                          static_cast<unsigned>(std::max(first, r.first)));
             throw std::logic_error(msg);
         }
     }
@@ -49,7 +50,8 @@ void IoBus::release(IoDevice* device) {
 }
 
 bool IoBus::claimed(std::uint16_t port) const {
-    return std::any_of(ranges_.begin(), ranges_.end(), [port](const Range& r) { return covers(r.first, r.count, port); });
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [port](const Range& r) { return covers(r.first, r.count, port); });
 }
 
 }  // namespace pc

@@ -21,20 +21,29 @@ public:
     void claim(std::uint16_t first, std::uint16_t count, IoDevice* device);
     void release(IoDevice* device);
     bool claimed(std::uint16_t port) const;
+
 private:
     IoDevice* owner(std::uint16_t port) const;
-    struct Range { std::uint16_t first; std::uint16_t count; IoDevice* device; };
+    struct Range {
+        std::uint16_t first;
+        std::uint16_t count;
+        IoDevice* device;
+    };
     std::vector<Range> ranges_;
 };
 
 // Holds a device's claim for as long as it lives: device models keep one of these.
 class PortClaim {
 public:
-    PortClaim(IoBus& bus, std::uint16_t first, std::uint16_t count, IoDevice* device)
-        : bus_(&bus), device_(device) { bus.claim(first, count, device); }
-    ~PortClaim() { if (bus_) bus_->release(device_); }
+    PortClaim(IoBus& bus, std::uint16_t first, std::uint16_t count, IoDevice* device) : bus_(&bus), device_(device) {
+        bus.claim(first, count, device);
+    }
+    ~PortClaim() {
+        if (bus_) bus_->release(device_);
+    }
     PortClaim(const PortClaim&) = delete;
     PortClaim& operator=(const PortClaim&) = delete;
+
 private:
     IoBus* bus_;
     IoDevice* device_;

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "pc/machine.h"
 #include "pc/dos_names.h"
+#include "pc/machine.h"
 
 namespace pc {
 
@@ -18,13 +18,11 @@ struct NamedKey {
 
 // Named keys and their BIOS codes (extended keys: ascii 0 and the scan code).
 constexpr std::array<NamedKey, 24> kNamedKeys{{
-    {"Enter", {13, 0x1C}}, {"Esc", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
-    {"Space", {' ', 0x39}},
-    {"Up", {0, 0x48}}, {"Down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"Right", {0, 0x4D}},
-    {"PgUp", {0, 0x49}}, {"PgDn", {0, 0x51}}, {"Home", {0, 0x47}}, {"End", {0, 0x4F}},
-    {"Del", {0, 0x53}},
-    {"F1", {0, 0x3B}}, {"F2", {0, 0x3C}}, {"F3", {0, 0x3D}}, {"F4", {0, 0x3E}}, {"F5", {0, 0x3F}},
-    {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}}, {"F10", {0, 0x44}},
+    {"Enter", {13, 0x1C}}, {"Esc", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},   {"Space", {' ', 0x39}},
+    {"Up", {0, 0x48}},     {"Down", {0, 0x50}}, {"Left", {0, 0x4B}},      {"Right", {0, 0x4D}}, {"PgUp", {0, 0x49}},
+    {"PgDn", {0, 0x51}},   {"Home", {0, 0x47}}, {"End", {0, 0x4F}},       {"Del", {0, 0x53}},   {"F1", {0, 0x3B}},
+    {"F2", {0, 0x3C}},     {"F3", {0, 0x3D}},   {"F4", {0, 0x3E}},        {"F5", {0, 0x3F}},    {"F6", {0, 0x40}},
+    {"F7", {0, 0x41}},     {"F8", {0, 0x42}},   {"F9", {0, 0x43}},        {"F10", {0, 0x44}},
 }};
 
 // Other names scripts may use for the same keys.
@@ -33,8 +31,13 @@ struct KeyAlias {
     const char* name;
 };
 constexpr std::array<KeyAlias, 7> kAliases{{
-    {"Escape", "Esc"}, {"Return", "Enter"}, {"Delete", "Del"}, {"PageUp", "PgUp"}, {"PageDown", "PgDn"},
-    {"PgDown", "PgDn"}, {"BS", "Backspace"},
+    {"Escape", "Esc"},
+    {"Return", "Enter"},
+    {"Delete", "Del"},
+    {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"},
+    {"PgDown", "PgDn"},
+    {"BS", "Backspace"},
 }};
 
 // Scan code of the key that types a printable character on a US keyboard.
@@ -43,7 +46,7 @@ std::uint8_t scan_of(char c) {
         "1234567890-=", "!@#$%^&*()_+",   // 02h..0Dh
         "qwertyuiop[]", "QWERTYUIOP{}",   // 10h..1Bh
         "asdfghjkl;'`", "ASDFGHJKL:\"~",  // 1Eh..29h
-        "zxcvbnm,./", "ZXCVBNM<>?",       // 2Ch..35h
+        "zxcvbnm,./",   "ZXCVBNM<>?",     // 2Ch..35h
     };
     static constexpr std::uint8_t kFirst[] = {0x02, 0x02, 0x10, 0x10, 0x1E, 0x1E, 0x2C, 0x2C};
     for (std::size_t r = 0; r < 8; ++r)
@@ -114,9 +117,9 @@ KeySource* Keyboard::current_source() const {
 }
 
 void Keyboard::on_idle() {
-    if (!polled_empty_ || !typed_.empty()) return;   // not waiting for a key
+    if (!polled_empty_ || !typed_.empty()) return;  // not waiting for a key
     if (on_waiting_for_key) on_waiting_for_key();
-    if (!typed_.empty()) return;   // the hook typed a key: the wait is over
+    if (!typed_.empty()) return;  // the hook typed a key: the wait is over
     if (KeySource* source = current_source()) source->on_idle(key_waits_ > 0);
 }
 

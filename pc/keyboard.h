@@ -61,6 +61,7 @@ public:
         ~KeyWait() { --keyboard_.key_waits_; }
         KeyWait(const KeyWait&) = delete;
         KeyWait& operator=(const KeyWait&) = delete;
+
     private:
         Keyboard& keyboard_;
     };
@@ -69,7 +70,7 @@ public:
     // Sources are read in the order attached; the caller keeps each alive while attached.
     void attach(KeySource& source);
     void detach(KeySource& source);
-    void push(KeyPress key);                 // back door: a key as if typed
+    void push(KeyPress key);  // back door: a key as if typed
 
     // Called by the machine from idle(), before it runs due events or sleeps: when the program
     // has found no key, this calls on_waiting_for_key and then, unless that typed a key, tells
@@ -84,8 +85,8 @@ private:
 
     Machine& machine_;
     std::vector<KeySource*> sources_;
-    bool polled_empty_ = false;   // last key_waiting() found nothing
-    int key_waits_ = 0;           // live KeyWait scopes
+    bool polled_empty_ = false;  // last key_waiting() found nothing
+    int key_waits_ = 0;          // live KeyWait scopes
     std::deque<KeyPress> typed_;
 };
 

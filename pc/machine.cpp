@@ -1,12 +1,12 @@
 // The virtual PC: devices, the tick, interrupt delivery and the idle wait.
 #include "pc/machine.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
-
-#include <poll.h>
 
 #include "pc/io_registers.h"
 #include "pc/run.h"
@@ -44,10 +44,10 @@ Machine::~Machine() {
 void Machine::install_default_vectors() {
     // The BIOS timer handler: count the tick, call the user tick vector, acknowledge.
     cpu_.set_vector(kVectorTimer, InterruptVector([this] {
-        if (++bios_ticks_ >= kTicksPerDay) bios_ticks_ = 0;
-        int_call(kVectorUserTick);
-        io_.write(kPicCommandPort, kPicEoi);
-    }));
+                        if (++bios_ticks_ >= kTicksPerDay) bios_ticks_ = 0;
+                        int_call(kVectorUserTick);
+                        io_.write(kPicCommandPort, kPicEoi);
+                    }));
     // Every other hardware interrupt: acknowledge and return.
     for (int irq = 1; irq < 8; ++irq)
         cpu_.set_vector(irq_vector(irq), InterruptVector([this] { io_.write(kPicCommandPort, kPicEoi); }));
@@ -258,7 +258,8 @@ void Machine::run_idle_hooks() {
     const std::uint64_t end = next_hook_id_;
     std::uint64_t after = 0;
     for (;;) {
-        const auto it = std::find_if(idle_hooks_.begin(), idle_hooks_.end(), [after](const IdleHookEntry& e) { return e.id > after; });
+        const auto it = std::find_if(idle_hooks_.begin(), idle_hooks_.end(),
+                                     [after](const IdleHookEntry& e) { return e.id > after; });
         if (it == idle_hooks_.end() || it->id >= end) return;
         after = it->id;
         const std::shared_ptr<std::function<void()>> hook = it->hook;
@@ -305,13 +306,14 @@ void Machine::sleep_until(std::optional<Micros> next_event, std::optional<Micros
     std::vector<HostWaitable> waiting;
     waiting.reserve(waitables_.size());
     for (const HostWaitable& w : waitables_) {
-        const auto out = std::find_if(leave_out_.begin(), leave_out_.end(), [&](const auto& e) { return e.first == w.fd; });
+        const auto out =
+            std::find_if(leave_out_.begin(), leave_out_.end(), [&](const auto& e) { return e.first == w.fd; });
         if (out == leave_out_.end()) {
             waiting.push_back(w);
         } else {
             left_out.emplace_back(w.fd, out->second);
             calls.push_back({w, POLLIN});
-            wait = std::min(wait, out->second - now);   // look again then
+            wait = std::min(wait, out->second - now);  // look again then
         }
     }
     leave_out_.clear();
@@ -319,7 +321,8 @@ void Machine::sleep_until(std::optional<Micros> next_event, std::optional<Micros
     const Micros woke = clock_->now();
     const bool time_out = promised && woke >= *promised;
     std::erase_if(calls, [&](const Call& c) {
-        const auto out = std::find_if(left_out.begin(), left_out.end(), [&](const auto& e) { return e.first == c.waitable.fd; });
+        const auto out =
+            std::find_if(left_out.begin(), left_out.end(), [&](const auto& e) { return e.first == c.waitable.fd; });
         return !time_out && out != left_out.end() && woke < out->second;
     });
     for (std::size_t i = 0; i < waiting.size(); ++i) {
@@ -330,7 +333,8 @@ void Machine::sleep_until(std::optional<Micros> next_event, std::optional<Micros
     for (Call& call : calls) {
         // A callback may have removed this waitable meanwhile.
         const int fd = call.waitable.fd;
-        const bool still = std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
+        const bool still =
+            std::any_of(waitables_.begin(), waitables_.end(), [fd](const HostWaitable& w) { return w.fd == fd; });
         if (still && call.waitable.ready) call.waitable.ready(call.revents);
     }
 }

@@ -80,7 +80,8 @@ public:
     Uart* uart(int index);
 
     // Objects whose life is the machine's (cables, peers, trace writers); destroyed first.
-    template <class T> T& adopt(std::unique_ptr<T> object) {
+    template <class T>
+    T& adopt(std::unique_ptr<T> object) {
         T& ref = *object;
         owned_.push_back(std::shared_ptr<void>(std::move(object)));
         return ref;
@@ -89,15 +90,15 @@ public:
     // Platform calls the programs make.
     std::uint8_t inb(std::uint16_t port);
     void outb(std::uint16_t port, std::uint8_t value);
-    void outw(std::uint16_t port, std::uint16_t value);   // low byte to port, high to port + 1
+    void outw(std::uint16_t port, std::uint16_t value);  // low byte to port, high to port + 1
     void cli();
     void sti();
     InterruptVector get_vector(int n) const { return cpu_.vector(n); }
     void set_vector(int n, InterruptVector v) { cpu_.set_vector(n, std::move(v)); }
-    void int_call(int n);                  // software interrupt: runs vector n as a handler
-    std::int32_t elapsed_ms();             // milliseconds since start (an interrupt point)
+    void int_call(int n);       // software interrupt: runs vector n as a handler
+    std::int32_t elapsed_ms();  // milliseconds since start (an interrupt point)
     Micros now() const { return clock_->now(); }
-    std::uint32_t bios_ticks() const { return bios_ticks_; }   // 0040:006C
+    std::uint32_t bios_ticks() const { return bios_ticks_; }  // 0040:006C
 
     // The HLT of a wait loop: delivers what is due; when nothing is, sleeps until the next
     // event or host input (host clock) or moves time on to the next event (virtual clock).
@@ -189,8 +190,8 @@ private:
     std::array<std::unique_ptr<Uart>, 4> uarts_;
     std::vector<std::shared_ptr<void>> owned_;
     std::vector<HostWaitable> waitables_;
-    std::vector<std::pair<int, Micros>> leave_out_;   // fd, until when this sleep does not watch it
-    std::vector<std::pair<std::uint16_t, std::size_t>> awaited_;   // UART base, bytes (await_input)
+    std::vector<std::pair<int, Micros>> leave_out_;               // fd, until when this sleep does not watch it
+    std::vector<std::pair<std::uint16_t, std::size_t>> awaited_;  // UART base, bytes (await_input)
     struct IdleHookEntry {
         std::uint64_t id;
         std::shared_ptr<std::function<void()>> hook;
@@ -204,7 +205,7 @@ private:
     std::optional<Micros> wake_by_;
     std::uint32_t bios_ticks_ = 0;
     bool in_service_ = false;
-    std::uint64_t activity_ = 0;   // events run and interrupts delivered so far
+    std::uint64_t activity_ = 0;  // events run and interrupts delivered so far
 };
 
 // cli ... sti as a scope: saves the interrupt flag, clears it, and puts it back on leaving.
@@ -212,8 +213,7 @@ private:
 class InterruptGuard {
 public:
     explicit InterruptGuard(Machine& machine)
-        : machine_(machine), was_enabled_(machine.cpu().interrupts_enabled()),
-          exceptions_(std::uncaught_exceptions()) {
+        : machine_(machine), was_enabled_(machine.cpu().interrupts_enabled()), exceptions_(std::uncaught_exceptions()) {
         machine_.cli();
     }
     // May run an interrupt handler, which may end the program.

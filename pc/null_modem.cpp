@@ -39,7 +39,8 @@ std::uint8_t sample_mismatched(std::uint8_t byte, const LineFormat& tx, const Li
     // The receiver samples bit k at (k + 1/2) of its own bit time after the start edge; that
     // instant falls in the sender's bit floor((2k + 1) * tx.baud / (2 * rx.baud)).
     auto sample = [&](int k) {
-        std::int64_t tx_bit = (2 * static_cast<std::int64_t>(k) + 1) * tx.baud / (2 * static_cast<std::int64_t>(rx.baud));
+        std::int64_t tx_bit =
+            (2 * static_cast<std::int64_t>(k) + 1) * tx.baud / (2 * static_cast<std::int64_t>(rx.baud));
         return wire_level(byte, tx, tx_bit);
     };
     std::uint8_t out = 0;
@@ -57,8 +58,8 @@ struct NullModem::Impl {
         SerialSink* sink = nullptr;
         LineFormat format{};
         bool dtr = false, rts = false;
-        Micros last_arrival = 0;           // keeps a delayed byte ahead of later ones
-        std::deque<EventId> in_flight;     // deliveries to this end not yet made
+        Micros last_arrival = 0;        // keeps a delayed byte ahead of later ones
+        std::deque<EventId> in_flight;  // deliveries to this end not yet made
         struct InTransit {
             Micros at;
             std::uint8_t byte;
@@ -66,7 +67,7 @@ struct NullModem::Impl {
         };
         std::deque<InTransit> in_transit;  // host clock: on their way to this end
         std::optional<EventId> transit_event;
-        std::deque<std::pair<std::uint8_t, bool>> arrived;   // held until the sink has read
+        std::deque<std::pair<std::uint8_t, bool>> arrived;  // held until the sink has read
         std::optional<EventId> release_event;
 
         void attach(SerialSink* s) override { sink = s; }
@@ -116,7 +117,8 @@ struct NullModem::Impl {
         }
     };
 
-    Impl(Scheduler& s, const Clock& c, const FaultSettings& f) : scheduler(s), clock(c), hold_for_reader(!c.is_virtual()) {
+    Impl(Scheduler& s, const Clock& c, const FaultSettings& f)
+        : scheduler(s), clock(c), hold_for_reader(!c.is_virtual()) {
         ends[0].cable = ends[1].cable = this;
         ends[0].index = 0;
         ends[1].index = 1;
@@ -195,7 +197,9 @@ struct NullModem::Impl {
         if (e.transit_event) scheduler.cancel(*std::exchange(e.transit_event, std::nullopt));
         if (e.in_transit.empty()) return;
         const Micros first = e.in_transit.front().at;
-        e.transit_event = scheduler.schedule_at(first, [this, to] {
+        e.transit_event = scheduler.schedule_at(
+            first,
+            [this, to] {
             End& end = ends[to];
             end.transit_event.reset();
             const Micros now = clock.now();
@@ -205,7 +209,8 @@ struct NullModem::Impl {
             }
             end.release();
             schedule_transit(to);
-        }, e.in_transit.back().at - first);
+            },
+            e.in_transit.back().at - first);
     }
 
     Scheduler& scheduler;

@@ -17,10 +17,10 @@
 namespace pc {
 
 struct FaultSettings {
-    double drop = 0.0;          // chance a byte is lost
-    double corrupt = 0.0;       // chance one bit of a byte is flipped
-    double delay = 0.0;         // chance a byte is held back ...
-    Micros max_delay = 0;       // ... by up to this long (order is kept)
+    double drop = 0.0;     // chance a byte is lost
+    double corrupt = 0.0;  // chance one bit of a byte is flipped
+    double delay = 0.0;    // chance a byte is held back ...
+    Micros max_delay = 0;  // ... by up to this long (order is kept)
     std::uint64_t seed = 1;
 };
 
@@ -38,7 +38,9 @@ public:
     SerialEndpoint& b();
     void set_faults(const FaultSettings& faults);
 
-    struct Counters { std::uint64_t sent = 0, dropped = 0, corrupted = 0, delayed = 0, garbled = 0; };
+    struct Counters {
+        std::uint64_t sent = 0, dropped = 0, corrupted = 0, delayed = 0, garbled = 0;
+    };
     const Counters& counters() const;
 
 private:

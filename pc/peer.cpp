@@ -33,7 +33,8 @@ void InProcessPeer::write(std::span<const std::uint8_t> bytes) {
 // then takes a whole burst on one wake-up of the host, as it would from a host port.
 void InProcessPeer::schedule_send() {
     const Micros may_wait = static_cast<Micros>(queue_.size() - 1 + core_.held_back()) * format_.char_time();
-    tx_event_ = scheduler_.schedule_at(tx_due_, [this] { send_next(); }, may_wait);
+    tx_event_ = scheduler_.schedule_at(
+        tx_due_, [this] { send_next(); }, may_wait);
 }
 
 // The front byte's last bit leaves now; the next one starts at once.

@@ -18,15 +18,18 @@ public:
     virtual ~PeerOutput() = default;
     // Queued and sent one character at a time at the peer's own speed.
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
-    virtual std::size_t pending() const = 0;      // queued, not yet sent
-    virtual void set_modem_outputs(bool dtr, bool rts) = 0;   // what the peer drives (CTS/DSR at the far end)
+    virtual std::size_t pending() const = 0;                 // queued, not yet sent
+    virtual void set_modem_outputs(bool dtr, bool rts) = 0;  // what the peer drives (CTS/DSR at the far end)
     virtual void set_format(const LineFormat& format) = 0;
 };
 
 class PeerCore {
 public:
     virtual ~PeerCore() = default;
-    void attach(PeerOutput& out) { out_ = &out; on_attached(); }
+    void attach(PeerOutput& out) {
+        out_ = &out;
+        on_attached();
+    }
     // Times are milliseconds of the clock in use.
     virtual void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) = 0;
     // The far end's DTR and RTS (what the peer sees as its DSR and CTS inputs).
@@ -42,11 +45,13 @@ public:
     // True once the peer has nothing more to do (it left the link): a runner of its own
     // command ends then, after the last queued byte has gone out.
     virtual bool finished() const { return false; }
+
 protected:
     virtual void on_attached() {}
     PeerOutput& out() { return *out_; }
     std::size_t queued() const { return out_ ? out_->pending() : 0; }
     bool attached() const { return out_ != nullptr; }
+
 private:
     PeerOutput* out_ = nullptr;
 };
@@ -79,9 +84,9 @@ private:
     LineFormat format_{};
     std::deque<std::uint8_t> queue_;
     std::optional<EventId> tx_event_, wake_event_;
-    Micros tx_due_ = 0;                       // when the front byte's last bit leaves
-    std::optional<Micros> drained_at_;        // while the core is told of a drain: its line time
-    std::optional<std::int64_t> last_wake_;   // ms of the last on_wakeup
+    Micros tx_due_ = 0;                      // when the front byte's last bit leaves
+    std::optional<Micros> drained_at_;       // while the core is told of a drain: its line time
+    std::optional<std::int64_t> last_wake_;  // ms of the last on_wakeup
 };
 
 }  // namespace pc

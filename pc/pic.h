@@ -14,7 +14,7 @@ public:
     static constexpr std::uint8_t kBootMask = 0xB8;  // as the BIOS leaves it: IRQ 3, 4, 5, 7 masked
 
     explicit Pic(IoBus& bus);
-    std::uint8_t read(std::uint16_t port) override;   // 0x21: mask; 0x20: IRR or ISR (OCW3)
+    std::uint8_t read(std::uint16_t port) override;               // 0x21: mask; 0x20: IRR or ISR (OCW3)
     void write(std::uint16_t port, std::uint8_t value) override;  // 0x20: 0x20 = non-specific EOI
 
     // Device side. A level line requests while it is high (the UART); a pulse latches one

@@ -27,7 +27,7 @@ std::optional<Micros> Scheduler::next_time() const {
 std::optional<Micros> Scheduler::deadline_besides(EventId id) const {
     std::optional<Micros> deadline;
     for (const auto& [key, event] : events_) {
-        if (deadline && key.first >= *deadline) break;   // none later can come sooner
+        if (deadline && key.first >= *deadline) break;  // none later can come sooner
         if (key.second == id) continue;
         const Micros latest = key.first + event.may_wait;
         deadline = deadline ? std::min(*deadline, latest) : latest;

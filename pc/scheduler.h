@@ -19,7 +19,7 @@ public:
     // `may_wait`: how late the event may run while the host sleeps for the program's
     // promised next look (a delivery of bytes already in hand, say); 0: at its time.
     EventId schedule_at(Micros when, std::function<void()> fn, Micros may_wait = 0);
-    void cancel(EventId id);            // unknown or already run: nothing
+    void cancel(EventId id);  // unknown or already run: nothing
     std::optional<Micros> next_time() const;
     // The latest the host may sleep to and still run every event other than `id` in time:
     // the earliest of their times plus what each may wait.

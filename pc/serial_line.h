@@ -12,7 +12,7 @@ namespace pc {
 struct LineFormat {
     std::uint32_t baud = 9600;
     std::uint8_t data_bits = 8;
-    char parity = 'N';          // 'N', 'O', 'E', 'M', 'S'
+    char parity = 'N';  // 'N', 'O', 'E', 'M', 'S'
     std::uint8_t stop_bits = 1;
     friend bool operator==(const LineFormat&, const LineFormat&) = default;
     int bits_per_char() const { return 1 + data_bits + (parity == 'N' ? 0 : 1) + stop_bits; }
@@ -45,7 +45,7 @@ public:
 class SerialEndpoint {
 public:
     virtual ~SerialEndpoint() = default;
-    virtual void attach(SerialSink* sink) = 0;          // nullptr detaches
+    virtual void attach(SerialSink* sink) = 0;  // nullptr detaches
     virtual void set_format(const LineFormat& format) = 0;
     // The character's last bit has left this end now (the sender paces itself); on a line
     // that paces itself, the character is starting now.

@@ -19,11 +19,16 @@ public:
 // Keeps every note played, for tests.
 class SpeakerRecorder final : public SpeakerBackend {
 public:
-    struct Note { double frequency_hz; Micros start; Micros end; };  // end < 0 while sounding
+    struct Note {
+        double frequency_hz;
+        Micros start;
+        Micros end;
+    };  // end < 0 while sounding
     void tone_on(double frequency_hz, Micros now) override;
     void tone_off(Micros now) override;
     const std::vector<Note>& notes() const { return notes_; }
     void clear() { notes_.clear(); }
+
 private:
     std::vector<Note> notes_;
 };
@@ -44,6 +49,7 @@ public:
     SpeakerBackend& backend() { return *backend_; }
     std::uint16_t channel2_divisor() const { return divisor_; }
     std::uint8_t port61() const { return port61_; }
+
 private:
     void update();
     const Clock& clock_;

@@ -50,11 +50,11 @@ void log_byte(std::FILE* out, Micros now, const char* dir, std::uint8_t byte, bo
 
 void append_escaped(std::string& out, std::uint8_t b) {
     switch (b) {
-        case '\r': out += "\\r"; return;
-        case '\n': out += "\\n"; return;
-        case '\t': out += "\\t"; return;
-        case '\\': out += "\\\\"; return;
-        default: break;
+    case '\r': out += "\\r"; return;
+    case '\n': out += "\\n"; return;
+    case '\t': out += "\\t"; return;
+    case '\\': out += "\\\\"; return;
+    default: break;
     }
     if (b < 0x20 || b >= 0x7F) {
         char hex[8];
@@ -152,8 +152,8 @@ ModemInputs TracingEndpoint::modem_inputs() const {
 void TracingEndpoint::note_inputs(const ModemInputs& in) const {
     if (form_ == TraceForm::kBytes || inputs_ == in) return;
     inputs_ = in;
-    remark(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") + " DCD=" +
-           (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
+    remark(std::string("MODEM CTS=") + (in.cts ? "1" : "0") + " DSR=" + (in.dsr ? "1" : "0") +
+           " DCD=" + (in.dcd ? "1" : "0") + " RI=" + (in.ri ? "1" : "0"));
 }
 
 void TracingEndpoint::receive_byte(std::uint8_t byte, bool framing_error) {

@@ -16,9 +16,9 @@ namespace pc {
 
 // How a trace shows the bytes of its line.
 enum class TraceForm {
-    kBytes,       // one byte a line: "<time> <TX|RX> <hex> <printable>[ framing-error]"
-    kSentences,   // one line per text line: "<time> <PORT> <TX|RX> <escaped text>"
-    kFrames,      // one line per frame or control byte: "<time> <PORT> <TX|RX> FRAME len=..."
+    kBytes,      // one byte a line: "<time> <TX|RX> <hex> <printable>[ framing-error]"
+    kSentences,  // one line per text line: "<time> <PORT> <TX|RX> <escaped text>"
+    kFrames,     // one line per frame or control byte: "<time> <PORT> <TX|RX> FRAME len=..."
 };
 
 // The first line of a readable trace: "# quendal-suite trace 1: <program> <arguments>".
@@ -68,16 +68,16 @@ public:
 private:
     // What one direction has shown so far of a line or a frame not yet written.
     struct Pending {
-        const char* dir;                      // "TX" or "RX"
-        std::vector<std::uint8_t> bytes;      // raw, in order
-        std::vector<bool> framing_errors;     // one per byte
-        Micros last = 0;                      // time of the last byte
+        const char* dir;                   // "TX" or "RX"
+        std::vector<std::uint8_t> bytes;   // raw, in order
+        std::vector<bool> framing_errors;  // one per byte
+        Micros last = 0;                   // time of the last byte
     };
     void take(Pending& d, std::uint8_t byte, bool framing_error) const;
     void write_pending(Pending& d) const;
     void remark(const std::string& text) const;
     void note_dropped_line(std::uint64_t count, std::string_view what) const;
-    void settle(Micros now) const;   // writes what has been quiet long enough
+    void settle(Micros now) const;  // writes what has been quiet long enough
     void settle(Micros now, Micros quiet) const;
     void write_all_pending() const;
     void line_event(const std::string& text) const;

@@ -44,7 +44,7 @@ void Uart::plug(SerialEndpoint* line) {
 
 LineFormat Uart::format() const {
     LineFormat f;
-    std::uint32_t divisor = divisor_ ? divisor_ : 0x10000;   // a divisor of 0 divides by 65536
+    std::uint32_t divisor = divisor_ ? divisor_ : 0x10000;  // a divisor of 0 divides by 65536
     f.baud = kClockDivisorBase / divisor;
     if (f.baud == 0) f.baud = 1;
     f.data_bits = static_cast<std::uint8_t>(5 + (lcr_ & kLcrWordLength));
@@ -58,7 +58,11 @@ LineFormat Uart::format() const {
 // The one place where the interrupt identification is worked out: the first row whose
 // condition holds and whose source is enabled gives the value.
 std::uint8_t Uart::pending_interrupt() const {
-    struct Source { std::uint8_t ier_bit; bool active; std::uint8_t iir; };
+    struct Source {
+        std::uint8_t ier_bit;
+        bool active;
+        std::uint8_t iir;
+    };
     const Source table[] = {
         {kIerLineStatus, (lsr_ & kLsrErrors) != 0, kIirLineStatus},
         {kIerReceived, (lsr_ & kLsrDataReady) != 0, kIirReceived},
@@ -89,8 +93,7 @@ std::uint8_t Uart::read(std::uint16_t port) {
             return value;
         }
         break;
-    case kIerDlm:
-        return (lcr_ & kLcrDlab) ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case kIerDlm: return (lcr_ & kLcrDlab) ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
     case kIir:
         value = pending_interrupt();
         if (value == kIirThre) thre_pending_ = false;  // reading the THRE identification clears it

@@ -6,14 +6,17 @@
 
 #include "pc/io_bus.h"
 #include "pc/io_registers.h"
-#include "pc/serial_line.h"
 #include "pc/scheduler.h"
+#include "pc/serial_line.h"
 
 namespace pc {
 
 class Pic;
 
-struct ComResources { std::uint16_t base; int irq; };
+struct ComResources {
+    std::uint16_t base;
+    int irq;
+};
 // COM1..COM4 at their standard addresses, IRQs 4, 3, 4, 3.
 constexpr ComResources kComPorts[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 
@@ -47,7 +50,7 @@ public:
     // When the last character came in from the line (none yet: nothing).
     std::optional<Micros> last_received() const { return last_received_; }
 
-    void plug(SerialEndpoint* line);   // rewire (nullptr unplugs)
+    void plug(SerialEndpoint* line);  // rewire (nullptr unplugs)
     SerialEndpoint* line() const { return line_; }
 
     // Back door for tests: register contents without side effects.
@@ -83,12 +86,12 @@ private:
     std::optional<std::uint8_t> thr_, tsr_;
     bool thre_pending_ = false;
     std::optional<EventId> tx_event_;
-    Micros tx_due_ = 0;   // when the character in the shift register is due to be out
-    Micros wire_free_at_ = 0;   // a line that paces itself: when it is done with what it has
-    bool tsr_handed_ = false;   // the shift register's character is already on that line
+    Micros tx_due_ = 0;        // when the character in the shift register is due to be out
+    Micros wire_free_at_ = 0;  // a line that paces itself: when it is done with what it has
+    bool tsr_handed_ = false;  // the shift register's character is already on that line
     bool in_transmit_done_ = false;
     std::optional<Micros> last_received_;
-    LineFormat pushed_format_{};   // what the line was last told
+    LineFormat pushed_format_{};  // what the line was last told
 };
 
 }  // namespace pc

@@ -41,7 +41,7 @@ int Image::height() const { return bytes.size() >= 4 ? bytes[2] | (bytes[3] << 8
 bool Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return false;
     const std::size_t at = 4 + static_cast<std::size_t>(y) * row_bytes() + x / 8;
-    if (at >= bytes.size()) return false;   // a short buffer reads as background
+    if (at >= bytes.size()) return false;  // a short buffer reads as background
     return (bytes[at] >> (7 - x % 8)) & 1;
 }
 
@@ -101,8 +101,14 @@ void Video::line_to(int x, int y) {
         if ((style_ >> (15 - i % 16)) & 1) surface_.set_pixel(x0, y0, true);
         if (x0 == x && y0 == y) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
     cur_x_ = x;
     cur_y_ = y;
@@ -119,7 +125,10 @@ void Video::set_fill_mask(const std::array<std::uint8_t, 8>& mask) { fill_ = mas
 // a fill sets the pixels whose mask bit is 1 (the mask is aligned to the screen: row y % 8,
 // bit 7 - x % 8) and leaves the others as they are.
 void Video::rectangle(int x1, int y1, int x2, int y2, bool filled) {
-    x1 = clamp16(x1); x2 = clamp16(x2); y1 = clamp16(y1); y2 = clamp16(y2);
+    x1 = clamp16(x1);
+    x2 = clamp16(x2);
+    y1 = clamp16(y1);
+    y2 = clamp16(y2);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (!filled) {
@@ -142,7 +151,10 @@ void Video::rectangle(int x1, int y1, int x2, int y2, bool filled) {
 }
 
 Image Video::get_image(int x1, int y1, int x2, int y2) const {
-    x1 = clamp16(x1); x2 = clamp16(x2); y1 = clamp16(y1); y2 = clamp16(y2);
+    x1 = clamp16(x1);
+    x2 = clamp16(x2);
+    y1 = clamp16(y1);
+    y2 = clamp16(y2);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     Image img = Image::make(x2 - x1 + 1, y2 - y1 + 1);
@@ -167,15 +179,22 @@ void Video::put_image(int x, int y, const Image& image, PutAction action) {
             switch (action) {
             case PutAction::Overwrite: surface_.set_pixel(sx, sy, src); break;
             case PutAction::Inverted: surface_.set_pixel(sx, sy, !src); break;
-            case PutAction::Xor: if (src) surface_.set_pixel(sx, sy, !surface_.pixel(sx, sy)); break;
-            case PutAction::Or: if (src) surface_.set_pixel(sx, sy, true); break;
+            case PutAction::Xor:
+                if (src) surface_.set_pixel(sx, sy, !surface_.pixel(sx, sy));
+                break;
+            case PutAction::Or:
+                if (src) surface_.set_pixel(sx, sy, true);
+                break;
             }
         }
     }
 }
 
 std::size_t Video::image_size(int x1, int y1, int x2, int y2) {
-    x1 = clamp16(x1); x2 = clamp16(x2); y1 = clamp16(y1); y2 = clamp16(y2);
+    x1 = clamp16(x1);
+    x2 = clamp16(x2);
+    y1 = clamp16(y1);
+    y2 = clamp16(y2);
     const auto w = static_cast<std::size_t>(std::min(std::abs(x2 - x1) + 1, 0xFFFF));
     const auto h = static_cast<std::size_t>(std::min(std::abs(y2 - y1) + 1, 0xFFFF));
     return 4 + (w + 7) / 8 * h;
@@ -190,7 +209,7 @@ void Video::set_text_pictograms(std::span<const std::uint8_t> codes) {
 }
 
 namespace {
-constexpr std::size_t kNotedTexts = 256;   // about four full screens of lines
+constexpr std::size_t kNotedTexts = 256;  // about four full screens of lines
 constexpr std::size_t kNotedLength = 64;
 }  // namespace
 
@@ -210,7 +229,8 @@ std::vector<Video::ShownText> Video::shown_texts() const {
         bool whole = t.y >= 0 && t.y + 8 <= Surface::kHeight && t.x >= 0 &&
                      t.x + 8 * static_cast<int>(t.codes.size()) <= Surface::kWidth &&
                      t.codes.find_first_not_of(' ') != std::string::npos &&
-                     std::none_of(t.codes.begin(), t.codes.end(), [&](char c) { return pictograms_[static_cast<std::uint8_t>(c)]; });
+                     std::none_of(t.codes.begin(), t.codes.end(),
+                                  [&](char c) { return pictograms_[static_cast<std::uint8_t>(c)]; });
         for (std::size_t i = 0; whole && i < t.codes.size(); ++i) {
             const auto& glyph = (*text_font_)[static_cast<std::uint8_t>(t.codes[i])];
             bool plain = true, inverted = true;

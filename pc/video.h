@@ -3,8 +3,8 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,13 +34,14 @@ class Surface {
 public:
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 64;
-    bool pixel(int x, int y) const;        // outside: false
+    bool pixel(int x, int y) const;          // outside: false
     void set_pixel(int x, int y, bool ink);  // outside: ignored
     void clear();
     // Bumped on every change, so a presenter redraws only when something changed.
     std::uint64_t version() const { return version_; }
     const std::array<std::uint8_t, kWidth * kHeight / 8>& bits() const { return bits_; }
     friend bool operator==(const Surface& a, const Surface& b) { return a.bits_ == b.bits_; }
+
 private:
     std::array<std::uint8_t, kWidth * kHeight / 8> bits_{};
     std::uint64_t version_ = 0;
@@ -53,9 +54,9 @@ public:
     const Surface& surface() const { return surface_; }
 
     void move_to(int x, int y);
-    void set_line_style(std::uint16_t style);  // bit 15 is the first pixel; 0xFFFF solid
-    void line_to(int x, int y);                // from the current point, which moves there
-    void line(int x1, int y1, int x2, int y2); // move_to + line_to
+    void set_line_style(std::uint16_t style);                     // bit 15 is the first pixel; 0xFFFF solid
+    void line_to(int x, int y);                                   // from the current point, which moves there
+    void line(int x1, int y1, int x2, int y2);                    // move_to + line_to
     void set_fill_mask(const std::array<std::uint8_t, 8>& mask);  // 0xFF rows: solid
     void rectangle(int x1, int y1, int x2, int y2, bool filled);  // corners inclusive
     // Copies (x1, y1)-(x2, y2) inclusive into an image; outside pixels read as background.
@@ -79,7 +80,7 @@ public:
     struct ShownText {
         int x, y;
         std::string codes;
-        std::string inverted;   // per character: '1' drawn inverted, '0' plain
+        std::string inverted;  // per character: '1' drawn inverted, '0' plain
     };
     std::vector<ShownText> shown_texts() const;
 

@@ -1,9 +1,9 @@
 // quendal on this host: host options, the machine, the simulated receiver for --com2=sim.
 #include <cstdio>
 #include <ctime>
-#include <stdexcept>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     info.default_com = {"", "/dev/ttyS1", "", ""};
     // The sample drive beside the executable: share/quendal/drive_c of the build or install tree.
     info.default_drives = {{'C', pc::host::shared_data_path("drive_c")}};
-    info.default_display = "auto";   // the window on a desktop, else this terminal
+    info.default_display = "auto";  // the window on a desktop, else this terminal
     info.sim_peer = "the built-in simulated receiver";
     info.replay_peer =
         "the receiver played back from a recording, as *receiver-sim --replay* plays it: _FILE_ is a log of one "
@@ -45,14 +45,19 @@ int main(int argc, char** argv) {
     info.check_arguments = [](const pc::host::HostOptions& o) -> std::string {
         const std::vector<std::string>& args = o.dos_args;
         if (args.size() > 1) return "one argument at most: 1 (the receiver on COM1), not '" + args[1] + "'";
-        if (args.size() == 1 && args[0] != "1") return "unknown argument '" + args[0] + "' (1 puts the receiver on COM1)";
+        if (args.size() == 1 && args[0] != "1")
+            return "unknown argument '" + args[0] + "' (1 puts the receiver on COM1)";
         const bool on_com1 = args.size() == 1;
-        const auto wired = [&](int i) { return !o.com[static_cast<std::size_t>(i)].empty() && o.com[static_cast<std::size_t>(i)] != "none"; };
+        const auto wired = [&](int i) {
+            return !o.com[static_cast<std::size_t>(i)].empty() && o.com[static_cast<std::size_t>(i)] != "none";
+        };
         if (!on_com1 && wired(0) && !wired(1))
-            return "--com1=" + o.com[0] + " wires COM1, but the receiver is on COM2 unless the argument 1 chooses COM1: quendal --com1=" +
+            return "--com1=" + o.com[0] +
+                   " wires COM1, but the receiver is on COM2 unless the argument 1 chooses COM1: quendal --com1=" +
                    o.com[0] + " 1";
         if (on_com1 && !wired(0))
-            return "the argument 1 puts the receiver on COM1, which is not wired: add --com1=DEV (a device, pty or sim)";
+            return "the argument 1 puts the receiver on COM1, which is not wired: add --com1=DEV (a device, pty or "
+                   "sim)";
         return "";
     };
 
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
         // and watches a sky that moves.
         peers::receiver::SimConfig config;
         config.utc_start = static_cast<std::int64_t>(std::time(nullptr));
-        config.moving_constellation = true;   // satellites rise, set and change channel
+        config.moving_constellation = true;  // satellites rise, set and change channel
         return std::make_unique<peers::receiver::SimReceiver>(config);
     };
     const pc::host::MachineSetup setup = [](pc::Machine& machine, const pc::host::HostOptions&) {

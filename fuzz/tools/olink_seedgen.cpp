@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
         auto& sim = machine.adopt(std::make_unique<peers::olnk::OlnkPeer>(config));
         auto& rec = machine.adopt(std::make_unique<Recorder>(sim));
         machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem.b(), rec));
-        pc::run(machine, [&](pc::Machine& m, const std::vector<std::string>&) {
+        pc::run(
+            machine,
+            [&](pc::Machine& m, const std::vector<std::string>&) {
             ostrxfr::Olink link(m);
             if (ostrxfr::olink_open(link, 0x3F8, 4) != 0) return 1;
             ostrxfr::olink_set_speed(link, 5, 0);
@@ -98,15 +100,18 @@ int main(int argc, char** argv) {
             while (m.now() < until) m.idle();
             ostrxfr::olink_close(link);
             return 0;
-        }, {});
+            },
+            {});
 
         std::string seed(1, static_cast<char>(op));
         for (std::size_t i = 0; i < rec.chunks.size(); ++i) {
             if (i) seed += fuzz::kChunkSeparator;
             seed += rec.chunks[i];
         }
-        while (seed.size() > 1 && seed.ends_with(fuzz::kChunkSeparator)) seed.resize(seed.size() - fuzz::kChunkSeparator.size());
-        const std::string name = std::string("op-") + (op < 10 ? "0" : "") + std::to_string(op) + "-" + fuzz::olink_op_name(op);
+        while (seed.size() > 1 && seed.ends_with(fuzz::kChunkSeparator))
+            seed.resize(seed.size() - fuzz::kChunkSeparator.size());
+        const std::string name =
+            std::string("op-") + (op < 10 ? "0" : "") + std::to_string(op) + "-" + fuzz::olink_op_name(op);
         const auto file = out_dir / name;
         std::ofstream(file, std::ios::binary) << seed;
         // The peer's target: mode byte 0x20 (link mode, 17-byte blocks), then the PC's bytes.

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "ostrxfr/frontend/command_line.h"
-#include "ostrxfr/frontend/transfer_commands.h"
-#include "ostrxfr/link/link_commands.h"
-#include "ostrxfr/mount/fuse_mount.h"
 #include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
 #include "ostrxfr/frontend/sync.h"
+#include "ostrxfr/frontend/transfer_commands.h"
+#include "ostrxfr/link/link_commands.h"
+#include "ostrxfr/mount/fuse_mount.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -86,42 +86,40 @@ bool App::banner_visible() {
 ResultCode App::dispatch(const Operation& op) {
     const std::string_view arg = op.text();
     switch (op.code) {
-        case OperationCode::Transmit:
-            return transmit_files(*this, arg);
-        case OperationCode::Receive: {
-            const ResultCode r = refresh_remote_state(*this, arg, false, true);
-            return r != kResultOk ? r : receive_files(*this, arg);
-        }
-        case OperationCode::Delete: {
-            const ResultCode r = refresh_remote_state(*this, arg, false, true);
-            return r != kResultOk ? r : delete_files(*this, arg);
-        }
-        case OperationCode::FreeSpace: {
-            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
-            return r != kResultOk ? r : show_free_space(*this);
-        }
-        case OperationCode::ChangeDirectory: {
-            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
-            return r != kResultOk ? r : change_directory(*this, arg);
-        }
-        case OperationCode::ListDrives: {
-            const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
-            return r != kResultOk ? r : list_drives(*this);
-        }
-        case OperationCode::DirectoryListing:
-            return refresh_remote_state(*this, "*.*", true, true);
-        case OperationCode::Leave:
-            log.emit_message(1, 1, "Data transfer completed on handheld.\n");
-            olink_quit(link);
-            return kResultAborted;
-        case OperationCode::SetDate:
-            log.emit_message(1, 1, "Date set on handheld.\n");
-            olink_set_date(link);
-            return kResultOk;
-        case OperationCode::SetTime:
-            log.emit_message(1, 1, "Time set on handheld.\n");
-            olink_set_time(link);
-            return kResultOk;
+    case OperationCode::Transmit: return transmit_files(*this, arg);
+    case OperationCode::Receive: {
+        const ResultCode r = refresh_remote_state(*this, arg, false, true);
+        return r != kResultOk ? r : receive_files(*this, arg);
+    }
+    case OperationCode::Delete: {
+        const ResultCode r = refresh_remote_state(*this, arg, false, true);
+        return r != kResultOk ? r : delete_files(*this, arg);
+    }
+    case OperationCode::FreeSpace: {
+        const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+        return r != kResultOk ? r : show_free_space(*this);
+    }
+    case OperationCode::ChangeDirectory: {
+        const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+        return r != kResultOk ? r : change_directory(*this, arg);
+    }
+    case OperationCode::ListDrives: {
+        const ResultCode r = refresh_remote_state(*this, "*.*", false, false);
+        return r != kResultOk ? r : list_drives(*this);
+    }
+    case OperationCode::DirectoryListing: return refresh_remote_state(*this, "*.*", true, true);
+    case OperationCode::Leave:
+        log.emit_message(1, 1, "Data transfer completed on handheld.\n");
+        olink_quit(link);
+        return kResultAborted;
+    case OperationCode::SetDate:
+        log.emit_message(1, 1, "Date set on handheld.\n");
+        olink_set_date(link);
+        return kResultOk;
+    case OperationCode::SetTime:
+        log.emit_message(1, 1, "Time set on handheld.\n");
+        olink_set_time(link);
+        return kResultOk;
     }
     return kResultGeneralFailure;
 }
@@ -145,10 +143,10 @@ void App::explain_no_connection() {
 
 const char* signal_name(int signal) {
     switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "a signal";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
     }
 }
 

@@ -10,9 +10,9 @@
 
 #include "ostrxfr/frontend/config_file.h"
 #include "ostrxfr/frontend/message_log.h"
+#include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/progress_line.h"
 #include "ostrxfr/frontend/remote_state.h"
-#include "ostrxfr/frontend/operations.h"
 #include "ostrxfr/frontend/result_codes.h"
 #include "ostrxfr/frontend/sync.h"
 #include "ostrxfr/frontend/transfer_config.h"
@@ -22,7 +22,7 @@ namespace pc {
 class Machine;
 class Console;
 class Dos;
-}
+}  // namespace pc
 
 namespace ostrxfr {
 
@@ -31,7 +31,7 @@ namespace ostrxfr {
 struct ProgramPaths {
     std::string program_dir;
     std::string working_dir;
-    std::string program_dir_note = {};   // which folder the program directory is, and why; /SHOW says it
+    std::string program_dir_note = {};  // which folder the program directory is, and why; /SHOW says it
 };
 
 // How a run shows a file on the move: not at all (output is not a terminal, or quiet), the
@@ -41,25 +41,25 @@ enum class Feedback { None, Spinner, Progress };
 // What the host chooses for a run: its own options and what the output is.
 struct RunOptions {
     Feedback feedback = Feedback::Spinner;
-    bool verify = false;       // read every transferred file back and compare
-    bool no_clobber = false;   // a receive skips a file that exists here
-    bool quiet = false;        // no banner: the screen shows only what the switches asked for
-    std::optional<std::string> log_file;        // the log instead of OSTRXFR.LOG; empty: no log
-    std::array<std::string, 4> port_devices;    // what COM1..COM4 are on, for the messages
-    std::optional<SyncRequest> sync;            // --sync or --sync-up, after the switches' operations
+    bool verify = false;                      // read every transferred file back and compare
+    bool no_clobber = false;                  // a receive skips a file that exists here
+    bool quiet = false;                       // no banner: the screen shows only what the switches asked for
+    std::optional<std::string> log_file;      // the log instead of OSTRXFR.LOG; empty: no log
+    std::array<std::string, 4> port_devices;  // what COM1..COM4 are on, for the messages
+    std::optional<SyncRequest> sync;          // --sync or --sync-up, after the switches' operations
     // --mount=DIR: serve the handheld as a file system there instead of running switches.
     std::optional<std::string> mount_point;
 };
 
 // Files and bytes of a run, for its summary.
 struct RunTally {
-    bool any_transfer = false;   // a transmit or receive found a file
+    bool any_transfer = false;  // a transmit or receive found a file
     int sent = 0, received = 0, skipped = 0;
     std::uint64_t bytes = 0;
 };
 
 class App {
-    pc::Machine& machine_;   // first: the members below are built on it
+    pc::Machine& machine_;  // first: the members below are built on it
 
 public:
     App(pc::Machine& machine, ProgramPaths paths, RunOptions options = {});
@@ -96,7 +96,7 @@ public:
     RunOptions options;
     RunTally tally;
     ProgressLine progress;
-    int stopped_by_signal = 0;   // the signal that stopped the run; it ends with 128 + it
+    int stopped_by_signal = 0;  // the signal that stopped the run; it ends with 128 + it
 
 private:
     bool banner_visible();

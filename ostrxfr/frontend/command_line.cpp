@@ -26,8 +26,8 @@ std::string upper_text(std::string_view s) { return pc::ascii_upper(s); }
 struct Parse {
     App& app;
     ParsedSwitches& sw;
-    std::string_view arg;     // the whole argument
-    std::string_view value;   // what follows the switch's text
+    std::string_view arg;    // the whole argument
+    std::string_view value;  // what follows the switch's text
 };
 
 ResultCode invalid_parameter(Parse& p) {
@@ -92,7 +92,8 @@ ResultCode on_irq(Parse& p) {
 std::optional<std::int16_t> parse_hex(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    if (i + 2 < s.size() && s[i] == '0' && upper(s[i + 1]) == 'X' && std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+    if (i + 2 < s.size() && s[i] == '0' && upper(s[i + 1]) == 'X' &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2])))
         i += 2;
     std::uint32_t value = 0;
     std::size_t digits = 0;
@@ -164,8 +165,12 @@ constexpr std::array<Switch, 18> kSwitches{{
     {"/CD=", [](Parse& p) { return queue(p, OperationCode::ChangeDirectory, p.value); }},
     {"/LISTDRIVES", [](Parse& p) { return queue(p, OperationCode::ListDrives); }},
     {"/DIR", [](Parse& p) { return queue(p, OperationCode::DirectoryListing); }},
-    {"/SHOW", [](Parse& p) { p.sw.show_config = true; return kResultOk; }},
-    {"/NOSCREEN", [](Parse&) { return kResultOk; }},   // taken by the pre-scan
+    {"/SHOW",
+     [](Parse& p) {
+    p.sw.show_config = true;
+    return kResultOk;
+     }},
+    {"/NOSCREEN", [](Parse&) { return kResultOk; }},  // taken by the pre-scan
     {"/ABORT", [](Parse& p) { return queue(p, OperationCode::Leave); }},
     {"/DATE", [](Parse& p) { return queue(p, OperationCode::SetDate); }},
     {"/TIME", [](Parse& p) { return queue(p, OperationCode::SetTime); }},

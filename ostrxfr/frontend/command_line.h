@@ -15,8 +15,8 @@ class App;
 struct ParsedSwitches {
     bool show_config = false;
     bool hardware_changed = false;
-    std::int16_t pending_irq = 0;        // 0: not given
-    std::int16_t pending_base = 0;       // 0: not given
+    std::int16_t pending_irq = 0;   // 0: not given
+    std::int16_t pending_base = 0;  // 0: not given
 };
 
 // Validates and applies every switch, fills the queue, saves or re-reads the configuration,

@@ -1,7 +1,7 @@
 #include "ostrxfr/frontend/config_file.h"
+
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/transfer_config.h"
-
 #include "pc/dos.h"
 
 namespace ostrxfr {
@@ -12,14 +12,12 @@ std::string primary_path(const ConfigLocations& where) {
     return where.working_dir + std::string(kConfigFileName);
 }
 
-std::string program_path(const ConfigLocations& where) {
-    return where.program_dir + std::string(kConfigFileName);
-}
+std::string program_path(const ConfigLocations& where) { return where.program_dir + std::string(kConfigFileName); }
 
 // The values of a config in file order.
 std::array<std::int16_t*, 10> members(TransferConfig& c) {
-    return {&c.port_index, &c.base_address[0], &c.base_address[1], &c.base_address[2], &c.base_address[3],
-            &c.irq_line[0], &c.irq_line[1], &c.irq_line[2], &c.irq_line[3], &c.speed_index};
+    return {&c.port_index,  &c.base_address[0], &c.base_address[1], &c.base_address[2], &c.base_address[3],
+            &c.irq_line[0], &c.irq_line[1],     &c.irq_line[2],     &c.irq_line[3],     &c.speed_index};
 }
 
 // Values from a file index tables: keep each within its table, else take the built-in value.
@@ -73,7 +71,10 @@ int read_config(pc::Dos& dos, const ConfigLocations& where, TransferConfig& conf
     bool error = false;
     while (got < buffer.size()) {
         const int n = dos.read(h, std::span(buffer).subspan(got));
-        if (n < 0) { error = true; break; }
+        if (n < 0) {
+            error = true;
+            break;
+        }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }

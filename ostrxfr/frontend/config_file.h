@@ -19,7 +19,7 @@ constexpr std::size_t kConfigFileSize = 20;
 struct ConfigLocations {
     std::string program_dir;
     std::string working_dir;
-    std::string config_path;   // set by /CFGPATH=; empty when not given
+    std::string config_path;  // set by /CFGPATH=; empty when not given
 };
 
 // Loads the configuration: the configuration path (or the working directory's file), else the

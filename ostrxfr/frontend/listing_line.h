@@ -7,7 +7,7 @@
 
 namespace ostrxfr {
 
-constexpr std::size_t kListingLineSize = 40;   // at most 39 characters and the terminator
+constexpr std::size_t kListingLineSize = 40;  // at most 39 characters and the terminator
 
 // `mark` is the entry's leading mark, `date` and `time` are DOS packed values.
 // The mark and the name are shown as printable() makes them.

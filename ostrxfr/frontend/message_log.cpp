@@ -54,25 +54,24 @@ void MessageLog::append_to_log(std::string_view text) {
     if (log_path_.empty()) return;
     int handle = dos_.open(log_path_, pc::OpenMode::ReadWrite);
     if (handle < 0) handle = dos_.create(log_path_);
-    if (handle < 0) return;   // not logged; the run goes on
+    if (handle < 0) return;  // not logged; the run goes on
     dos_.seek(handle, 0, pc::SeekFrom::End);
     if (text.size() <= 2) {
         write_all(dos_, handle, to_dos_text(text));
     } else {
         const pc::DosDate date = dos_.get_date();
         const pc::DosTime time = dos_.get_time();
-        const std::string entry = format_text("%02d/%02d/%02d %2d:%02d:%02d  ", date.day, date.month,
-                                              date.year - 1900, time.hour, time.minute, time.second);
+        const std::string entry = format_text("%02d/%02d/%02d %2d:%02d:%02d  ", date.day, date.month, date.year - 1900,
+                                              time.hour, time.minute, time.second);
         write_all(dos_, handle, to_dos_text(entry + std::string(text)));
     }
     dos_.close(handle);
 }
 
 void MessageLog::write_header(int handle) {
-    const std::string header = format_text("%.*s                Ver. %.*s        %.*s\n",
-                                           static_cast<int>(kLogFileName.size()), kLogFileName.data(),
-                                           static_cast<int>(kVersion.size()), kVersion.data(),
-                                           static_cast<int>(kNotice.size()), kNotice.data());
+    const std::string header = format_text(
+        "%.*s                Ver. %.*s        %.*s\n", static_cast<int>(kLogFileName.size()), kLogFileName.data(),
+        static_cast<int>(kVersion.size()), kVersion.data(), static_cast<int>(kNotice.size()), kNotice.data());
     write_all(dos_, handle, to_dos_text(header));
 }
 
@@ -112,7 +111,7 @@ void MessageLog::start_log(Start what, std::string_view program_dir) {
         // The old log, renamed with its last letter A (a name that ends in A already gets B).
         backup = log_path_;
         backup.back() = backup.back() == 'A' ? 'B' : 'A';
-        dos_.remove(backup);   // a backup left over from an interrupted run
+        dos_.remove(backup);  // a backup left over from an interrupted run
         if (dos_.rename(log_path_, backup) < 0) backup.clear();
     }
     int log = dos_.create(log_path_);
@@ -124,7 +123,7 @@ void MessageLog::start_log(Start what, std::string_view program_dir) {
         if (log >= 0) log_path_ = other;
     }
     if (log < 0) {
-        if (!backup.empty()) dos_.rename(backup, log_path_);   // keep the old log rather than lose it
+        if (!backup.empty()) dos_.rename(backup, log_path_);  // keep the old log rather than lose it
         return;
     }
     write_header(log);
@@ -138,8 +137,8 @@ void MessageLog::copy_tail(std::string_view backup, int log_handle) {
     if (in < 0) return;
     if (dos_.seek(in, kLogKeepFrom, pc::SeekFrom::Start) == kLogKeepFrom) {
         std::vector<std::uint8_t> chunk(4096);
-        std::string pending;        // bytes read and not yet written: whole lines, then a part
-        bool skipping = true;       // the rest of the line that straddles the offset
+        std::string pending;   // bytes read and not yet written: whole lines, then a part
+        bool skipping = true;  // the rest of the line that straddles the offset
         for (;;) {
             const int got = dos_.read(in, chunk);
             if (got <= 0) break;

@@ -8,7 +8,7 @@
 namespace pc {
 class Console;
 class Dos;
-}
+}  // namespace pc
 
 namespace ostrxfr {
 

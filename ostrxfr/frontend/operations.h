@@ -9,11 +9,19 @@ namespace ostrxfr {
 
 // The position of the operation's switch in the switch table.
 enum class OperationCode : std::uint8_t {
-    Transmit = 6, Receive = 7, Delete = 8, FreeSpace = 9, ChangeDirectory = 10,
-    ListDrives = 11, DirectoryListing = 12, Leave = 15, SetDate = 16, SetTime = 17,
+    Transmit = 6,
+    Receive = 7,
+    Delete = 8,
+    FreeSpace = 9,
+    ChangeDirectory = 10,
+    ListDrives = 11,
+    DirectoryListing = 12,
+    Leave = 15,
+    SetDate = 16,
+    SetTime = 17,
 };
 
-constexpr std::size_t kOperationArgumentSize = 14;   // 13 characters and the terminator
+constexpr std::size_t kOperationArgumentSize = 14;  // 13 characters and the terminator
 constexpr std::size_t kMaxOperations = 20;
 constexpr std::size_t kMaxMaskLength = 12;
 constexpr std::size_t kMaxDirectoryLength = 80;

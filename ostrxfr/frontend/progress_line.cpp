@@ -34,7 +34,7 @@ std::string time_left_text(std::uint64_t left, double rate) {
 }  // namespace
 
 std::string progress_text(char spinner, bool checking, std::uint64_t done, std::uint64_t total, double rate) {
-    total = std::max(total, done);   // the listing's size may be behind the file
+    total = std::max(total, done);  // the listing's size may be behind the file
     const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(done * 100 / total);
     char s[160];
     std::snprintf(s, sizeof s, "%c %s%llu/%llu %u%%  %s  %s  Esc or Ctrl-C stops", spinner, checking ? "check " : "",

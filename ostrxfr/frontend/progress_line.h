@@ -47,7 +47,7 @@ private:
     RateWindow rate_;
     std::uint64_t total_ = 0;
     bool checking_ = false;
-    std::size_t shown_ = 0;        // characters on the screen now
+    std::size_t shown_ = 0;  // characters on the screen now
     std::int64_t drawn_at_ = 0;
     bool drawn_ = false;
     unsigned turn_ = 0;

@@ -13,14 +13,14 @@
 namespace ostrxfr {
 
 struct RemoteState {
-    std::uint8_t current_drive = 0;                  // A = 0
+    std::uint8_t current_drive = 0;  // A = 0
     std::array<char, kRemotePathSize> current_path{};
     std::int32_t free_bytes = 0;
     std::array<char, kDriveLettersSize> drive_letters{};
     std::uint16_t entry_count = 0;
     std::uint16_t file_count = 0;
     std::vector<RemoteDirEntry> entries;
-    std::vector<std::string> lines;                  // one per entry
+    std::vector<std::string> lines;  // one per entry
     // The DOS memory the listing occupies (entries, line table, lines), given back with it.
     std::optional<pc::MemoryBlock> entries_block, table_block, lines_block;
 

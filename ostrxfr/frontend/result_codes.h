@@ -35,7 +35,7 @@ enum ResultCode : std::int16_t {
     kResultChdirFailed = 27,
     kResultNotFound = 28,
     kResultAborted = 29,
-    kResultSkipped = 30,      // everything else was done, but some files were skipped
+    kResultSkipped = 30,  // everything else was done, but some files were skipped
     kResultDosTooOld = 99,
 };
 

@@ -88,8 +88,8 @@ public:
             const int err = app_.dos().last_host_error();
             app_.log.emitf(1, 1, "ERROR: Sync - no folder '%s' here (%s).\n", shown_folder_.c_str(),
                            err && err != ENOENT ? std::strerror(err)
-                           : req_.up           ? "nothing to send"
-                                               : "it is made only when the folder above it exists");
+                           : req_.up            ? "nothing to send"
+                                                : "it is made only when the folder above it exists");
             return req_.up ? kResultOpenFailed : kResultWriteFailed;
         }
         const RunTally before = app_.tally;
@@ -196,10 +196,11 @@ private:
                 const pc::FindData& f = files[i];
                 const std::string shown = printable(f.name);
                 const char* why = own_file(f.name);
-                if (why && wildcard) continue;   // never part of what a mask means
+                if (why && wildcard) continue;  // never part of what a mask means
                 if (!why && !pc::is_83_name(f.name)) why = "not an 8.3 name, which the handheld cannot store";
                 const RemoteDirEntry* e = why ? nullptr : listed(dos_name);
-                if (!why && e && (e->attributes & kRemoteDirAttribute) != 0) why = "the handheld has a folder of that name";
+                if (!why && e && (e->attributes & kRemoteDirAttribute) != 0)
+                    why = "the handheld has a folder of that name";
                 if (why) {
                     skip("Transmit", shown, why);
                     continue;
@@ -295,9 +296,9 @@ private:
 
     // "Sync of C:\SURVEY\*.* into backup: fetched 2, unchanged 5, skipped 0; 4096 bytes in 2.1 s."
     void write_summary() {
-        const std::string where = req_.up ? shown_folder_ + "/" + req_.mask + " to " + remote_
-                                          : remote_ + (remote_.ends_with('\\') ? "" : "\\") + req_.mask + " into " +
-                                                shown_folder_;
+        const std::string where =
+            req_.up ? shown_folder_ + "/" + req_.mask + " to " + remote_
+                    : remote_ + (remote_.ends_with('\\') ? "" : "\\") + req_.mask + " into " + shown_folder_;
         const char* moved = req_.dry_run ? (req_.up ? "would send" : "would fetch") : (req_.up ? "sent" : "fetched");
         std::string deleted;
         if (req_.delete_extra)
@@ -312,11 +313,11 @@ private:
     App& app_;
     const SyncRequest& req_;
     std::string shown_folder_;
-    std::string remote_;   // the handheld's current path, as shown
+    std::string remote_;  // the handheld's current path, as shown
     std::int64_t started_ms_;
     bool folder_missing_ = false;
     SyncCounts counts_;
-    std::vector<std::pair<std::string, std::uint32_t>> sent_;   // DOS name, local date and time
+    std::vector<std::pair<std::string, std::uint32_t>> sent_;  // DOS name, local date and time
 };
 
 }  // namespace

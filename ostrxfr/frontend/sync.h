@@ -12,11 +12,11 @@ namespace ostrxfr {
 class App;
 
 struct SyncRequest {
-    bool up = false;              // false: handheld to folder; true: folder to handheld
-    std::string folder;           // the local folder, a host path
-    std::string mask = "*.*";     // a file name with DOS wildcards, no drive or directory
-    bool delete_extra = false;    // remove the files that the other side does not have
-    bool dry_run = false;         // list what would move or go, and change nothing
+    bool up = false;            // false: handheld to folder; true: folder to handheld
+    std::string folder;         // the local folder, a host path
+    std::string mask = "*.*";   // a file name with DOS wildcards, no drive or directory
+    bool delete_extra = false;  // remove the files that the other side does not have
+    bool dry_run = false;       // list what would move or go, and change nothing
 };
 
 // What is wrong with `mask` as a sync's MASK, or "" when it is good.

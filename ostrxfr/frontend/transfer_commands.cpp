@@ -7,12 +7,12 @@
 #include <string>
 
 #include "ostrxfr/frontend/app.h"
-#include "ostrxfr/frontend/listing_line.h"
-#include "ostrxfr/link/link_commands.h"
 #include "ostrxfr/frontend/handheld_models.h"
+#include "ostrxfr/frontend/listing_line.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "ostrxfr/frontend/result_codes.h"
 #include "ostrxfr/frontend/transfer_config.h"
+#include "ostrxfr/link/link_commands.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_names.h"
@@ -47,24 +47,24 @@ Failure comms_failure(App& app) {
 
 Failure download_failure(App& app, int r) {
     switch (r) {
-        case kDownloadNoBuffer: return {"Insufficient Memory", kResultNoMemory};
-        case kDownloadCannotOpen: return {"Unable to open file", kResultOpenFailed};
-        case kDownloadReadFailed: return {"Unable to read file", kResultReadFailed};
-        case kDownloadSendFailed: return {"Communications Failure", kResultCommsFailure};
-        case kDownloadStopped: return stopped(app);
-        default: return {"General Failure", kResultGeneralFailure};
+    case kDownloadNoBuffer: return {"Insufficient Memory", kResultNoMemory};
+    case kDownloadCannotOpen: return {"Unable to open file", kResultOpenFailed};
+    case kDownloadReadFailed: return {"Unable to read file", kResultReadFailed};
+    case kDownloadSendFailed: return {"Communications Failure", kResultCommsFailure};
+    case kDownloadStopped: return stopped(app);
+    default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
 Failure send_failure(App& app, int r) {
     switch (r) {
-        case kSendCannotOpen: return {"Unable to open file" + host_reason(app), kResultOpenFailed};
-        case kSendReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
-        case kSendLinkFailed: return comms_failure(app);
-        case kSendNoBuffer: return {"Insufficient Memory", kResultNoMemory};
-        case kSendRemoteStatus: return {"Remote Ostra unable to create or write file", kResultRemoteWriteFailed};
-        case kSendEsc: return stopped(app);
-        default: return {"General Failure", kResultGeneralFailure};
+    case kSendCannotOpen: return {"Unable to open file" + host_reason(app), kResultOpenFailed};
+    case kSendReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
+    case kSendLinkFailed: return comms_failure(app);
+    case kSendNoBuffer: return {"Insufficient Memory", kResultNoMemory};
+    case kSendRemoteStatus: return {"Remote Ostra unable to create or write file", kResultRemoteWriteFailed};
+    case kSendEsc: return stopped(app);
+    default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
@@ -72,38 +72,38 @@ Failure send_failure(App& app, int r) {
 // with nothing of the PC's added (nothing here failed).
 Failure refusal(int status) {
     switch (status) {
-        case 1: return {"Unable to open file", kResultOpenFailed};
-        case 2: return {"Unable to read file", kResultReadFailed};
-        case 3: return {"Insufficient remote memory", kResultRemoteNoMemory};
-        case 4: return {"Insufficient Memory", kResultNoMemory};
-        case 5: return {"Communications Failure", kResultCommsFailure};
-        case 6: return {"Unable to write file", kResultWriteFailed};
-        case 7: return {"User pressed ESC", kResultUserEsc};
-        default: return {"General Failure", kResultGeneralFailure};
+    case 1: return {"Unable to open file", kResultOpenFailed};
+    case 2: return {"Unable to read file", kResultReadFailed};
+    case 3: return {"Insufficient remote memory", kResultRemoteNoMemory};
+    case 4: return {"Insufficient Memory", kResultNoMemory};
+    case 5: return {"Communications Failure", kResultCommsFailure};
+    case 6: return {"Unable to write file", kResultWriteFailed};
+    case 7: return {"User pressed ESC", kResultUserEsc};
+    default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
 Failure receive_failure(App& app, int r, const RemoteDirEntry& e) {
     if (refused_by_handheld(app.link, static_cast<std::int16_t>(r))) return refusal(r);
     switch (r) {
-        case kReceiveCannotOpen: return {"Unable to open file", kResultOpenFailed};
-        case kReceiveReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
-        case kReceiveNoBuffer: return {"Insufficient remote memory", kResultRemoteNoMemory};
-        // The local file could not be made or written: a read-only or full folder, not memory.
-        case kReceiveCannotCreate:
-        case kReceiveWriteFailed: return {"Unable to write file" + host_reason(app), kResultWriteFailed};
-        case kReceiveTargetNotPlain:
-            return {"Unable to write file (" + printable(e.name) + " here is not a plain file; left as it is)",
-                    kResultWriteFailed};
-        case kReceiveTargetReadOnly:
-            return {"Unable to write file (" + printable(e.name) + " here is read-only; left as it is)",
-                    kResultWriteFailed};
-        case kReceiveSizeMismatch:
-            return {"Communications Failure (the size differs from the listed " + std::to_string(e.size) + " bytes)",
-                    kResultCommsFailure};
-        case kReceiveLinkFailed: return comms_failure(app);
-        case kReceiveEsc: return stopped(app);
-        default: return {"General Failure", kResultGeneralFailure};
+    case kReceiveCannotOpen: return {"Unable to open file", kResultOpenFailed};
+    case kReceiveReadFailed: return {"Unable to read file" + host_reason(app), kResultReadFailed};
+    case kReceiveNoBuffer: return {"Insufficient remote memory", kResultRemoteNoMemory};
+    // The local file could not be made or written: a read-only or full folder, not memory.
+    case kReceiveCannotCreate:
+    case kReceiveWriteFailed: return {"Unable to write file" + host_reason(app), kResultWriteFailed};
+    case kReceiveTargetNotPlain:
+        return {"Unable to write file (" + printable(e.name) + " here is not a plain file; left as it is)",
+                kResultWriteFailed};
+    case kReceiveTargetReadOnly:
+        return {"Unable to write file (" + printable(e.name) + " here is read-only; left as it is)",
+                kResultWriteFailed};
+    case kReceiveSizeMismatch:
+        return {"Communications Failure (the size differs from the listed " + std::to_string(e.size) + " bytes)",
+                kResultCommsFailure};
+    case kReceiveLinkFailed: return comms_failure(app);
+    case kReceiveEsc: return stopped(app);
+    default: return {"General Failure", kResultGeneralFailure};
     }
 }
 
@@ -115,20 +115,20 @@ class FileWatch {
 public:
     FileWatch(App& app, std::uint64_t total) : app_(app), started_ms_(app.now_ms()), total_(total) {
         switch (app.feedback()) {
-            case Feedback::None: app.link.on_block = [this](const BlockDone& b) { count(b); }; break;
-            case Feedback::Spinner:
-                app.link.on_block = [this](const BlockDone& b) {
-                    count(b);
-                    app_.console().put_char_at_cursor(b.spinner);
-                };
-                break;
-            case Feedback::Progress:
-                app.progress.start(total, false, started_ms_);
-                app.link.on_block = [this](const BlockDone& b) {
-                    count(b);
-                    app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
-                };
-                break;
+        case Feedback::None: app.link.on_block = [this](const BlockDone& b) { count(b); }; break;
+        case Feedback::Spinner:
+            app.link.on_block = [this](const BlockDone& b) {
+                count(b);
+                app_.console().put_char_at_cursor(b.spinner);
+            };
+            break;
+        case Feedback::Progress:
+            app.progress.start(total, false, started_ms_);
+            app.link.on_block = [this](const BlockDone& b) {
+                count(b);
+                app_.progress.update(b.bytes_done, b.spinner, b.checking, app_.now_ms());
+            };
+            break;
         }
     }
     ~FileWatch() { app_.link.on_block = nullptr; }
@@ -148,13 +148,13 @@ public:
     // with the cursor back (straight to the console); nothing when there is no feedback.
     void wipe() {
         switch (app_.feedback()) {
-            case Feedback::None: break;
-            case Feedback::Spinner: {
-                const char text[] = {' ', kBackspace, '\0'};
-                app_.console().write(text);
-                break;
-            }
-            case Feedback::Progress: app_.progress.clear(); break;
+        case Feedback::None: break;
+        case Feedback::Spinner: {
+            const char text[] = {' ', kBackspace, '\0'};
+            app_.console().write(text);
+            break;
+        }
+        case Feedback::Progress: app_.progress.clear(); break;
         }
     }
     // The line and log entry of a file that arrived: name, bytes, seconds, bytes per second,
@@ -184,12 +184,12 @@ private:
 // else the failure that ends the transmit.
 int read_back_result(int r) {
     switch (r) {
-        case kReceiveOk: return kSendOk;
-        case kReceiveLinkFailed: return kSendLinkFailed;
-        case kReceiveEsc: return kSendEsc;
-        case kReceiveNoBuffer: return kSendNoBuffer;
-        case kReceiveReadFailed: return kSendReadFailed;
-        default: return kSendRemoteStatus;
+    case kReceiveOk: return kSendOk;
+    case kReceiveLinkFailed: return kSendLinkFailed;
+    case kReceiveEsc: return kSendEsc;
+    case kReceiveNoBuffer: return kSendNoBuffer;
+    case kReceiveReadFailed: return kSendReadFailed;
+    default: return kSendRemoteStatus;
     }
 }
 
@@ -240,7 +240,6 @@ bool same_name(std::string_view a, std::string_view b) { return pc::equal_ignori
 
 bool has_wildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
 
-
 int dos_printable(std::string_view s) { return static_cast<int>(s.size()); }
 
 [[noreturn]] void out_of_memory(App& app) {
@@ -290,7 +289,7 @@ ResultCode connect_handheld(App& app) {
     int found = -1;
     for (int index = 5; index >= 0; --index) {
         olink_set_speed(app.link, static_cast<std::uint16_t>(index), 0);
-        if (stop_requested(app.link)) break;   // ESC or a signal during a probe: the search is off
+        if (stop_requested(app.link)) break;  // ESC or a signal during a probe: the search is off
         if (olink_probe(app.link) == kOlinkOk) {
             found = index;
             app.config.speed_index = static_cast<std::int16_t>(index);
@@ -353,17 +352,18 @@ ResultCode refresh_remote_state(App& app, std::string_view pattern, bool print, 
         app.log.emit_message(1, 1, "ERROR: OLINK,  Dir error\n");
         return kResultDirError;
     }
-    rs.file_count = static_cast<std::uint16_t>(
-        std::count_if(rs.entries.begin(), rs.entries.end(),
-                      [](const RemoteDirEntry& e) { return (e.attributes & kRemoteDirAttribute) == 0; }));
+    rs.file_count =
+        static_cast<std::uint16_t>(std::count_if(rs.entries.begin(), rs.entries.end(), [](const RemoteDirEntry& e) {
+            return (e.attributes & kRemoteDirAttribute) == 0;
+        }));
 
     rs.table_block = app.dos().allocate((count + 1) * sizeof(char*));
     if (count > 0) rs.lines_block = app.dos().allocate(count * kListingLineSize);
     if (!rs.table_block || (count > 0 && !rs.lines_block)) out_of_memory(app);
     rs.lines.reserve(count);
     for (const RemoteDirEntry& e : rs.entries) {
-        rs.lines.push_back(format_listing_line(e.mark, e.name, e.size, (e.attributes & kRemoteDirAttribute) != 0,
-                                               e.date, e.time));
+        rs.lines.push_back(
+            format_listing_line(e.mark, e.name, e.size, (e.attributes & kRemoteDirAttribute) != 0, e.date, e.time));
         if (print) app.log.emitf(1, 0, "%s\n", rs.lines.back().c_str());
     }
     return kResultOk;
@@ -375,7 +375,7 @@ ResultCode transmit_entry(App& app, const std::string& name, const std::string& 
     app.log.emitf(1, 1, "Transmit %s ", shown.c_str());
     FileWatch watch(app, size);
     int r = kSendOk;
-    bool unchecked = false;   // a copy sent earlier is on the handheld, not known to be good
+    bool unchecked = false;  // a copy sent earlier is on the handheld, not known to be good
     for (int repeat = 0;; ++repeat) {
         r = olink_send_file(app.link, name, dos_name);
         if (r != kSendOk || !app.options.verify) break;
@@ -383,8 +383,10 @@ ResultCode transmit_entry(App& app, const std::string& name, const std::string& 
         unchecked = r != kSendOk;
         if (r != kSendRemoteStatus) break;
         // The handheld's copy differs (or cannot be read back): send it again.
-        if (!another_attempt(app, watch, repeat, {"Transmit", shown, "the handheld's copy differs",
-                                                  shown + " differs on the handheld, sending"}, result))
+        if (!another_attempt(
+                app, watch, repeat,
+                {"Transmit", shown, "the handheld's copy differs", shown + " differs on the handheld, sending"},
+                result))
             break;
     }
     if (result == kResultOk && r != kSendOk) result = report_failure(app, watch, "Transmit", send_failure(app, r));
@@ -419,7 +421,7 @@ ResultCode transmit_files(App& app, std::string_view mask) {
         const std::string name = found.name;
         const std::string shown = printable(name);
         const char* why = own_file(name);
-        if (why && has_wildcard(mask)) continue;   // never part of what a mask means
+        if (why && has_wildcard(mask)) continue;  // never part of what a mask means
         matched = true;
         app.tally.any_transfer = true;
         if (!why && !pc::is_83_name(name)) why = "not an 8.3 name, which the handheld cannot store";
@@ -472,8 +474,9 @@ ResultCode receive_entry(App& app, const RemoteDirEntry& e) {
     for (int repeat = 0;; ++repeat) {
         r = olink_receive_file(app.link, e.name, options);
         if (r != kReceiveDiffers) break;
-        if (!another_attempt(app, watch, repeat, {"Receive", shown, "two copies differ",
-                                                  "two copies of " + shown + " differ, receiving"}, result))
+        if (!another_attempt(app, watch, repeat,
+                             {"Receive", shown, "two copies differ", "two copies of " + shown + " differ, receiving"},
+                             result))
             break;
     }
     if (result == kResultOk && r != kReceiveOk)
@@ -541,8 +544,7 @@ ResultCode delete_files(App& app, std::string_view mask) {
 ResultCode show_free_space(App& app) {
     const std::string bytes = std::to_string(static_cast<std::uint32_t>(app.remote.free_bytes));
     const char drive = static_cast<char>('A' + app.remote.current_drive);
-    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", printable(std::string_view(&drive, 1))[0],
-                  bytes.c_str());
+    app.log.emitf(1, 1, "Free disk space on %c: %s bytes\n", printable(std::string_view(&drive, 1))[0], bytes.c_str());
     return kResultOk;
 }
 

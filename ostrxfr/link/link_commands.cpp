@@ -32,7 +32,9 @@ constexpr char kSpinner[4] = {'|', '/', '-', '\\'};
 // A request in the command buffer: the letter and its parameters.
 class Request {
 public:
-    explicit Request(Olink& link, char letter) : buf_(link.command_buffer) { buf_[0] = static_cast<std::uint8_t>(letter); }
+    explicit Request(Olink& link, char letter) : buf_(link.command_buffer) {
+        buf_[0] = static_cast<std::uint8_t>(letter);
+    }
     void byte(std::uint8_t b) {
         if (size_ < buf_.size()) buf_[size_++] = b;
         else ok_ = false;
@@ -50,6 +52,7 @@ public:
     }
     bool ok() const { return ok_; }
     std::span<const std::uint8_t> frame() const { return std::span<const std::uint8_t>(buf_.data(), size_); }
+
 private:
     std::array<std::uint8_t, 68>& buf_;
     std::size_t size_ = 1;
@@ -59,10 +62,15 @@ private:
 // Masks the keyboard interrupt for the life of a simple exchange.
 class KeyboardMasked {
 public:
-    explicit KeyboardMasked(pc::Machine& m) : m_(m) { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) | kKeyboardIrqBit)); }
-    ~KeyboardMasked() { m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) & ~kKeyboardIrqBit)); }
+    explicit KeyboardMasked(pc::Machine& m) : m_(m) {
+        m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) | kKeyboardIrqBit));
+    }
+    ~KeyboardMasked() {
+        m_.outb(pc::kPicMaskPort, static_cast<std::uint8_t>(m_.inb(pc::kPicMaskPort) & ~kKeyboardIrqBit));
+    }
     KeyboardMasked(const KeyboardMasked&) = delete;
     KeyboardMasked& operator=(const KeyboardMasked&) = delete;
+
 private:
     pc::Machine& m_;
 };
@@ -180,7 +188,7 @@ std::int16_t send_file_body(Olink& link, int handle, std::span<std::uint8_t> buf
     };
     // A frame that failed: during a stop, the handheld is still told.
     auto failed = [&]() -> std::int16_t { return stop_requested(link) ? give_up() : std::int16_t{kSendLinkFailed}; };
-    if (stop_requested(link)) return kSendEsc;   // nothing asked of the handheld yet
+    if (stop_requested(link)) return kSendEsc;  // nothing asked of the handheld yet
     Request request(link, 'T');
     request.text(remote);
     if (!request.ok()) return kSendLinkFailed;
@@ -226,9 +234,11 @@ std::int16_t receive_file_body(Olink& link, std::span<std::uint8_t> buffer, std:
         return give_up(kReceiveEsc);
     };
     // A frame that failed: during a stop, the handheld is still told.
-    auto failed = [&]() -> std::int16_t { return stop_requested(link) ? tell_stop() : std::int16_t{kReceiveLinkFailed}; };
+    auto failed = [&]() -> std::int16_t {
+        return stop_requested(link) ? tell_stop() : std::int16_t{kReceiveLinkFailed};
+    };
     link.refused_with = 0;
-    if (stop_requested(link)) return kReceiveEsc;   // nothing asked of the handheld yet
+    if (stop_requested(link)) return kReceiveEsc;  // nothing asked of the handheld yet
     Request request(link, 'R');
     request.text(name);
     if (!request.ok()) return kReceiveLinkFailed;
@@ -269,7 +279,7 @@ std::int16_t compare_with_remote(Olink& link, std::span<std::uint8_t> buffer, st
         while (got < block.size()) {
             const int n = dos.read(handle, std::span<std::uint8_t>(here).first(block.size() - got));
             if (n < 0) return kReceiveReadFailed;
-            if (n == 0) return kReceiveDiffers;   // the handheld's copy is longer
+            if (n == 0) return kReceiveDiffers;  // the handheld's copy is longer
             if (std::memcmp(here.data(), block.data() + got, static_cast<std::size_t>(n)) != 0) return kReceiveDiffers;
             got += static_cast<std::size_t>(n);
         }
@@ -280,7 +290,7 @@ std::int16_t compare_with_remote(Olink& link, std::span<std::uint8_t> buffer, st
         std::uint8_t one = 0;
         const int n = dos.read(handle, std::span<std::uint8_t>(&one, 1));
         if (n < 0) result = kReceiveReadFailed;
-        else if (n > 0) result = kReceiveDiffers;   // the handheld's copy is shorter
+        else if (n > 0) result = kReceiveDiffers;  // the handheld's copy is shorter
     }
     dos.close(handle);
     return result;
@@ -331,8 +341,8 @@ std::int16_t olink_dir(Olink& link, std::string_view pattern, std::span<RemoteDi
     std::int16_t got = olink_dir_raw(link, pattern, raw, count);
     if (got < 0) return got;
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i)
-        entries[i] = decode_remote_dir_entry(
-            std::span<const std::uint8_t, kRemoteDirEntrySize>(raw.data() + i * kRemoteDirEntrySize, kRemoteDirEntrySize));
+        entries[i] = decode_remote_dir_entry(std::span<const std::uint8_t, kRemoteDirEntrySize>(
+            raw.data() + i * kRemoteDirEntrySize, kRemoteDirEntrySize));
     return got;
 }
 
@@ -432,15 +442,15 @@ std::int16_t olink_receive_file(Olink& link, std::string_view name, const Receiv
         return written == static_cast<int>(block.size()) ? kReceiveOk : kReceiveWriteFailed;
     };
     std::int16_t result = receive_file_body(link, buffer->bytes(), name, write, false, options.expected_size);
-    if (result == kReceiveOk && options.stamp) dos.set_file_time(temp.handle(), options.stamp->date, options.stamp->time);
+    if (result == kReceiveOk && options.stamp)
+        dos.set_file_time(temp.handle(), options.stamp->date, options.stamp->time);
     if (!temp.close() && result == kReceiveOk) result = kReceiveWriteFailed;
     if (result == kReceiveOk && options.verify) result = compare_with_remote(link, buffer->bytes(), name, temp.name());
     if (result == kReceiveOk) {
         const int r = temp.commit(name);
         if (r == -pc::kDosAccessDenied)
             result = dos.last_host_error() == EACCES ? kReceiveTargetReadOnly : kReceiveTargetNotPlain;
-        else if (r < 0)
-            result = kReceiveWriteFailed;
+        else if (r < 0) result = kReceiveWriteFailed;
     }
     return result;
 }
@@ -462,7 +472,8 @@ bool is_receive_temp_name(std::string_view name) {
     if (name.size() != 12) return false;
     const std::string upper = pc::ascii_upper(name);
     if (upper.compare(0, kHead.size(), kHead) != 0 || upper.compare(8, kTail.size(), kTail) != 0) return false;
-    return std::all_of(upper.begin() + 4, upper.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(upper.begin() + 4, upper.begin() + 8,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 void remove_stale_receive_files(pc::Dos& dos) {
@@ -491,7 +502,8 @@ std::int16_t olink_download(Olink& link, std::string_view path) {
         const std::span<const std::uint8_t> read = buffer->bytes().first(static_cast<std::size_t>(got));
         for (std::size_t at = 0; at < read.size() && result == kDownloadOk; at += kPiece) {
             if (stop_at_block_end(link)) result = kDownloadStopped;
-            else if (!send_raw(link, read.subspan(at, std::min(kPiece, read.size() - at)))) result = kDownloadSendFailed;
+            else if (!send_raw(link, read.subspan(at, std::min(kPiece, read.size() - at))))
+                result = kDownloadSendFailed;
         }
         if (result != kDownloadOk) break;
     }

@@ -17,12 +17,12 @@ namespace ostrxfr {
 
 // One directory entry as the handheld sends it (23 bytes on the wire).
 struct RemoteDirEntry {
-    std::string name;              // at most 12 characters (8.3)
+    std::string name;  // at most 12 characters (8.3)
     std::uint32_t size = 0;
-    std::uint8_t attributes = 0;   // 0x10: directory
-    std::uint16_t date = 0;        // DOS packed: day 0-4, month 5-8, year - 1980 9-15
-    std::uint16_t time = 0;        // DOS packed: minute 5-10, hour 11-15
-    char mark = ' ';               // printed in front of the name in listings
+    std::uint8_t attributes = 0;  // 0x10: directory
+    std::uint16_t date = 0;       // DOS packed: day 0-4, month 5-8, year - 1980 9-15
+    std::uint16_t time = 0;       // DOS packed: minute 5-10, hour 11-15
+    char mark = ' ';              // printed in front of the name in listings
 };
 constexpr std::size_t kRemoteDirEntrySize = 23;
 constexpr std::uint8_t kRemoteDirAttribute = 0x10;
@@ -36,18 +36,29 @@ constexpr std::size_t kDriveLettersSize = 28;
 
 // Results of olink_send_file.
 enum SendFileResult : std::int16_t {
-    kSendOk = 0, kSendCannotOpen = 1, kSendReadFailed = 2, kSendLinkFailed = 3,
-    kSendNoBuffer = 4, kSendRemoteStatus = 5, kSendEsc = 6,
+    kSendOk = 0,
+    kSendCannotOpen = 1,
+    kSendReadFailed = 2,
+    kSendLinkFailed = 3,
+    kSendNoBuffer = 4,
+    kSendRemoteStatus = 5,
+    kSendEsc = 6,
 };
 // Results of olink_receive_file (1, 2 and other values can also be the handheld's status).
 enum ReceiveFileResult : std::int16_t {
-    kReceiveOk = 0, kReceiveCannotOpen = 1, kReceiveReadFailed = 2, kReceiveNoBuffer = 3,
-    kReceiveCannotCreate = 4, kReceiveLinkFailed = 5, kReceiveWriteFailed = 6, kReceiveEsc = 7,
-    kReceiveDiffers = 8,   // with verify: two copies, or the copy and the local file, differ
+    kReceiveOk = 0,
+    kReceiveCannotOpen = 1,
+    kReceiveReadFailed = 2,
+    kReceiveNoBuffer = 3,
+    kReceiveCannotCreate = 4,
+    kReceiveLinkFailed = 5,
+    kReceiveWriteFailed = 6,
+    kReceiveEsc = 7,
+    kReceiveDiffers = 8,  // with verify: two copies, or the copy and the local file, differ
     // Beyond any status byte of the handheld:
-    kReceiveSizeMismatch = 0x100,   // more or fewer bytes came than the listing gave
-    kReceiveTargetNotPlain = 0x101, // the local name is a symlink, a directory or a device
-    kReceiveTargetReadOnly = 0x102, // the local name is a read-only file
+    kReceiveSizeMismatch = 0x100,    // more or fewer bytes came than the listing gave
+    kReceiveTargetNotPlain = 0x101,  // the local name is a symlink, a directory or a device
+    kReceiveTargetReadOnly = 0x102,  // the local name is a read-only file
 };
 // Whether `result` of the last receive is the handheld's own status (it refused the file),
 // and not the PC's outcome of the same value.
@@ -56,9 +67,12 @@ inline bool refused_by_handheld(const Olink& link, std::int16_t result) {
 }
 // Results of olink_download.
 enum DownloadResult : std::int16_t {
-    kDownloadOk = 0, kDownloadNoBuffer = 1, kDownloadCannotOpen = 2, kDownloadReadFailed = 3,
+    kDownloadOk = 0,
+    kDownloadNoBuffer = 1,
+    kDownloadCannotOpen = 2,
+    kDownloadReadFailed = 3,
     kDownloadSendFailed = 4,
-    kDownloadStopped = 5,   // ESC or a signal
+    kDownloadStopped = 5,  // ESC or a signal
 };
 
 // Listing: with count 0 sends "C" and returns the number of matching entries; with a count

@@ -109,7 +109,8 @@ std::uint16_t ticks_left(const Olink& link, std::uint32_t start, std::uint32_t l
 }
 
 // A byte within both the per-byte wait and what is left of the whole wait.
-std::optional<std::uint8_t> read_byte_within(Olink& link, std::uint16_t ticks, std::uint32_t start, std::uint32_t limit) {
+std::optional<std::uint8_t> read_byte_within(Olink& link, std::uint16_t ticks, std::uint32_t start,
+                                             std::uint32_t limit) {
     const std::uint16_t left = ticks_left(link, start, limit);
     if (left == 0) return std::nullopt;
     return read_byte(link, std::min(ticks, left));
@@ -120,12 +121,12 @@ enum class BadFrame { None, NoStart, CutOff, BadSum, TooLong, TooShort };
 
 const char* bad_frame_text(BadFrame bad) {
     switch (bad) {
-        case BadFrame::NoStart: return "not begun in 5 s";
-        case BadFrame::CutOff: return "cut off part way";
-        case BadFrame::BadSum: return "with a bad sum";
-        case BadFrame::TooLong: return "too long";
-        case BadFrame::TooShort: return "too short";
-        case BadFrame::None: break;
+    case BadFrame::NoStart: return "not begun in 5 s";
+    case BadFrame::CutOff: return "cut off part way";
+    case BadFrame::BadSum: return "with a bad sum";
+    case BadFrame::TooLong: return "too long";
+    case BadFrame::TooShort: return "too short";
+    case BadFrame::None: break;
     }
     return "good";
 }
@@ -154,7 +155,7 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
             if (hi) {
                 p.received_length = static_cast<std::uint16_t>(*lo | (*hi << 8));
                 p.running_sum = 0;
-                p.awaiting = std::size_t{p.received_length} + 1;   // the data and the sum
+                p.awaiting = std::size_t{p.received_length} + 1;  // the data and the sum
                 struct Done {
                     std::size_t& awaiting;
                     ~Done() { awaiting = 0; }
@@ -175,10 +176,10 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
                 std::optional<std::uint8_t> sum =
                     complete ? read_byte_within(link, kTicksFrameByte, started, limit) : std::nullopt;
                 if (sum) {
-                    bad = *sum != p.running_sum                       ? BadFrame::BadSum
-                          : p.received_length > destination.size()    ? BadFrame::TooLong
-                          : p.received_length < min_length            ? BadFrame::TooShort
-                                                                      : BadFrame::None;
+                    bad = *sum != p.running_sum                    ? BadFrame::BadSum
+                          : p.received_length > destination.size() ? BadFrame::TooLong
+                          : p.received_length < min_length         ? BadFrame::TooShort
+                                                                   : BadFrame::None;
                 }
             }
         }
@@ -197,18 +198,18 @@ FrameResult receive_frame_impl(Olink& link, std::span<std::uint8_t> destination,
             return failed(link, r);
         }
         switch (bad) {
-            case BadFrame::NoStart:
-                ++r.no_answer;
-                r.wait_ticks = kTicksFrameStart;
-                break;
-            case BadFrame::CutOff: ++r.cut_off; break;
-            case BadFrame::BadSum: ++r.bad_sum; break;
-            case BadFrame::TooLong:
-                ++r.too_long;
-                r.room = destination.size();
-                break;
-            case BadFrame::TooShort: ++r.too_short; break;
-            case BadFrame::None: break;
+        case BadFrame::NoStart:
+            ++r.no_answer;
+            r.wait_ticks = kTicksFrameStart;
+            break;
+        case BadFrame::CutOff: ++r.cut_off; break;
+        case BadFrame::BadSum: ++r.bad_sum; break;
+        case BadFrame::TooLong:
+            ++r.too_long;
+            r.room = destination.size();
+            break;
+        case BadFrame::TooShort: ++r.too_short; break;
+        case BadFrame::None: break;
         }
         if (bad == BadFrame::NoStart && final) return failed(link, r);
         if (++p.receive_attempts >= kFrameAttempts) return failed(link, r);
@@ -261,7 +262,7 @@ std::int16_t olink_open(Olink& link, std::uint16_t base, std::uint16_t irq) {
     pc::Machine& m = link.machine;
     LinkPortState& p = link.port;
     if (p.open) return kOlinkAlreadyOpen;
-    if (irq > 7) return kOlinkNoUart;   // master controller only
+    if (irq > 7) return kOlinkNoUart;  // master controller only
 
     const std::uint16_t lcr = static_cast<std::uint16_t>(base + pc::kLcr);
     std::uint8_t found = m.inb(lcr);
@@ -438,13 +439,16 @@ std::string describe_failure(const FrameResult& r) {
     if (r.bad_sum) parts.push_back(count(r.bad_sum, "frame with a bad sum", "frames with a bad sum"));
     if (r.cut_off) parts.push_back(count(r.cut_off, "frame cut off part way", "frames cut off part way"));
     if (r.too_long)
-        parts.push_back(count(r.too_long, "frame", "frames") + " longer than the " + std::to_string(r.room) + " bytes expected");
-    if (r.too_short) parts.push_back(count(r.too_short, "frame shorter than its reply", "frames shorter than their reply"));
+        parts.push_back(count(r.too_long, "frame", "frames") + " longer than the " + std::to_string(r.room) +
+                        " bytes expected");
+    if (r.too_short)
+        parts.push_back(count(r.too_short, "frame shorter than its reply", "frames shorter than their reply"));
     if (r.no_answer) {
-        const unsigned seconds = (r.wait_ticks * 10u + 91u) / 182u;   // ticks to whole seconds, rounded
+        const unsigned seconds = (r.wait_ticks * 10u + 91u) / 182u;  // ticks to whole seconds, rounded
         std::string text = "no answer for " + std::to_string(seconds) + " s ";
-        text += r.no_answer == r.attempts ? "after " + count(r.no_answer, "try", "tries")
-                                          : "in " + std::to_string(r.no_answer) + " of " + count(r.attempts, "try", "tries");
+        text += r.no_answer == r.attempts
+                    ? "after " + count(r.no_answer, "try", "tries")
+                    : "in " + std::to_string(r.no_answer) + " of " + count(r.attempts, "try", "tries");
         parts.push_back(text);
     }
     if (r.stopped) parts.emplace_back("stopped");
@@ -508,7 +512,8 @@ FrameResult send_frame(Olink& link, std::span<const std::uint8_t> data) {
     for (;;) {
         ++r.attempts;
         std::uint8_t sum = 0;
-        if (!send_byte(link, kStx, kTicksByte) || !send_byte(link, static_cast<std::uint8_t>(length & 0xFF), kTicksByte) ||
+        if (!send_byte(link, kStx, kTicksByte) ||
+            !send_byte(link, static_cast<std::uint8_t>(length & 0xFF), kTicksByte) ||
             !send_byte(link, static_cast<std::uint8_t>(length >> 8), kTicksByte) || !send_raw(link, data, &sum) ||
             !wait_transmitter(link, kTicksByte)) {
             r.port_stuck = true;
@@ -549,8 +554,8 @@ FrameResult send_frame(Olink& link, std::span<const std::uint8_t> data) {
             r.wait_ticks = kTicksAnswer;
         }
         if (++p.send_attempts >= kFrameAttempts) return failed(link, r);
-        note(link, "send: attempt " + std::to_string(r.attempts) + (refused ? " refused (NAK)" : " not answered in 3 s") +
-                       ", sending again");
+        note(link, "send: attempt " + std::to_string(r.attempts) +
+                       (refused ? " refused (NAK)" : " not answered in 3 s") + ", sending again");
     }
 }
 

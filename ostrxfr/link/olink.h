@@ -26,10 +26,10 @@ constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kNak = 0x15;
 
 // Time-outs in timer ticks (about 18.2 a second).
-constexpr std::uint16_t kTicksByte = 18;       // each transmitted byte; first length byte
-constexpr std::uint16_t kTicksFrameByte = 36;  // every further byte of a received frame
-constexpr std::uint16_t kTicksAnswer = 55;     // the answer to a frame; sending ACK or NAK
-constexpr std::uint16_t kTicksFrameStart = 91; // the start of a frame
+constexpr std::uint16_t kTicksByte = 18;        // each transmitted byte; first length byte
+constexpr std::uint16_t kTicksFrameByte = 36;   // every further byte of a received frame
+constexpr std::uint16_t kTicksAnswer = 55;      // the answer to a frame; sending ACK or NAK
+constexpr std::uint16_t kTicksFrameStart = 91;  // the start of a frame
 // Bytes other than ACK or NAK after a frame each restart the answer wait, up to this in all.
 constexpr std::uint16_t kTicksAnswerCeiling = 4 * kTicksAnswer;
 
@@ -43,16 +43,17 @@ struct LinkSpeed {
     std::uint16_t divisor;
     std::uint32_t baud;
 };
-constexpr std::array<LinkSpeed, 6> kLinkSpeeds = {{{96, 1200}, {48, 2400}, {24, 4800}, {12, 9600}, {6, 19200}, {3, 38400}}};
+constexpr std::array<LinkSpeed, 6> kLinkSpeeds = {
+    {{96, 1200}, {48, 2400}, {24, 4800}, {12, 9600}, {6, 19200}, {3, 38400}}};
 
 // Results of the public operations.
 enum OlinkResult : std::int16_t {
     kOlinkOk = 0,
-    kOlinkAlreadyOpen = 1,     // olink_open
-    kOlinkNotOpen = 2,         // olink_close
-    kOlinkNoUart = 3,          // olink_open
-    kOlinkNoAnswer = 4,        // olink_probe
-    kOlinkSpeedRefused = 5,    // olink_set_speed
+    kOlinkAlreadyOpen = 1,   // olink_open
+    kOlinkNotOpen = 2,       // olink_close
+    kOlinkNoUart = 3,        // olink_open
+    kOlinkNoAnswer = 4,      // olink_probe
+    kOlinkSpeedRefused = 5,  // olink_set_speed
 };
 
 // The port and its driver state, one per run.
@@ -75,25 +76,25 @@ struct LinkPortState {
     std::uint8_t receive_attempts = 0;
     std::uint16_t received_length = 0;
     std::uint8_t running_sum = 0;
-    std::size_t awaiting = 0;      // bytes of the frame being received still to come (0: none known)
-    std::uint32_t baud = 38400;    // the speed set last, for the bound on a frame's time
+    std::size_t awaiting = 0;    // bytes of the frame being received still to come (0: none known)
+    std::uint32_t baud = 38400;  // the speed set last, for the bound on a frame's time
 };
 
 // How a frame exchange ended: `ok`, or why it failed, counted over its attempts.
 struct FrameResult {
     bool ok = false;
-    bool receiving = false;         // receive_frame (else send_frame)
+    bool receiving = false;  // receive_frame (else send_frame)
     std::uint8_t attempts = 0;
-    std::uint8_t no_answer = 0;     // send: no ACK or NAK in time; receive: no frame began in time
-    std::uint8_t refused = 0;       // send: answered with NAK
-    std::uint8_t cut_off = 0;       // receive: the frame stopped part way
-    std::uint8_t bad_sum = 0;       // receive
-    std::uint8_t too_long = 0;      // receive: longer than the room for it
-    std::uint8_t too_short = 0;     // receive: shorter than a reply of its kind
-    std::uint16_t wait_ticks = 0;   // what each attempt without an answer waited
-    std::size_t room = 0;           // the room a frame too long did not fit
-    bool port_stuck = false;        // the UART did not take a byte in time
-    bool stopped = false;           // ended by a stop (ESC or a signal)
+    std::uint8_t no_answer = 0;    // send: no ACK or NAK in time; receive: no frame began in time
+    std::uint8_t refused = 0;      // send: answered with NAK
+    std::uint8_t cut_off = 0;      // receive: the frame stopped part way
+    std::uint8_t bad_sum = 0;      // receive
+    std::uint8_t too_long = 0;     // receive: longer than the room for it
+    std::uint8_t too_short = 0;    // receive: shorter than a reply of its kind
+    std::uint16_t wait_ticks = 0;  // what each attempt without an answer waited
+    std::size_t room = 0;          // the room a frame too long did not fit
+    bool port_stuck = false;       // the UART did not take a byte in time
+    bool stopped = false;          // ended by a stop (ESC or a signal)
     explicit operator bool() const { return ok; }
 };
 // The cause in words, for messages and the trace: "no answer for 5 s after 5 tries",
@@ -106,15 +107,15 @@ std::string describe_failure(const FrameResult& r);
 struct LinkStop {
     bool requested = false;
     int signal = 0;
-    std::uint32_t since = 0;    // tick of the request, or of the start of telling the handheld
-    std::uint32_t window = 0;   // ticks from `since` during which waits go on
+    std::uint32_t since = 0;   // tick of the request, or of the start of telling the handheld
+    std::uint32_t window = 0;  // ticks from `since` during which waits go on
 };
 
 // One block of a transfer that the other side has taken.
 struct BlockDone {
-    bool checking = false;        // a read-back that compares, not the transfer itself
-    std::uint64_t bytes_done = 0; // of this pass, acknowledged
-    char spinner = '|';           // the spinner's next character
+    bool checking = false;         // a read-back that compares, not the transfer itself
+    std::uint64_t bytes_done = 0;  // of this pass, acknowledged
+    char spinner = '|';            // the spinner's next character
 };
 
 // Everything the link library keeps for one run: the machine it drives, the port, the

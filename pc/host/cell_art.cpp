@@ -1,9 +1,9 @@
 #include "pc/host/cell_art.h"
 
-#include "pc/host/text_cells.h"
-
 #include <algorithm>
 #include <array>
+
+#include "pc/host/text_cells.h"
 
 namespace pc::host {
 namespace {
@@ -31,7 +31,7 @@ DrawnCell ascii(char c) { return utf8(static_cast<unsigned char>(c)); }
 
 // Quadrants by pattern: bit 0 top left, 1 top right, 2 bottom left, 3 bottom right.
 constexpr char32_t kQuadrants[16] = {
-    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
 };
 constexpr char32_t kHalves[4] = {U' ', U'\u2580', U'\u2584', U'\u2588'};
@@ -44,8 +44,12 @@ struct NamedMode {
     CellMode mode;
 };
 constexpr std::array<NamedMode, 6> kModes{{
-    {"quadrants", CellMode::Quadrants}, {"halfblocks", CellMode::HalfBlocks}, {"braille", CellMode::Braille},
-    {"ascii", CellMode::Ascii}, {"text", CellMode::Text}, {"text-small", CellMode::TextSmall},
+    {"quadrants", CellMode::Quadrants},
+    {"halfblocks", CellMode::HalfBlocks},
+    {"braille", CellMode::Braille},
+    {"ascii", CellMode::Ascii},
+    {"text", CellMode::Text},
+    {"text-small", CellMode::TextSmall},
 }};
 
 // ASCII stand-ins for the code page 437 characters the screens use beyond ASCII.
@@ -54,8 +58,18 @@ struct AsciiStandIn {
     char ascii;
 };
 constexpr std::array<AsciiStandIn, 12> kStandIns{{
-    {0xF8, 'o'}, {0xA7, 'o'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'},
-    {0x1E, '^'}, {0x1F, 'v'}, {0x10, '>'}, {0x11, '<'}, {0xFA, '.'}, {0xF9, '.'},
+    {0xF8, 'o'},
+    {0xA7, 'o'},
+    {0x18, '^'},
+    {0x19, 'v'},
+    {0x1A, '>'},
+    {0x1B, '<'},
+    {0x1E, '^'},
+    {0x1F, 'v'},
+    {0x10, '>'},
+    {0x11, '<'},
+    {0xFA, '.'},
+    {0xF9, '.'},
 }};
 
 // True when any pixel of the rectangle is ink.
@@ -71,13 +85,14 @@ bool any_ink(const Surface& surface, int x, int y, int w, int h) {
 DrawnCell cell_picture(const Surface& surface, Charset charset, int x, int y, int w, int h) {
     switch (charset) {
     case Charset::Unicode: {
-        std::uint8_t dots = 0;   // 2 x 4 dots, each w/2 x h/4 pixels
+        std::uint8_t dots = 0;  // 2 x 4 dots, each w/2 x h/4 pixels
         for (int i = 0; i < 8; ++i)
             if (any_ink(surface, x + (i % 2) * w / 2, y + (i / 2) * h / 4, w / 2, h / 4)) dots |= kBrailleDot[i];
         return dots ? utf8(char32_t(0x2800 + dots)) : ascii(' ');
     }
     case Charset::LinuxConsole: {
-        const int halves = (any_ink(surface, x, y, w, h / 2) ? 1 : 0) | (any_ink(surface, x, y + h / 2, w, h / 2) ? 2 : 0);
+        const int halves =
+            (any_ink(surface, x, y, w, h / 2) ? 1 : 0) | (any_ink(surface, x, y + h / 2, w, h / 2) ? 2 : 0);
         return utf8(kHalves[halves]);
     }
     case Charset::Ascii: break;
@@ -196,7 +211,8 @@ void render_band(const Surface& surface, CellMode mode, Charset charset, const F
     const CellBand b = band_of(mode);
     if (band < 0 || band >= b.count || out.size() < static_cast<std::size_t>(b.cell_rows * g.columns)) return;
     if (!is_text_mode(mode)) {
-        for (int col = 0; col < g.columns; ++col) out[static_cast<std::size_t>(col)] = cell_text(mode, cell_pattern(surface, mode, col, band));
+        for (int col = 0; col < g.columns; ++col)
+            out[static_cast<std::size_t>(col)] = cell_text(mode, cell_pattern(surface, mode, col, band));
         return;
     }
     TextCells text;
@@ -216,7 +232,8 @@ void render_cells(const Surface& surface, CellMode mode, Charset charset, const 
     out.resize(static_cast<std::size_t>(g.columns * g.rows));
     const std::size_t per_band = static_cast<std::size_t>(b.cell_rows * g.columns);
     for (int band = 0; band < b.count; ++band)
-        render_band(surface, mode, charset, font, band, std::span(out).subspan(static_cast<std::size_t>(band) * per_band, per_band));
+        render_band(surface, mode, charset, font, band,
+                    std::span(out).subspan(static_cast<std::size_t>(band) * per_band, per_band));
 }
 
 }  // namespace pc::host

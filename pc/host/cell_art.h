@@ -27,9 +27,9 @@ enum class Charset { Unicode, LinuxConsole, Ascii };
 constexpr bool is_text_mode(CellMode mode) { return mode == CellMode::Text || mode == CellMode::TextSmall; }
 
 struct CellGeometry {
-    int pixels_wide;   // pixels per terminal cell
+    int pixels_wide;  // pixels per terminal cell
     int pixels_high;
-    int columns;       // terminal cells for the whole surface
+    int columns;  // terminal cells for the whole surface
     int rows;
 };
 CellGeometry geometry(CellMode mode);
@@ -48,9 +48,9 @@ std::string mode_names();
 
 // One terminal cell as drawn: one character, UTF-8 unless the charset is ASCII.
 struct DrawnCell {
-    std::array<char, 3> bytes{};   // the character's bytes; the rest zero
-    std::uint8_t length = 0;       // 0: nothing known (not drawn yet)
-    bool reverse = false;          // drawn in reverse video (an inverted character)
+    std::array<char, 3> bytes{};  // the character's bytes; the rest zero
+    std::uint8_t length = 0;      // 0: nothing known (not drawn yet)
+    bool reverse = false;         // drawn in reverse video (an inverted character)
 
     std::string_view text() const { return {bytes.data(), length}; }
     // The first character of `text` (up to 3 bytes: any UTF-8 character of the first plane).
@@ -76,9 +76,9 @@ DrawnCell cell_text(CellMode mode, std::uint8_t pattern);
 // The cells are made a band at a time: the rows of cells that one strip of surface rows
 // becomes (a cell row in the pixel modes, a character row in the text modes).
 struct CellBand {
-    int pixel_rows;   // surface rows per band
-    int cell_rows;    // terminal rows per band
-    int count;        // bands in the surface
+    int pixel_rows;  // surface rows per band
+    int cell_rows;   // terminal rows per band
+    int count;       // bands in the surface
 };
 CellBand band_of(CellMode mode);
 

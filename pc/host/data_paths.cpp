@@ -29,7 +29,7 @@ std::string base_folder(const char* xdg_variable, const char* home_part, std::st
 // Copies the folders and regular files of `from` into `to` (which exists), each writable by
 // this user, files with their times; links are followed, anything else is left out.
 bool copy_tree(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    std::vector<std::pair<fs::path, fs::file_time_type>> folders;   // dated once they are filled
+    std::vector<std::pair<fs::path, fs::file_time_type>> folders;  // dated once they are filled
     for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dest = to / it->path().lexically_relative(from);
         if (it->is_directory(ec)) {
@@ -39,7 +39,7 @@ bool copy_tree(const fs::path& from, const fs::path& to, std::error_code& ec) {
         } else if (it->is_regular_file(ec)) {
             if (!fs::copy_file(it->path(), dest, ec)) return false;
             fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-            if (!ec) fs::last_write_time(dest, fs::last_write_time(it->path(), ec), ec);   // the listing's dates
+            if (!ec) fs::last_write_time(dest, fs::last_write_time(it->path(), ec), ec);  // the listing's dates
         }
         if (ec) return false;
     }

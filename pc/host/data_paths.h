@@ -33,13 +33,13 @@ bool make_folders(const std::string& path, std::string& error);
 // The folder a program keeps its own files in (its settings, say).
 struct ProgramFolder {
     enum class Kind {
-        Executable,   // the executable's folder, which holds `marker` already (a portable copy)
-        User,         // user_config_folder(program), made when missing
-        None,         // neither: the files go to the current folder
+        Executable,  // the executable's folder, which holds `marker` already (a portable copy)
+        User,        // user_config_folder(program), made when missing
+        None,        // neither: the files go to the current folder
     };
-    std::string path;   // ends in '/'; empty for None
+    std::string path;  // ends in '/'; empty for None
     Kind kind = Kind::None;
-    std::string why;    // for None: why there is no configuration folder
+    std::string why;  // for None: why there is no configuration folder
 };
 ProgramFolder program_folder(std::string_view exe_folder, std::string_view program, std::string_view marker,
                              EnvLookup env);

@@ -74,7 +74,8 @@ std::string permission_advice(const DeviceAccess& a) {
         return "it belongs to the group '" + a.group + "': join it (sudo usermod -aG " + a.group +
                " $USER), then log in again";
     }
-    if ((a.mode & 06u) == 06u) return is + ", which lets everyone open it, so something else refuses it (a security policy, say)";
+    if ((a.mode & 06u) == 06u)
+        return is + ", which lets everyone open it, so something else refuses it (a security policy, say)";
     if (!a.owner_is_root && (a.mode & 0600u) == 0600u) return is + ", so only " + a.owner + " and root may open it";
     return is + ", so only root may open it: run as root, or have a udev rule give the device a group";
 }

@@ -6,8 +6,8 @@
 namespace pc::host {
 
 struct DeviceAccess {
-    std::string owner;             // user name (the number when it has none)
-    std::string group;             // group name (the number when it has none)
+    std::string owner;  // user name (the number when it has none)
+    std::string group;  // group name (the number when it has none)
     bool owner_is_root = false;
     bool group_is_root = false;
     unsigned mode = 0;             // permission bits, 0777 at most

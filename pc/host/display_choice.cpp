@@ -26,6 +26,7 @@ public:
     }
     MutedStderr(const MutedStderr&) = delete;
     MutedStderr& operator=(const MutedStderr&) = delete;
+
 private:
     int saved_ = -1;
 };
@@ -41,8 +42,9 @@ std::unique_ptr<Window> open_window_if_answering(Machine& machine, const WindowS
 
 bool terminal_can_show(std::string& error) {
     if (isatty(STDOUT_FILENO)) return true;
-    error = "cannot draw the display: standard output is not a terminal (a file or a pipe); run with "
-            "--display=none, or without redirecting it";
+    error =
+        "cannot draw the display: standard output is not a terminal (a file or a pipe); run with "
+        "--display=none, or without redirecting it";
     return false;
 }
 

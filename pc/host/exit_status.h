@@ -4,12 +4,13 @@
 
 namespace pc::host {
 
-constexpr int kExitUsage = 64;        // a bad host option or key script
-constexpr int kExitNoInput = 66;      // a device, folder or file that does not exist
-constexpr int kExitUnavailable = 69;  // a port locked by another program, not a serial device, no permission; no terminal
-constexpr int kExitSoftware = 70;     // an unexpected failure inside the program
-constexpr int kExitOsError = 71;      // the host refused a resource (a pty, say)
-constexpr int kExitIoError = 74;      // an output file (trace, screenshot, text dump) cannot be written
+constexpr int kExitUsage = 64;    // a bad host option or key script
+constexpr int kExitNoInput = 66;  // a device, folder or file that does not exist
+constexpr int kExitUnavailable =
+    69;                            // a port locked by another program, not a serial device, no permission; no terminal
+constexpr int kExitSoftware = 70;  // an unexpected failure inside the program
+constexpr int kExitOsError = 71;   // the host refused a resource (a pty, say)
+constexpr int kExitIoError = 74;   // an output file (trace, screenshot, text dump) cannot be written
 
 // The exit code for a serial device that could not be opened with `err` (an errno value).
 int device_exit_status(int err);

@@ -9,11 +9,11 @@ namespace pc::host {
 namespace {
 
 constexpr int kBytesPerRow = Surface::kWidth / 8;
-constexpr int kNearDistance = 2;   // pixels a glyph beside a line may differ by
-constexpr int kShortLine = 2;      // finds in a line that may be a picture's
-constexpr int kThinInk = 10;       // pixels: a short line of thinner glyphs ('_', '-', '.') is a picture's
-constexpr int kLineBlanks = 2;     // blank windows a line runs across (spaces between words)
-constexpr int kNearInk = 6;        // pixels of ink (or of background) a window needs for that
+constexpr int kNearDistance = 2;  // pixels a glyph beside a line may differ by
+constexpr int kShortLine = 2;     // finds in a line that may be a picture's
+constexpr int kThinInk = 10;      // pixels: a short line of thinner glyphs ('_', '-', '.') is a picture's
+constexpr int kLineBlanks = 2;    // blank windows a line runs across (spaces between words)
+constexpr int kNearInk = 6;       // pixels of ink (or of background) a window needs for that
 using Bits = std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>;
 
 // The eight pixels of row `y` from `x` on, leftmost in the top bit.
@@ -74,10 +74,12 @@ bool runs_on(const Bits& bits, int x, int y) {
 // Whether a straight line runs through the window: ink on both sides of one row or one
 // column carried on past both edges (a frame's edge read as '_', a bar's side as '|').
 bool crossed_by_line(const Bits& bits, int x, int y) {
-    if (row_or_blank(bits, x, y - 1) & row_or_blank(bits, x, y) & row_or_blank(bits, x, y + 7) & row_or_blank(bits, x, y + 8))
+    if (row_or_blank(bits, x, y - 1) & row_or_blank(bits, x, y) & row_or_blank(bits, x, y + 7) &
+        row_or_blank(bits, x, y + 8))
         return true;
     for (int d = 0; d < 8; ++d)
-        if (ink_at(bits, x - 1, y + d) && ink_at(bits, x, y + d) && ink_at(bits, x + 7, y + d) && ink_at(bits, x + 8, y + d))
+        if (ink_at(bits, x - 1, y + d) && ink_at(bits, x, y + d) && ink_at(bits, x + 7, y + d) &&
+            ink_at(bits, x + 8, y + d))
             return true;
     return false;
 }
@@ -86,8 +88,8 @@ bool crossed_by_line(const Bits& bits, int x, int y) {
 
 bool is_character_code(std::uint8_t code, const std::bitset<256>& pictograms) {
     if (pictograms[code]) return false;
-    if (code == 0 || code == 0x20 || code == 0xFF) return false;   // blanks
-    return code < 0xB0 || code > 0xDF;                              // shades, box drawing, blocks
+    if (code == 0 || code == 0x20 || code == 0xFF) return false;  // blanks
+    return code < 0xB0 || code > 0xDF;                            // shades, box drawing, blocks
 }
 
 void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms) {
@@ -111,16 +113,19 @@ void GlyphFinder::index(const FontRows& font, const std::bitset<256>& pictograms
             while (table_[at].used && table_[at].key != key) at = (at + 1) % kSlots;
             if (table_[at].used) continue;
             table_[at] = Slot{key, c, inverted, true};
-            for (int r = 0; r < 8; ++r) row_seen_[static_cast<std::size_t>(r)].set(static_cast<std::size_t>((key >> (56 - 8 * r)) & 0xFF));
+            for (int r = 0; r < 8; ++r)
+                row_seen_[static_cast<std::size_t>(r)].set(static_cast<std::size_t>((key >> (56 - 8 * r)) & 0xFF));
         }
     for (int code = 0; code < 256; ++code)
-        ink_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(std::popcount(glyph_key(font[static_cast<std::size_t>(code)])));
+        ink_[static_cast<std::size_t>(code)] =
+            static_cast<std::uint8_t>(std::popcount(glyph_key(font[static_cast<std::size_t>(code)])));
     indexed_ = true;
     seen_valid_ = false;
 }
 
 const GlyphFinder::Slot* GlyphFinder::lookup(std::uint64_t key) const {
-    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;; at = (at + 1) % kSlots) {
+    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;;
+         at = (at + 1) % kSlots) {
         if (!table_[at].used) return nullptr;
         if (table_[at].key == key) return &table_[at];
     }
@@ -141,7 +146,8 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
     std::array<std::uint64_t, kBytesPerRow + 1> column{};
     for (int c = 0; c < kBytesPerRow; ++c)
         for (int r = 0; r < 8; ++r)
-            column[static_cast<std::size_t>(c)] = column[static_cast<std::size_t>(c)] << 8 | bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)];
+            column[static_cast<std::size_t>(c)] =
+                column[static_cast<std::size_t>(c)] << 8 | bits[static_cast<std::size_t>((y + r) * kBytesPerRow + c)];
     constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
     for (int x = 0; x < kWindowColumns; ++x) {
         if (!dirty(x)) {
@@ -153,10 +159,10 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
         }
         const std::size_t c = static_cast<std::size_t>(x / 8);
         const int shift = x % 8;
-        const std::uint64_t key =
-            shift == 0 ? column[c]
-                       : ((column[c] << shift) & (kEachByte * ((0xFFu << shift) & 0xFFu))) |
-                             ((column[c + 1] >> (8 - shift)) & (kEachByte * (0xFFu >> (8 - shift))));
+        const std::uint64_t key = shift == 0
+                                      ? column[c]
+                                      : ((column[c] << shift) & (kEachByte * ((0xFFu << shift) & 0xFFu))) |
+                                            ((column[c + 1] >> (8 - shift)) & (kEachByte * (0xFFu >> (8 - shift))));
         if (key == 0 || key == ~std::uint64_t{0}) continue;
         if (const Slot* s = lookup(key)) {
             out.push_back(FoundGlyph{x, y, s->code, s->inverted});
@@ -170,11 +176,12 @@ void GlyphFinder::match_row(const Surface& surface, int y, std::uint32_t columns
         candidates_changed_ = true;
 }
 
-bool GlyphFinder::only_values_changed(const Surface& surface, const std::array<std::uint32_t, Surface::kHeight>& changed) {
+bool GlyphFinder::only_values_changed(const Surface& surface,
+                                      const std::array<std::uint32_t, Surface::kHeight>& changed) {
     const Bits& bits = surface.bits();
     if (rematched_before_.size() != rematched_after_.size()) return false;
-    Bits swapped{};   // the pixels of the glyphs that became others
-    std::vector<std::pair<std::size_t, std::uint8_t>> codes;   // found_ index, new code
+    Bits swapped{};                                           // the pixels of the glyphs that became others
+    std::vector<std::pair<std::size_t, std::uint8_t>> codes;  // found_ index, new code
     for (std::size_t i = 0; i < rematched_after_.size(); ++i) {
         const FoundGlyph& was = rematched_before_[i];
         const FoundGlyph& now = rematched_after_[i];
@@ -195,7 +202,8 @@ bool GlyphFinder::only_values_changed(const Surface& surface, const std::array<s
     }
     // Nothing else changed where settling looks.
     for (int y = 0; y < Surface::kHeight; ++y)
-        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]; m; m &= m - 1) {
+        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]; m;
+             m &= m - 1) {
             const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + std::countr_zero(m));
             if ((bits[at] ^ seen_[at]) & ~swapped[at]) return false;
         }
@@ -324,8 +332,9 @@ void GlyphFinder::settle(const Surface& surface) {
         while (blanks < kLineBlanks && free_at(x + 8 * blanks, y) && window(bits, x + 8 * blanks, y) == 0) ++blanks;
         const int next = x + 8 * blanks;
         if (blanks == 0 || next >= kWindowColumns) continue;
-        const bool more = ink_at(taken, next, y) && std::any_of(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(words),
-                                                               [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
+        const bool more =
+            ink_at(taken, next, y) && std::any_of(found_.begin(), found_.begin() + static_cast<std::ptrdiff_t>(words),
+                                                  [&](const FoundGlyph& f) { return f.y == y && f.x == next; });
         for (int k = 0; more && k < blanks; ++k) take(FoundGlyph{x + 8 * k, y, ' ', false});
     }
     for (const FoundGlyph& f : all) at[place(f.x, f.y)] = -1;
@@ -367,7 +376,8 @@ const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const F
     // The same matches, and no change near any (where settling looks: the windows of its
     // line and the pixels around it): the glyphs are those found last time.
     bool near = false;
-    for (int y = 0; y < Surface::kHeight && !near; ++y) near = (changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]) != 0;
+    for (int y = 0; y < Surface::kHeight && !near; ++y)
+        near = (changed[static_cast<std::size_t>(y)] & near_[static_cast<std::size_t>(y)]) != 0;
     if (!candidates_changed_ && !near) return found_;
     last_found_.swap(found_);
     settle(surface);
@@ -379,7 +389,8 @@ const std::vector<FoundGlyph>& GlyphFinder::find(const Surface& surface, const F
             const int c2 = std::min(kBytesPerRow - 1, (f.x + 8 * (kLineBlanks + 2)) / 8);
             std::uint32_t columns = 0;
             for (int c = c1; c <= c2; ++c) columns |= 1u << c;
-            for (int y = std::max(0, f.y - 1); y <= std::min(Surface::kHeight - 1, f.y + 8); ++y) near_[static_cast<std::size_t>(y)] |= columns;
+            for (int y = std::max(0, f.y - 1); y <= std::min(Surface::kHeight - 1, f.y + 8); ++y)
+                near_[static_cast<std::size_t>(y)] |= columns;
         }
     return found_;
 }

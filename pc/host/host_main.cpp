@@ -45,7 +45,8 @@ public:
         if (pipe_.ok())
             machine_.add_waitable(HostWaitable{pipe_.read_fd(), POLLIN, [this](short) {
                                                    const int sig = take();
-                                                   if (sig && !machine_.offer_host_signal(sig)) terminate_process(128 + sig);
+                                                   if (sig && !machine_.offer_host_signal(sig))
+                                                       terminate_process(128 + sig);
                                                }});
     }
     ~SignalWatch() {
@@ -58,6 +59,7 @@ public:
             if (!found) found = sig;
         return found;
     }
+
 private:
     Machine& machine_;
     SignalPipe pipe_;
@@ -87,6 +89,7 @@ public:
         std::fclose(file_);
         file_ = nullptr;
     }
+
 private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
@@ -166,7 +169,7 @@ struct Display {
     std::unique_ptr<Window> window;
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<RawKeys> raw_keys;
-    std::string held_output;   // what the program prints while the terminal shows the display
+    std::string held_output;  // what the program prints while the terminal shows the display
     std::optional<HeldStderr> held_errors;
 
     // The keys of the window, the terminal or the raw keyboard, whichever is open.
@@ -243,7 +246,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
 
     std::string error;
     std::optional<HostOptions> parsed = parse_host_options(argc, argv, info, error);
-    if (!parsed) return fail(error, kExitUsage);   // one line naming the option
+    if (!parsed) return fail(error, kExitUsage);  // one line naming the option
     const HostOptions& o = *parsed;
     if (o.help) {
         std::fputs(host_help(info).c_str(), stdout);
@@ -309,7 +312,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
         }
     }
 
-    std::string ports;   // "   COM2: sim", for the status line and the window's title
+    std::string ports;  // "   COM2: sim", for the status line and the window's title
     if (std::optional<Refusal> r = set_up_serial_lines(machine, o, info, peers, *traces, ports))
         return fail(r->message, r->status);
     const std::string status_line = info.name + " " + info.version + ports;
@@ -347,7 +350,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain&
     if (int sig = signals.take()) status = 128 + sig;
 
     if (keys) keyboard.detach(*keys);
-    machine.speaker().set_backend(nullptr);   // the last tone ends in the log; queued sound plays out
+    machine.speaker().set_backend(nullptr);  // the last tone ends in the log; queued sound plays out
     display.window.reset();
     display.terminal.reset();
     display.raw_keys.reset();

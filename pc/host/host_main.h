@@ -21,7 +21,7 @@ using PeerFactory = std::function<std::unique_ptr<PeerCore>(int com_index, const
 // font for text read-back, say).
 using MachineSetup = std::function<void(Machine& machine, const HostOptions& options)>;
 
-int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program,
-              const PeerFactory& peers = {}, const MachineSetup& setup = {});
+int host_main(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program, const PeerFactory& peers = {},
+              const MachineSetup& setup = {});
 
 }  // namespace pc::host

@@ -11,25 +11,30 @@ namespace {
 std::optional<KeyPress> named(const char* name) { return key_from_name(name); }
 
 // Escape sequences (after the ESC) and the key each stands for.
-struct Sequence { std::string_view bytes; const char* key; };
+struct Sequence {
+    std::string_view bytes;
+    const char* key;
+};
 constexpr Sequence kSequences[] = {
-    {"[A", "Up"}, {"[B", "Down"}, {"[C", "Right"}, {"[D", "Left"}, {"[H", "Home"}, {"[F", "End"},
-    {"OA", "Up"}, {"OB", "Down"}, {"OC", "Right"}, {"OD", "Left"}, {"OH", "Home"}, {"OF", "End"},
-    {"[1~", "Home"}, {"[4~", "End"}, {"[7~", "Home"}, {"[8~", "End"}, {"[3~", "Del"},
-    {"[5~", "PgUp"}, {"[6~", "PgDn"},
-    {"OP", "F1"}, {"OQ", "F2"}, {"OR", "F3"}, {"OS", "F4"},
-    {"[11~", "F1"}, {"[12~", "F2"}, {"[13~", "F3"}, {"[14~", "F4"}, {"[15~", "F5"},
-    {"[17~", "F6"}, {"[18~", "F7"}, {"[19~", "F8"}, {"[20~", "F9"}, {"[21~", "F10"},
-    {"[[A", "F1"}, {"[[B", "F2"}, {"[[C", "F3"}, {"[[D", "F4"}, {"[[E", "F5"},
+    {"[A", "Up"},    {"[B", "Down"}, {"[C", "Right"}, {"[D", "Left"}, {"[H", "Home"}, {"[F", "End"},
+    {"OA", "Up"},    {"OB", "Down"}, {"OC", "Right"}, {"OD", "Left"}, {"OH", "Home"}, {"OF", "End"},
+    {"[1~", "Home"}, {"[4~", "End"}, {"[7~", "Home"}, {"[8~", "End"}, {"[3~", "Del"}, {"[5~", "PgUp"},
+    {"[6~", "PgDn"}, {"OP", "F1"},   {"OQ", "F2"},    {"OR", "F3"},   {"OS", "F4"},   {"[11~", "F1"},
+    {"[12~", "F2"},  {"[13~", "F3"}, {"[14~", "F4"},  {"[15~", "F5"}, {"[17~", "F6"}, {"[18~", "F7"},
+    {"[19~", "F8"},  {"[20~", "F9"}, {"[21~", "F10"}, {"[[A", "F1"},  {"[[B", "F2"},  {"[[C", "F3"},
+    {"[[D", "F4"},   {"[[E", "F5"},
 };
 
 // The terminfo capability of each key a terminal's description may give.
-struct TerminalKey { const char* key; const char* capability; };
+struct TerminalKey {
+    const char* key;
+    const char* capability;
+};
 constexpr TerminalKey kTerminalKeys[] = {
-    {"Up", "kcuu1"}, {"Down", "kcud1"}, {"Left", "kcub1"}, {"Right", "kcuf1"},
-    {"PgUp", "kpp"}, {"PgDn", "knp"}, {"Home", "khome"}, {"End", "kend"}, {"Del", "kdch1"}, {"Enter", "kent"},
-    {"F1", "kf1"}, {"F2", "kf2"}, {"F3", "kf3"}, {"F4", "kf4"}, {"F5", "kf5"},
-    {"F6", "kf6"}, {"F7", "kf7"}, {"F8", "kf8"}, {"F9", "kf9"}, {"F10", "kf10"},
+    {"Up", "kcuu1"}, {"Down", "kcud1"}, {"Left", "kcub1"}, {"Right", "kcuf1"}, {"PgUp", "kpp"},
+    {"PgDn", "knp"}, {"Home", "khome"}, {"End", "kend"},   {"Del", "kdch1"},   {"Enter", "kent"},
+    {"F1", "kf1"},   {"F2", "kf2"},     {"F3", "kf3"},     {"F4", "kf4"},      {"F5", "kf5"},
+    {"F6", "kf6"},   {"F7", "kf7"},     {"F8", "kf8"},     {"F9", "kf9"},      {"F10", "kf10"},
 };
 
 }  // namespace
@@ -38,7 +43,7 @@ void EscapeDecoder::seed_from_terminfo(int fd) {
     // The description the display already holds, else the one TERM names, read for this only.
     const bool loaded_here = cur_term == nullptr;
     int error = 0;
-    if (loaded_here && setupterm(nullptr, fd, &error) != 0) return;   // ERR: no TERM, or no description of it
+    if (loaded_here && setupterm(nullptr, fd, &error) != 0) return;  // ERR: no TERM, or no description of it
     for (const TerminalKey& k : kTerminalKeys) {
         const char* text = tigetstr(k.capability);
         if (!text || text == reinterpret_cast<const char*>(-1) || text[0] != '\x1b' || text[1] == '\0') continue;
@@ -109,8 +114,7 @@ void EscapeDecoder::finish(std::vector<KeyPress>& out) {
     // A sequence ends with a letter or '~' (after "[[" only the letter counts); a long or
     // ended one that matched nothing is a key we do not have.
     char last = body.back();
-    bool ended = body.size() >= 2 && (std::isalpha(static_cast<unsigned char>(last)) || last == '~') &&
-                 !(body == "[[");
+    bool ended = body.size() >= 2 && (std::isalpha(static_cast<unsigned char>(last)) || last == '~') && !(body == "[[");
     if (ended || body.size() > 8) seq_.clear();
 }
 

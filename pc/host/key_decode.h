@@ -26,10 +26,11 @@ public:
     // Nothing more arrived: a lone Esc is the Esc key; a broken sequence is dropped.
     void flush(std::vector<KeyPress>& out);
     bool pending() const { return !seq_.empty(); }
+
 private:
     void finish(std::vector<KeyPress>& out);
-    std::string seq_;   // from the ESC on
-    std::vector<std::pair<std::string, KeyPress>> extra_;   // from terminfo, after the ESC
+    std::string seq_;                                      // from the ESC on
+    std::vector<std::pair<std::string, KeyPress>> extra_;  // from terminfo, after the ESC
 };
 
 }  // namespace pc::host

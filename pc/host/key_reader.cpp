@@ -8,7 +8,7 @@
 
 namespace pc::host {
 namespace {
-constexpr std::size_t kKeyBuffer = 32;   // like the BIOS buffer, a little larger
+constexpr std::size_t kKeyBuffer = 32;  // like the BIOS buffer, a little larger
 }  // namespace
 
 KeyReader::KeyReader(Machine& machine, int fd) : machine_(machine), fd_(fd) {
@@ -35,7 +35,7 @@ std::optional<KeyPress> KeyReader::next() {
 
 void KeyReader::on_ready(short revents) {
     if (!(revents & POLLIN)) {
-        if (revents & (POLLHUP | POLLERR | POLLNVAL)) stop();   // the terminal went away
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) stop();  // the terminal went away
         return;
     }
     read_available();
@@ -71,7 +71,7 @@ void KeyReader::arm_flush() {
         pollfd p{fd_, POLLIN, 0};
         if (reading_ && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
             read_available();
-            if (flush_) return;   // still unfinished: its quiet time starts again
+            if (flush_) return;  // still unfinished: its quiet time starts again
         }
         std::vector<KeyPress> out;
         decoder_.flush(out);

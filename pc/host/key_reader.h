@@ -11,7 +11,7 @@ namespace pc::host {
 
 class KeyReader {
 public:
-    static constexpr Micros kEscQuiet = 25'000;   // an ESC with nothing after it this long is the Esc key
+    static constexpr Micros kEscQuiet = 25'000;  // an ESC with nothing after it this long is the Esc key
 
     // Reads `fd` (a terminal, already set up by the caller) while the machine waits; the
     // decoder also knows the sequences the terminal's description gives.

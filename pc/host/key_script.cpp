@@ -105,7 +105,8 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
         } else if (equal_ignoring_case(word, "wait")) {
             auto d = parse_duration(rest);
             if (!d) {
-                error = at_line(line_no, "wait needs a duration such as 2, 0.5 or 300ms, not \"" + std::string(rest) + "\"");
+                error = at_line(line_no,
+                                "wait needs a duration such as 2, 0.5 or 300ms, not \"" + std::string(rest) + "\"");
                 return std::nullopt;
             }
             cmd.kind = ScriptCommand::Kind::Wait;
@@ -146,8 +147,8 @@ std::optional<std::vector<ScriptCommand>> parse_key_script(std::string_view text
 }
 
 KeyScript::KeyScript(Machine& machine, std::vector<ScriptCommand> commands)
-    : snap([&machine](const std::string& path) { write_snap(machine.video(), path); }),
-      machine_(machine), commands_(std::move(commands)) {}
+    : snap([&machine](const std::string& path) { write_snap(machine.video(), path); }), machine_(machine),
+      commands_(std::move(commands)) {}
 
 std::optional<KeyPress> KeyScript::poll_key() {
     if (!pending_) advance();
@@ -175,8 +176,7 @@ void KeyScript::advance() {
             wait_until_.reset();
             ++next_;
             break;
-        case ScriptCommand::Kind::Idle:
-            return;   // completed by on_idle()
+        case ScriptCommand::Kind::Idle: return;  // completed by on_idle()
         case ScriptCommand::Kind::Snap:
             ++next_;
             if (snap) snap(cmd.path);
@@ -186,7 +186,7 @@ void KeyScript::advance() {
 }
 
 void KeyScript::on_idle(bool in_key_wait) {
-    if (!in_key_wait) return;   // a look between steps, not a wait for the operator
+    if (!in_key_wait) return;  // a look between steps, not a wait for the operator
     if (next_ < commands_.size() && commands_[next_].kind == ScriptCommand::Kind::Idle) {
         ++next_;
         advance();

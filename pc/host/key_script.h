@@ -21,9 +21,9 @@ struct ScriptCommand {
     enum class Kind { Key, Wait, Idle, Snap };
     Kind kind = Kind::Key;
     KeyPress key{};
-    Micros wait = 0;        // Wait
-    std::string path;       // Snap (without extension)
-    int line = 0;           // source line, for messages
+    Micros wait = 0;   // Wait
+    std::string path;  // Snap (without extension)
+    int line = 0;      // source line, for messages
 };
 
 // Parses a key script: one command a line, '#' starts a comment; `type TEXT` expands into its
@@ -50,7 +50,7 @@ private:
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
     std::optional<Micros> wait_until_;
-    std::optional<KeyPress> pending_;   // the key the script has reached
+    std::optional<KeyPress> pending_;  // the key the script has reached
 };
 
 }  // namespace pc::host

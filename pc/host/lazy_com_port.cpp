@@ -2,15 +2,14 @@
 
 #include "pc/host/exit_status.h"
 #include "pc/host/posix_serial.h"
+#include "pc/host/trace_files.h"
 #include "pc/machine.h"
 #include "pc/run.h"
-#include "pc/host/trace_files.h"
 #include "pc/trace.h"
 
 namespace pc::host {
 
-LazyComPort::LazyComPort(Machine& machine, int index, std::string device, const TraceFiles* traces,
-                         std::string program)
+LazyComPort::LazyComPort(Machine& machine, int index, std::string device, const TraceFiles* traces, std::string program)
     : machine_(machine), index_(index), device_(std::move(device)), traces_(traces), program_(std::move(program)) {
     machine_.io().claim(kComPorts[index_].base, 8, this);
     claimed_ = true;

@@ -14,7 +14,7 @@ namespace pc {
 class Machine;
 class SerialEndpoint;
 class TracingEndpoint;
-}
+}  // namespace pc
 
 namespace pc::host {
 
@@ -29,6 +29,7 @@ public:
     std::uint8_t read(std::uint16_t port) override;
     void write(std::uint16_t port, std::uint8_t value) override;
     bool opened() const { return serial_ != nullptr; }
+
 private:
     void open_now();
     Machine& machine_;

@@ -1,7 +1,6 @@
 #include "pc/host/option_table.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,7 +12,7 @@
 namespace pc::host {
 namespace {
 
-constexpr std::size_t kHelpWidth = 79;   // fits an 80-column terminal
+constexpr std::size_t kHelpWidth = 79;  // fits an 80-column terminal
 constexpr std::size_t kTextColumn = 26;
 
 bool print_options_known(const std::string& format) { return format == "scdoc" || format == "completion"; }
@@ -184,22 +183,22 @@ std::optional<ParsedCommandLine> parse_command_line(const OptionTable& table, in
         } else {
             // A value of its own (not an option that follows), every time the option is given.
             const bool print = e.name == "print-options";
-            app.add_option(cli_names(e),
-                           [entry, print, &parsed](const CLI::results_t& values) {
-                               const std::string value = values.empty() ? std::string() : values.front();
-                               if (value.empty())
-                                   throw OptionError(long_form(*entry) + ": needs a value (" + long_form(*entry) +
-                                                     "=" + entry->value_name + ")");
-                               if (!print) {
-                                   take(*entry, value);
-                               } else if (print_options_known(value)) {
-                                   parsed.print_options = value;
-                               } else {
-                                   throw OptionError("--print-options: bad value '" + value +
-                                                     "' (expected scdoc or completion)");
-                               }
-                               return true;
-                           })
+            app.add_option(
+                   cli_names(e),
+                   [entry, print, &parsed](const CLI::results_t& values) {
+                const std::string value = values.empty() ? std::string() : values.front();
+                if (value.empty())
+                    throw OptionError(long_form(*entry) + ": needs a value (" + long_form(*entry) + "=" +
+                                      entry->value_name + ")");
+                if (!print) {
+                    take(*entry, value);
+                } else if (print_options_known(value)) {
+                    parsed.print_options = value;
+                } else {
+                    throw OptionError("--print-options: bad value '" + value + "' (expected scdoc or completion)");
+                }
+                return true;
+                   })
                 ->expected(0, 1)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                 ->trigger_on_parse();
@@ -209,7 +208,7 @@ std::optional<ParsedCommandLine> parse_command_line(const OptionTable& table, in
     if (table.takes_arguments) app.add_option("ARGUMENTS", arguments);
 
     try {
-        std::reverse(args.begin(), args.end());   // CLI11 takes them from the back
+        std::reverse(args.begin(), args.end());  // CLI11 takes them from the back
         app.parse(args);
     } catch (const OptionError& e) {
         error = e.what();

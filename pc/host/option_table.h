@@ -22,30 +22,30 @@ struct OptionEntry {
         : name(std::move(name_)), value_name(std::move(value_name_)), help(std::move(help_)),
           default_value(std::move(default_value_)), short_name(short_name_) {}
 
-    std::string name;           // without "--", e.g. "sim-root"
-    std::string value_name;     // e.g. "DIR"; empty for a flag
-    std::string help;           // for --help, wrapped to the width
-    std::string default_value;  // shown after the help ("; default: ..."); "" for none
-    char short_name = 0;        // e.g. 'q' for -q; 0 for none
-    std::vector<std::string> choices;   // values the completion offers
+    std::string name;                  // without "--", e.g. "sim-root"
+    std::string value_name;            // e.g. "DIR"; empty for a flag
+    std::string help;                  // for --help, wrapped to the width
+    std::string default_value;         // shown after the help ("; default: ..."); "" for none
+    char short_name = 0;               // e.g. 'q' for -q; 0 for none
+    std::vector<std::string> choices;  // values the completion offers
     // The man page's text for the option (scdoc; "\n\n" between paragraphs); "" gives the
     // help and default as sentences. Consecutive entries with the same text share one heading.
     std::string details;
-    bool hidden = false;        // taken, but listed nowhere
+    bool hidden = false;  // taken, but listed nowhere
     // Takes the option's value ("" for a flag): "" when taken, else what is wrong with it,
     // e.g. "bad value 'x' (expected on or off)"; it is shown after the option's name.
     std::function<std::string(const std::string& value)> take;
 };
 
 struct OptionTable {
-    std::string program;        // "olnk-emu"
+    std::string program;  // "olnk-emu"
     std::string version;
-    std::string usage;          // what follows the name on the usage line
-    std::string summary;        // under the usage line
+    std::string usage;    // what follows the name on the usage line
+    std::string summary;  // under the usage line
     std::string heading = "Options:";
     std::vector<OptionEntry> entries;
-    std::string epilogue;       // after the options, laid out by the program
-    bool takes_arguments = false;   // else an argument of its own is a usage error
+    std::string epilogue;          // after the options, laid out by the program
+    bool takes_arguments = false;  // else an argument of its own is a usage error
     // Options this program does not have that others do, by name: why ("ostrxfr has no display").
     std::map<std::string, std::string> not_here;
 };
@@ -53,7 +53,7 @@ struct OptionTable {
 struct ParsedCommandLine {
     bool help = false;
     bool version = false;
-    std::string print_options;      // --print-options=FORMAT, for the build and the completion
+    std::string print_options;  // --print-options=FORMAT, for the build and the completion
     std::vector<std::string> arguments;
 };
 

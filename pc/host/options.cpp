@@ -1,10 +1,10 @@
 #include "pc/host/options.h"
-#include "pc/dos_names.h"
 
 #include <cctype>
 #include <charconv>
 #include <string_view>
 
+#include "pc/dos_names.h"
 #include "pc/host/cell_art.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/window.h"
@@ -46,14 +46,16 @@ void add_com_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostO
         info, "com",
         "What COM1 ... COM4 (the UARTs at 3F8/IRQ 4, 2F8/IRQ 3, 3E8/IRQ 4, 2E8/IRQ 3) are wired to: a serial device "
         "(_/dev/ttyUSB0_, _/dev/serial/by-id/..._), *pty* (create a pty and print its name for another program to "
-        "open), *sim* (" + info.sim_peer + ")" + (info.replay_peer.empty() ? "" : ", *replay:*_FILE_ (" + info.replay_peer + ")") +
-        " or *none*. A device is locked with *flock*(2) while in use and its "
-        "settings are put back on exit; a port held by another program is refused with that program's PID, and a "
-        "device this user may not open with the group to join, or that only root may open it. " +
-        com_defaults(info));
+        "open), *sim* (" +
+            info.sim_peer + ")" + (info.replay_peer.empty() ? "" : ", *replay:*_FILE_ (" + info.replay_peer + ")") +
+            " or *none*. A device is locked with *flock*(2) while in use and its "
+            "settings are put back on exit; a port held by another program is refused with that program's PID, and a "
+            "device this user may not open with the group to join, or that only root may open it. " +
+            com_defaults(info));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
-        std::string text = "COM" + n + "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
+        std::string text = "COM" + n +
+                           "'s serial line: a device (/dev/ttyUSB0, ...), 'pty' (create one, print its "
                            "name), 'sim' (the built-in peer)" +
                            std::string(info.replay_peer.empty() ? "" : ", 'replay:FILE' (a recording played back)") +
                            " or 'none'";
@@ -97,10 +99,13 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
         for (const char* name : {"display", "scale", "theme", "screenshot", "dump-text"})
             t.not_here[name] = info.name + " has no display";
     } else {
-        std::string text = "where the display is shown: a desktop window, this terminal (in the largest "
-                           "presentation that fits, or in MODE: " + mode_names() + "), nowhere, or auto (a "
-                           "window on a desktop whose display server answers, else this terminal); default: " +
-                           info.default_display;
+        std::string text =
+            "where the display is shown: a desktop window, this terminal (in the largest "
+            "presentation that fits, or in MODE: " +
+            mode_names() +
+            "), nowhere, or auto (a "
+            "window on a desktop whose display server answers, else this terminal); default: " +
+            info.default_display;
         if (!window_built()) text += " (this build has no window: built without SDL2)";
         OptionEntry display{"display", "auto|window|terminal|terminal:MODE|none", text, ""};
         display.choices = {"auto", "window", "terminal", "none"};
@@ -116,7 +121,8 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
             "that accepts the connection), else the terminal: over ssh without forwarding, with no *DISPLAY*, or when "
             "the server named does not answer (quietly). _terminal_ with standard output not a terminal (a file, a "
             "pipe) ends at once with status 69 and one line. A build without SDL2 has no window. Default: " +
-            info.default_display + ". Closing the window is quitting, as power-off is (status 0); Ctrl-C in it "
+            info.default_display +
+            ". Closing the window is quitting, as power-off is (status 0); Ctrl-C in it "
             "interrupts the program (status 130).\n\n"
             "In the terminal the largest presentation that fits with a row to spare for the status line is "
             "chosen, again at every resize: *quadrants* (120 x 32 cells), *braille* (120 x 16), *halfblocks* "
@@ -124,15 +130,18 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
             "*text-small* (60 x 8), which show every character the program drew, at whatever pixel it put it, as "
             "that character in the nearest cell (highlighted ones in reverse video), box frames and title rules in "
             "line-drawing characters (ASCII without UTF-8), and only what is no character (pictograms, bars, the "
-            "logo) as a braille, half-block or ASCII picture. An 80 x 24 terminal gets *text*. *terminal:*_MODE_ forces one. A terminal smaller than 60 x 9 gets one line "
+            "logo) as a braille, half-block or ASCII picture. An 80 x 24 terminal gets *text*. *terminal:*_MODE_ "
+            "forces one. A terminal smaller than 60 x 9 gets one line "
             "saying so. What the program prints on its console is shown in a line under the display.";
         display.take = [&o, &info](const std::string& v) -> std::string {
             const std::size_t colon = v.find(':');
             const std::string_view kind = std::string_view(v).substr(0, colon);
-            const std::string_view mode = colon == std::string::npos ? std::string_view{} : std::string_view(v).substr(colon + 1);
+            const std::string_view mode =
+                colon == std::string::npos ? std::string_view{} : std::string_view(v).substr(colon + 1);
             if ((kind != "auto" && kind != "window" && kind != "terminal" && kind != "none") ||
                 (colon != std::string::npos && (kind != "terminal" || !mode_from_name(mode))))
-                return bad_value(v, "auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none");
+                return bad_value(
+                    v, "auto, window, terminal, terminal:MODE with MODE one of " + mode_names() + ", or none");
             if (kind == "window" && !window_built())
                 return "this build of " + info.name + " has no window (built without SDL2)";
             o.display = std::string(kind);
@@ -141,7 +150,8 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
         };
         v.push_back(std::move(display));
 
-        OptionEntry scale{"scale", "N", "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) + ")", "4"};
+        OptionEntry scale{"scale", "N",
+                          "window: display pixels drawn N x N (1 to " + std::to_string(kMaxWindowScale) + ")", "4"};
         scale.choices = {"1", "2", "3", "4", "5", "6", "8"};
         scale.details = "Window: each display pixel drawn N x N, 1 to " + std::to_string(kMaxWindowScale) +
                         ". A resized window keeps the aspect, at the largest whole scale that fits. Default: 4.";
@@ -171,14 +181,17 @@ void add_display_options(OptionTable& t, const ProgramInfo& info, HostOptions& o
 
 // --sound.
 void add_sound_option(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
-    OptionEntry sound{"sound", "on|off", "play the speaker through the host's audio; default: on in the window, "
-                                         "off elsewhere (the terminal rings its bell when a tone starts)", ""};
+    OptionEntry sound{"sound", "on|off",
+                      "play the speaker through the host's audio; default: on in the window, "
+                      "off elsewhere (the terminal rings its bell when a tone starts)",
+                      ""};
     sound.choices = {"on", "off"};
-    sound.details = info.has_display
-                        ? "Play the speaker as a square wave through the host's audio. Default: on in the window, off "
-                          "elsewhere, where the terminal rings its bell when a tone starts; _off_ silences the bell too."
-                        : "Play the speaker as a square wave through the host's audio. Default: off (the terminal rings "
-                          "its bell when a tone starts; _off_ silences it).";
+    sound.details =
+        info.has_display
+            ? "Play the speaker as a square wave through the host's audio. Default: on in the window, off "
+              "elsewhere, where the terminal rings its bell when a tone starts; _off_ silences the bell too."
+            : "Play the speaker as a square wave through the host's audio. Default: off (the terminal rings "
+              "its bell when a tone starts; _off_ silences it).";
     sound.hidden = !window_built();
     sound.take = [&o](const std::string& v) -> std::string {
         if (v != "on" && v != "off") return bad_value(v, "on or off");
@@ -190,8 +203,8 @@ void add_sound_option(std::vector<OptionEntry>& v, const ProgramInfo& info, Host
 
 // The options that name a file: --speaker-log, --keys, --screenshot, --dump-text, --trace.
 void add_file_options(std::vector<OptionEntry>& v, const ProgramInfo& info, HostOptions& o) {
-    const auto file_option = [&v](const char* name, const char* value_name, std::string help, std::string man,
-                                  std::string& into) {
+    const auto file_option =
+        [&v](const char* name, const char* value_name, std::string help, std::string man, std::string& into) {
         OptionEntry e{name, value_name, std::move(help), ""};
         e.details = std::move(man);
         e.take = [&into](const std::string& value) {
@@ -204,8 +217,9 @@ void add_file_options(std::vector<OptionEntry>& v, const ProgramInfo& info, Host
                 "Write one line per tone as it ends: start time in seconds, frequency in Hz, duration in "
                 "milliseconds (*2.464 1195.6 173*). With any display.",
                 o.speaker_log);
-    file_option("keys", "FILE", "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
-                                "(type TEXT, wait 2s, idle, snap NAME) a line",
+    file_option("keys", "FILE",
+                "take the keys from a key script: one key (Enter, Esc, F1, Up, a, ...) or command "
+                "(type TEXT, wait 2s, idle, snap NAME) a line",
                 "Take the keys from a key script: one key name or command a line; *#* begins a comment. Keys: "
                 "*Enter*, *Esc*, *Backspace*, *Tab*, *Space*, *Up*, *Down*, *Left*, *Right*, *PgUp*, *PgDn*, *Home*, "
                 "*End*, *Del*, *F1* ... *F10* (any letter case; also *Escape*, *Return*, *Delete*, *PageUp*, "
@@ -257,7 +271,8 @@ void add_extra_options(std::vector<OptionEntry>& v, const ProgramInfo& info, Hos
 
 // --list-ports.
 void add_list_ports_option(std::vector<OptionEntry>& v, HostOptions& o) {
-    OptionEntry ports{"list-ports", "", "list this host's serial ports: driver, USB id, whether they can be opened or are in use", ""};
+    OptionEntry ports{"list-ports", "",
+                      "list this host's serial ports: driver, USB id, whether they can be opened or are in use", ""};
     ports.details =
         "List this host's serial ports and stop: the links in _/dev/serial/by-id/_ with the device each points to, "
         "then the _ttyS_, _ttyUSB_ and _ttyACM_ devices; for each its driver and USB vendor:product, whether this "

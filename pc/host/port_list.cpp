@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,7 +98,7 @@ void probe(const std::string& proc_root, PortInfo& port) {
         if (fd < 0) {
             if (errno == EBUSY) {
                 port.can_open = true;
-                port.held = true;   // opened exclusively by another program
+                port.held = true;  // opened exclusively by another program
             } else {
                 port.refused = std::strerror(errno);
             }
@@ -153,7 +153,7 @@ LockHolder lock_holder(const std::string& path, const std::string& proc_root) {
         unsigned long long inode = 0;
         if (std::sscanf(where.c_str(), "%x:%x:%llu", &major_no, &minor_no, &inode) != 3) continue;
         if (major_no != major(st.st_dev) || minor_no != minor(st.st_dev) || inode != st.st_ino) continue;
-        if (pid <= 0) continue;   // a holder in another PID namespace
+        if (pid <= 0) continue;  // a holder in another PID namespace
         LockHolder h;
         h.pid = static_cast<int>(pid);
         h.command = first_line(fs::path(proc_root) / std::to_string(pid) / "comm");
@@ -166,7 +166,8 @@ std::vector<PortInfo> list_ports(const PortScanRoots& roots) {
     std::vector<PortInfo> ports;
     std::error_code ec;
     std::vector<fs::path> links;
-    for (fs::directory_iterator it(roots.by_id, ec), end; !ec && it != end; it.increment(ec)) links.push_back(it->path());
+    for (fs::directory_iterator it(roots.by_id, ec), end; !ec && it != end; it.increment(ec))
+        links.push_back(it->path());
     std::sort(links.begin(), links.end());
     for (const fs::path& link : links) {
         PortInfo p;

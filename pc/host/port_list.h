@@ -17,8 +17,8 @@ struct PortScanRoots {
 };
 
 struct LockHolder {
-    int pid = 0;            // 0: not known
-    std::string command;    // its command name, when /proc tells
+    int pid = 0;          // 0: not known
+    std::string command;  // its command name, when /proc tells
 };
 
 struct PortInfo {

@@ -33,16 +33,20 @@ namespace {
 int dos_error(int err) {
     switch (err) {
     case ENOENT: return kDosFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kDosPathNotFound;
-    case EMFILE: case ENFILE: return kDosTooManyFiles;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyFiles;
     case EBADF: return kDosBadHandle;
     case ENOMEM: return kDosNoMemory;
-    case ENOSPC: case EDQUOT: return kDosDiskFull;
+    case ENOSPC:
+    case EDQUOT: return kDosDiskFull;
     case EEXIST: return kDosFileExists;
     case EXDEV: return kDosNotSameDevice;
     case EIO: return kDosWriteFault;
     case EINVAL: return kDosInvalidFunction;
-    default: return kDosAccessDenied;   // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
+    default: return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY, ...
     }
 }
 
@@ -61,7 +65,9 @@ HostFileInfo PosixFiles::status(const std::string& path, bool follow_links) {
     HostFileInfo info;
     struct stat st {};
     if ((follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return info;
-    info.kind = S_ISREG(st.st_mode) ? HostFileKind::Regular : S_ISDIR(st.st_mode) ? HostFileKind::Directory : HostFileKind::Other;
+    info.kind = S_ISREG(st.st_mode)   ? HostFileKind::Regular
+                : S_ISDIR(st.st_mode) ? HostFileKind::Directory
+                                      : HostFileKind::Other;
     info.symlink = S_ISLNK(st.st_mode);
     info.writable = (st.st_mode & S_IWUSR) != 0;
     info.size = st.st_size;
@@ -101,7 +107,9 @@ std::optional<std::uint64_t> PosixFiles::free_space(const std::string& folder) {
 }
 
 int PosixFiles::open(const std::string& path, OpenMode mode) {
-    const int flags = (mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR) |
+    const int flags = (mode == OpenMode::Read    ? O_RDONLY
+                       : mode == OpenMode::Write ? O_WRONLY
+                                                 : O_RDWR) |
                       O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) return failed(errno);
@@ -150,7 +158,7 @@ int PosixFiles::write(int handle, std::span<const std::uint8_t> from) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             last_error_ = errno;
-            if (put) break;   // DOS reports a short count when the disk fills
+            if (put) break;  // DOS reports a short count when the disk fills
             return failed(errno);
         }
         put += static_cast<std::size_t>(n);

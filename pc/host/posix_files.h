@@ -34,8 +34,8 @@ public:
     int last_error() const override { return last_error_; }
 
 private:
-    int failed(int err);      // keeps err, gives its DOS error (negative)
-    std::vector<int> open_;   // descriptors still open, closed with this object
+    int failed(int err);     // keeps err, gives its DOS error (negative)
+    std::vector<int> open_;  // descriptors still open, closed with this object
     int last_error_ = 0;
 };
 

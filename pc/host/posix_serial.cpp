@@ -1,8 +1,5 @@
 #include "pc/host/posix_serial.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,7 @@ constexpr std::size_t kInboxFloor = 4096;
 // line feed is in, and not for longer than this without reading what it holds: a stream
 // without line ends is still read, and the kernel's line buffer (4095 bytes) never fills.
 constexpr Micros kLineWakeHold = 1 * kMicrosPerSecond;
-constexpr std::size_t kLineBuffer = 2048;   // bytes that may gather in kLineWakeHold at most
+constexpr std::size_t kLineBuffer = 2048;  // bytes that may gather in kLineWakeHold at most
 // A pty of our own cannot wait for a line's end: after a read that does not end on a line
 // feed, it is left unread for this many character times, so a slow stream costs a wake-up
 // every few dozen bytes rather than one each.
@@ -39,8 +38,8 @@ constexpr Micros kGatherChars = 64;
 // in: a few wake-ups a frame, the last one with the frame's end. (Leaving it unwatched for
 // longer, or a second time, answered later on a loaded machine.)
 constexpr std::size_t kWatchLast = 16;
-constexpr std::size_t kOutboxLimit = 1 << 20;   // bytes beyond this are refused
-constexpr std::size_t kWriteChunk = 4096;        // most bytes one write() takes
+constexpr std::size_t kOutboxLimit = 1 << 20;  // bytes beyond this are refused
+constexpr std::size_t kWriteChunk = 4096;      // most bytes one write() takes
 // A program that writes and goes on without waiting has what it wrote sent after this long.
 constexpr Micros kWriteBound = 2 * kMicrosPerMs;
 constexpr Micros kWriteRetry = 2 * kMicrosPerMs;
@@ -56,8 +55,7 @@ Micros host_now() {
 
 void sleep_micros(Micros us) {
     timespec ts{static_cast<time_t>(us / kMicrosPerSecond), static_cast<long>((us % kMicrosPerSecond) * 1000)};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -122,8 +120,8 @@ void PosixSerial::lose_device() {
     set_reading(false);
     for (auto* ev : {&retry_event_, &flush_event_, &reading_event_})
         if (*ev) machine_.scheduler().cancel(*std::exchange(*ev, std::nullopt));
-    outbox_.clear();   // sent into a cable with nothing at its end
-    device_.reset();   // closed, and its lock dropped, so it can come back
+    outbox_.clear();  // sent into a cable with nothing at its end
+    device_.reset();  // closed, and its lock dropped, so it can come back
     last_inputs_ = ModemInputs{};
     if (sink_) sink_->modem_inputs_changed(last_inputs_);
     if (return_names_.empty()) {
@@ -132,8 +130,9 @@ void PosixSerial::lose_device() {
                                  "next be another terminal's: start again with the new pty's name\n");
         return;
     }
-    machine_.console().write("Serial device " + path_ +
-                             " has gone away (unplugged, or its other end closed); it is opened again when it returns\n");
+    machine_.console().write(
+        "Serial device " + path_ +
+        " has gone away (unplugged, or its other end closed); it is opened again when it returns\n");
     look_event_ = machine_.scheduler().schedule_at(machine_.now() + kReturnLookInterval, [this] {
         look_event_.reset();
         look_for_device();
@@ -169,7 +168,7 @@ void PosixSerial::set_format(const LineFormat& format) {
     // Bytes written at the old speed leave at it (the device drains before it changes).
     write_out(kDrainMargin);
     format_ = format;
-    if (!device_) return;   // set when it is back
+    if (!device_) return;  // set when it is back
     device_->apply(format);
     waking_at_line_end_ = false;
 }
@@ -177,7 +176,7 @@ void PosixSerial::set_format(const LineFormat& format) {
 // Characters written close together leave in one write(): they are written when the program
 // is about to wait, when a character time has passed, or when a write's worth is waiting.
 void PosixSerial::transmit(std::uint8_t byte) {
-    if (!device_) return;   // nothing at the cable's end
+    if (!device_) return;  // nothing at the cable's end
     if (outbox_.size() < kOutboxLimit) outbox_.push_back(byte);
     if (outbox_.size() >= kWriteChunk) {
         flush_output();
@@ -264,12 +263,12 @@ void PosixSerial::flush_output() {
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN && by_path_) {   // the device has gone
+        if (w < 0 && errno != EAGAIN && by_path_) {  // the device has gone
             outbox_.clear();
             device_lost();
             return;
         }
-        break;   // the kernel is full (EAGAIN) or the far side is gone: try again later
+        break;  // the kernel is full (EAGAIN) or the far side is gone: try again later
     }
     if (!outbox_.empty() && !retry_event_) {
         retry_event_ = machine_.scheduler().schedule_at(machine_.now() + kWriteRetry, [this] {
@@ -437,15 +436,18 @@ void PosixSerial::discard_input() {
 // never overruns the UART; bytes that are overdue follow each read at once and catch up.
 void PosixSerial::start_delivery() {
     if (deliver_event_ || inbox_.empty()) return;
-    if (sink_ && sink_->holds_unread()) return;   // receiver_emptied() comes back here
+    if (sink_ && sink_->holds_unread()) return;  // receiver_emptied() comes back here
     // A byte in hand may wait until the last one in hand is due: a program that has promised
     // its next look takes them together.
     const Micros at = std::max(machine_.now(), next_due_);
     const Micros last = next_due_ + static_cast<Micros>(inbox_.size() - 1) * char_time();
-    deliver_event_ = machine_.scheduler().schedule_at(at, [this] {
+    deliver_event_ = machine_.scheduler().schedule_at(
+        at,
+        [this] {
         deliver_event_.reset();
         deliver_next();
-    }, std::max<Micros>(last - at, 0));
+        },
+        std::max<Micros>(last - at, 0));
 }
 
 void PosixSerial::deliver_next() {

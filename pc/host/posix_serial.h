@@ -59,7 +59,7 @@ public:
     // Tests: the host stalls this long (a real sleep) before each delivery, as a busy machine.
     void set_delivery_stall(Micros stall) { delivery_stall_ = stall; }
 
-    int fd() const;   // -1 while the device has gone
+    int fd() const;  // -1 while the device has gone
     const std::string& path() const;
 
 private:
@@ -90,22 +90,22 @@ private:
     std::string path_;
     bool by_path_ = false;
     std::vector<std::string> return_names_;
-    bool dtr_ = false, rts_ = false;       // as the program last set them
-    IdleHook flushing_;                    // writes and looks at the modem inputs before a wait
+    bool dtr_ = false, rts_ = false;  // as the program last set them
+    IdleHook flushing_;               // writes and looks at the modem inputs before a wait
     bool alive_ = true;
     SerialSink* sink_ = nullptr;
     LineFormat format_{};
     std::deque<std::uint8_t> inbox_;
     std::deque<std::uint8_t> outbox_;
     bool reading_ = false;
-    std::size_t expected_ = 0;             // bytes the program waits for in the next wait
-    bool read_ended_line_ = false;         // the last read ended on a line feed
-    Micros line_wake_since_ = 0;           // the device has woken only at a line's end since
+    std::size_t expected_ = 0;      // bytes the program waits for in the next wait
+    bool read_ended_line_ = false;  // the last read ended on a line feed
+    Micros line_wake_since_ = 0;    // the device has woken only at a line's end since
     bool waking_at_line_end_ = false;
-    Micros gather_until_ = 0;              // a pty of our own: left unwatched until then
-    Micros looked_at_ = 0;                 // the last read that took all the device held
-    Micros next_due_ = 0;                  // when inbox_.front() is due on the line's timeline
-    std::optional<Micros> last_due_;       // when the last byte delivered was due
+    Micros gather_until_ = 0;         // a pty of our own: left unwatched until then
+    Micros looked_at_ = 0;            // the last read that took all the device held
+    Micros next_due_ = 0;             // when inbox_.front() is due on the line's timeline
+    std::optional<Micros> last_due_;  // when the last byte delivered was due
     std::uint64_t dropped_ = 0;
     Micros delivery_stall_ = 0;
     std::optional<EventId> deliver_event_, retry_event_, reading_event_, flush_event_, lost_event_, look_event_;

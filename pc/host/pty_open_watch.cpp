@@ -32,7 +32,9 @@ void PtyOpenWatch::update(const std::function<void(bool opened)>& changed) {
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
             inotify_event e;
             std::memcpy(&e, buf + at, sizeof e);
-            const bool now = (e.mask & IN_OPEN) ? true : (e.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) ? false : opened_;
+            const bool now = (e.mask & IN_OPEN)                               ? true
+                             : (e.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) ? false
+                                                                              : opened_;
             if (now != opened_) {
                 opened_ = now;
                 changed(now);

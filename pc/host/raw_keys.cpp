@@ -1,8 +1,9 @@
+#include "pc/host/raw_keys.h"
+
 #include <termios.h>
 #include <unistd.h>
 
 #include "pc/host/key_reader.h"
-#include "pc/host/raw_keys.h"
 #include "pc/host/signals.h"
 #include "pc/machine.h"
 

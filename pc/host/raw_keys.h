@@ -19,6 +19,7 @@ public:
     static std::unique_ptr<RawKeys> open(Machine& machine, bool ctrl_c_quits);
     ~RawKeys() override;
     std::optional<KeyPress> poll_key() override;
+
 private:
     RawKeys() = default;
     struct Impl;

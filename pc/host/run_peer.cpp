@@ -20,8 +20,8 @@
 namespace pc::host {
 namespace {
 
-constexpr Micros kModemPoll = 20 * kMicrosPerMs;     // how often modem inputs are looked at
-constexpr Micros kSendAhead = 4 * kMicrosPerMs;      // bytes due this soon go out together
+constexpr Micros kModemPoll = 20 * kMicrosPerMs;  // how often modem inputs are looked at
+constexpr Micros kSendAhead = 4 * kMicrosPerMs;   // bytes due this soon go out together
 constexpr Micros kMaxSleep = kMicrosPerSecond;
 
 // The device as a serial endpoint, so the trace can sit in between as it does in a Machine.
@@ -73,7 +73,9 @@ public:
     }
     ~PeerLoop() override { line_.attach(nullptr); }
 
-    void write(std::span<const std::uint8_t> bytes) override { queue_.insert(queue_.end(), bytes.begin(), bytes.end()); }
+    void write(std::span<const std::uint8_t> bytes) override {
+        queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+    }
     std::size_t pending() const override { return queue_.size(); }
     void set_modem_outputs(bool dtr, bool rts) override { line_.set_modem_outputs(dtr, rts); }
     void set_format(const LineFormat& format) override {
@@ -86,7 +88,7 @@ public:
     int run(SignalPipe& signals) {
         core_.attach(*this);
         ModemInputs lines = line_.modem_inputs();
-        if (opens_) lines.dsr = opens_->opened();   // on our pty: the far end's DTR is its open
+        if (opens_) lines.dsr = opens_->opened();  // on our pty: the far end's DTR is its open
         core_.on_modem_lines(lines.dsr, lines.cts, ms());
         Micros next_send = clock_.now();
         Micros next_modem_check = clock_.now() + kModemPoll;
@@ -129,7 +131,8 @@ public:
             if (auto wake = core_.next_wakeup()) until = std::min(until, *wake * kMicrosPerMs);
             if (dev_.has_modem_lines()) until = std::min(until, next_modem_check);
             Micros wait = std::max<Micros>(until - now, 0);
-            timespec ts{static_cast<time_t>(wait / kMicrosPerSecond), static_cast<long>((wait % kMicrosPerSecond) * 1000)};
+            timespec ts{static_cast<time_t>(wait / kMicrosPerSecond),
+                        static_cast<long>((wait % kMicrosPerSecond) * 1000)};
             pollfd fds[3] = {{dev_.fd(), static_cast<short>(POLLIN | (raw_.backlog() ? POLLOUT : 0)), 0},
                              {signals.read_fd(), POLLIN, 0},
                              {opens_ ? opens_->fd() : -1, POLLIN, 0}};

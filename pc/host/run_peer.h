@@ -21,7 +21,6 @@ struct PeerTrace {
 // `device` is a path or "pty" (then the pty's name is printed on stdout). With `burst`, what
 // the core writes at once goes to the device in one write(), as a USB adapter hands over a
 // whole frame, instead of paced a character at a time.
-int run_peer(PeerCore& core, const std::string& device, const PeerTrace& trace, std::uint32_t baud,
-             bool burst = false);
+int run_peer(PeerCore& core, const std::string& device, const PeerTrace& trace, std::uint32_t baud, bool burst = false);
 
 }  // namespace pc::host

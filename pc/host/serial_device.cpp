@@ -1,16 +1,16 @@
 #include "pc/host/serial_device.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "pc/host/device_access.h"
 #include "pc/host/exit_status.h"
@@ -20,13 +20,17 @@
 namespace pc::host {
 namespace {
 
-struct SpeedEntry { std::uint32_t rate; speed_t code; };
+struct SpeedEntry {
+    std::uint32_t rate;
+    speed_t code;
+};
 constexpr SpeedEntry kSpeeds[] = {
-    {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
-    {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
-    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
-    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+    {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000},
 };
 
 tcflag_t size_flag(int bits) {
@@ -58,21 +62,17 @@ std::string open_error_message(const std::string& path, int err) {
     switch (err) {
     case ENOENT:
     case ENXIO:
-    case ENODEV:
-        return path + ": no such serial device (is it plugged in? ls /dev/serial/by-id/ lists USB adapters)";
+    case ENODEV: return path + ": no such serial device (is it plugged in? ls /dev/serial/by-id/ lists USB adapters)";
     case EACCES:
     case EPERM: {
         const std::optional<DeviceAccess> access = read_device_access(path);
         return path + ": permission denied" + (access ? "; " + permission_advice(*access) : "");
     }
     case EBUSY:
-    case EWOULDBLOCK:
-        return path + ": in use by another program (the port is locked); close that program first";
+    case EWOULDBLOCK: return path + ": in use by another program (the port is locked); close that program first";
     case ENOTTY:
-    case EISDIR:
-        return path + ": not a serial device";
-    default:
-        return path + ": cannot open: " + std::strerror(err);
+    case EISDIR: return path + ": not a serial device";
+    default: return path + ": cannot open: " + std::strerror(err);
     }
 }
 
@@ -189,7 +189,7 @@ SerialDevice::~SerialDevice() {
     }
     unregister_restore(restore_slot_);
     if (slave_fd_ >= 0) ::close(slave_fd_);
-    ::close(fd_);   // also drops the lock
+    ::close(fd_);  // also drops the lock
 }
 
 bool SerialDevice::apply(const LineFormat& format) {

@@ -2,12 +2,12 @@
 // lines, an exclusive lock, and the device's own settings put back when it is closed.
 // PosixSerial builds on it inside a Machine; run_peer() uses it in a plain poll() loop.
 #pragma once
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <termios.h>
 
 #include "pc/serial_line.h"
 
@@ -56,7 +56,7 @@ private:
     int restore_slot_ = -1;
     Wake wake_ = Wake::EveryByte;
     int wake_count_ = 1;
-    termios current_{};   // as last set (apply, wake_at)
+    termios current_{};  // as last set (apply, wake_at)
     bool have_current_ = false;
 };
 

@@ -1,13 +1,13 @@
 #include "pc/host/signals.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace pc::host {
 namespace {
@@ -15,9 +15,9 @@ namespace {
 // Signal handlers can reach only process-wide state. Every entry belongs to a live object
 // (a SignalPipe, a terminal, a serial port) and is cleared when that object goes.
 constexpr int kMaxSignal = 65;
-std::atomic<int> g_pipe_for[kMaxSignal];   // write end + 1; 0 = none
-std::atomic<int> g_unhandled{0};   // termination signals caught and not yet taken
-std::atomic<int> g_first_termination{0};   // the signal whose two seconds run
+std::atomic<int> g_pipe_for[kMaxSignal];  // write end + 1; 0 = none
+std::atomic<int> g_unhandled{0};          // termination signals caught and not yet taken
+std::atomic<int> g_first_termination{0};  // the signal whose two seconds run
 
 struct RestoreSlot {
     std::atomic<bool> used{false};
@@ -90,7 +90,7 @@ SignalPipe::~SignalPipe() {
         g_pipe_for[signals_[i]].store(0);
     }
     if (caught_termination_) {
-        alarm(0);   // the orderly way out has been taken
+        alarm(0);  // the orderly way out has been taken
         g_first_termination.store(0);
     }
     if (fds_[0] >= 0) {

@@ -1,11 +1,11 @@
 // Signals on the host: a pipe a poll() loop can wait on for SIGINT/SIGTERM/SIGHUP/SIGWINCH,
 // and the last-resort restore of terminals and serial ports when a process must die at once.
 #pragma once
+#include <termios.h>
+
 #include <csignal>
 #include <initializer_list>
 #include <vector>
-
-#include <termios.h>
 
 namespace pc::host {
 
@@ -22,6 +22,7 @@ public:
     // Signals that arrived since the last call, in order; marks termination signals handled.
     std::vector<int> take();
     bool ok() const { return fds_[0] >= 0; }
+
 private:
     int fds_[2] = {-1, -1};
     std::vector<int> signals_;

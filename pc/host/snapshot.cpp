@@ -13,7 +13,8 @@ bool write_png(const Surface& surface, const std::string& path, std::string& err
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(Surface::kWidth) * Surface::kHeight, 0xFF);
     for (int y = 0; y < Surface::kHeight; ++y)
         for (int x = 0; x < Surface::kWidth; ++x)
-            if (surface.pixel(x, y)) grey[static_cast<std::size_t>(y) * Surface::kWidth + static_cast<std::size_t>(x)] = 0;
+            if (surface.pixel(x, y))
+                grey[static_cast<std::size_t>(y) * Surface::kWidth + static_cast<std::size_t>(x)] = 0;
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

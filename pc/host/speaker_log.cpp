@@ -15,7 +15,7 @@ SpeakerLog::~SpeakerLog() {
 }
 
 void SpeakerLog::tone_on(double frequency_hz, Micros now) {
-    tone_off(now);   // a new frequency while sounding ends the tone before it
+    tone_off(now);  // a new frequency while sounding ends the tone before it
     sounding_ = Tone{frequency_hz, now};
 }
 

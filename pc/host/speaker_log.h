@@ -19,6 +19,7 @@ public:
     ~SpeakerLog() override;
     void tone_on(double frequency_hz, Micros now) override;
     void tone_off(Micros now) override;
+
 private:
     SpeakerLog(std::FILE* file, std::shared_ptr<bool> failed) : file_(file), failed_(std::move(failed)) {}
     void failed() {
@@ -26,7 +27,10 @@ private:
     }
     std::FILE* file_;
     std::shared_ptr<bool> failed_;
-    struct Tone { double frequency_hz; Micros start; };
+    struct Tone {
+        double frequency_hz;
+        Micros start;
+    };
     std::optional<Tone> sounding_;
 };
 
@@ -42,6 +46,7 @@ public:
     void tone_off(Micros now) override {
         for (auto& b : backends_) b->tone_off(now);
     }
+
 private:
     std::vector<std::unique_ptr<SpeakerBackend>> backends_;
 };

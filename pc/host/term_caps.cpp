@@ -52,7 +52,7 @@ LoadedTerm load_term_caps(const char* term, int fd) {
     LoadedTerm loaded;
     int err = 0;
     TERMINAL* const before = cur_term;
-    if (setupterm(term, fd, &err) != 0) {   // ERR
+    if (setupterm(term, fd, &err) != 0) {  // ERR
         set_curterm(before);
         loaded.lookup = err == 1 ? TermLookup::Unusable : TermLookup::NoEntry;
         return loaded;

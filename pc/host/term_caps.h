@@ -8,14 +8,14 @@
 namespace pc::host {
 
 struct TermCaps {
-    std::string cup;                  // cursor to row and column (a parameterised string)
-    std::string clear, el;            // clear the screen (cursor home) / to the end of the line
-    std::string rev, sgr0;            // reverse video on / all attributes off
-    std::string smcup, rmcup;         // enter / leave the alternate screen
-    std::string civis, cnorm;         // hide / show the cursor
-    std::string smkx, rmkx;           // keypad keys send their sequences / stop
-    bool bottom_right_scrolls = false;   // auto margins without the late wrap: the last cell scrolls
-    int described_columns = 0, described_lines = 0;   // 0 when not given
+    std::string cup;                                 // cursor to row and column (a parameterised string)
+    std::string clear, el;                           // clear the screen (cursor home) / to the end of the line
+    std::string rev, sgr0;                           // reverse video on / all attributes off
+    std::string smcup, rmcup;                        // enter / leave the alternate screen
+    std::string civis, cnorm;                        // hide / show the cursor
+    std::string smkx, rmkx;                          // keypad keys send their sequences / stop
+    bool bottom_right_scrolls = false;               // auto margins without the late wrap: the last cell scrolls
+    int described_columns = 0, described_lines = 0;  // 0 when not given
 
     // The cursor moved to `row`, `column` (from 0), appended to `out`.
     void move(std::string& out, int row, int column) const;

@@ -27,9 +27,9 @@
 namespace pc::host {
 namespace {
 
-constexpr int kLeavingMs = 500;   // how long the last bytes may wait for a terminal that reads slowly
+constexpr int kLeavingMs = 500;  // how long the last bytes may wait for a terminal that reads slowly
 constexpr int kBytesPerRow = Surface::kWidth / 8;
-constexpr std::size_t kMoveBytes = 8;   // about what a cursor move costs
+constexpr std::size_t kMoveBytes = 8;  // about what a cursor move costs
 
 // Whether the user's locale writes UTF-8. The locale is taken only for the asking: the
 // program's own stays as it was (bytes go out as they are, numbers keep a decimal point).
@@ -52,15 +52,15 @@ struct Terminal::Impl {
     std::optional<CellMode> forced;
     bool open = false;
     TermCaps caps;
-    std::shared_ptr<void> description;   // keeps the terminal's description current
+    std::shared_ptr<void> description;  // keeps the terminal's description current
     std::optional<TtyWriter> out;
     termios saved_tty{};
     int restore_slot = -1;
-    IdleHook presenting;   // draws when the program is about to wait
+    IdleHook presenting;  // draws when the program is about to wait
     std::unique_ptr<SignalPipe> winch;
     Charset charset = Charset::Unicode;
-    int columns = 80, rows = 24;    // the terminal's size
-    std::optional<CellMode> mode;   // nothing: the terminal is too small for any
+    int columns = 80, rows = 24;   // the terminal's size
+    std::optional<CellMode> mode;  // nothing: the terminal is too small for any
     int laid_out_columns = -1, laid_out_rows = -1;
     int origin_x = 0;
     std::vector<DrawnCell> shown;       // what each cell shows now; empty text = unknown
@@ -70,14 +70,15 @@ struct Terminal::Impl {
     bool dirty = true;                  // the lines under the picture want drawing
     bool clear_first = true;            // the screen is cleared and drawn whole
     std::uint64_t drawn_version = 0;
-    std::optional<std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>> drawn_bits;   // the picture drawn last
+    std::optional<std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8>>
+        drawn_bits;  // the picture drawn last
     const FontRows* drawn_font = nullptr;
     FramePacer pacer{machine, [this] { present(); }};
     bool watching_output = false;
     std::optional<KeyReader> keys;
     std::string status;
-    std::string note;           // ours, under the status line
-    std::string console_line;   // the program's latest console output, one line
+    std::string note;          // ours, under the status line
+    std::string console_line;  // the program's latest console output, one line
     bool console_line_ended = false;
 
     Impl(Machine& m, bool d, std::optional<CellMode> f) : machine(m), draw(d), forced(f) {}
@@ -120,7 +121,7 @@ struct Terminal::Impl {
             drawn_version = surface.version();
             return;
         }
-        if (out->waiting()) return;   // the terminal has not read the last frame yet
+        if (out->waiting()) return;  // the terminal has not read the last frame yet
         if (!pacer.ready()) return;
         draw_now();
     }
@@ -155,7 +156,7 @@ struct Terminal::Impl {
     // written again, as that costs less than a move.
     void put_cells(int row, std::span<const DrawnCell> cells, bool& reversed) {
         const std::size_t width = cells.size();
-        std::optional<std::size_t> last;   // the last cell written in this row
+        std::optional<std::size_t> last;  // the last cell written in this row
         for (std::size_t col = 0; col < width; ++col) {
             const int x = origin_x + static_cast<int>(col);
             if (x >= columns) break;
@@ -224,17 +225,18 @@ struct Terminal::Impl {
                 if (!whole && band_unchanged(surface, band, b)) continue;
                 render_band(surface, *mode, charset, font, b, band_cells);
                 for (int sub = 0; sub < band.cell_rows && b * band.cell_rows + sub < rows; ++sub)
-                    put_cells(b * band.cell_rows + sub,
-                              std::span<const DrawnCell>(band_cells).subspan(static_cast<std::size_t>(sub * g.columns),
-                                                                             static_cast<std::size_t>(g.columns)),
-                              reversed);
+                    put_cells(
+                        b * band.cell_rows + sub,
+                        std::span<const DrawnCell>(band_cells)
+                            .subspan(static_cast<std::size_t>(sub * g.columns), static_cast<std::size_t>(g.columns)),
+                        reversed);
             }
             if (reversed) frame += caps.sgr0;
             status_row = g.rows;
         } else if (dirty) {
             const CellGeometry g = geometry(CellMode::TextSmall);
-            const std::string too_small =
-                "Too small for the display: " + std::to_string(g.columns) + " x " + std::to_string(g.rows + 1) + " needed";
+            const std::string too_small = "Too small for the display: " + std::to_string(g.columns) + " x " +
+                                          std::to_string(g.rows + 1) + " needed";
             put_text(0, 0, too_small);
         }
         if (dirty && rows > status_row) {
@@ -323,11 +325,14 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
             // speaks at least the VT100's sequences.
             loaded = load_term_caps("vt100", STDOUT_FILENO);
             if (loaded.lookup == TermLookup::Found) m.note = "TERM=" + term_name + " is unknown here: drawn as a VT100";
-            else error = "cannot draw the display: the terminal type TERM=" + term_name + " has no terminfo entry here; " + kDisplayFix;
+            else
+                error = "cannot draw the display: the terminal type TERM=" + term_name +
+                        " has no terminfo entry here; " + kDisplayFix;
         } else if (loaded.lookup == TermLookup::Unusable) {
             error = "cannot draw the display on the terminal type TERM=" + term_name + "; " + kDisplayFix;
         } else if (loaded.caps.cup.empty()) {
-            error = "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
+            error =
+                "cannot draw the display: the terminal TERM=" + term_name + " cannot move its cursor; " + kDisplayFix;
         }
     }
     if (!error.empty()) return;
@@ -345,11 +350,12 @@ Terminal::Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> 
     t.c_cc[VTIME] = 0;
     tcsetattr(STDOUT_FILENO, TCSANOW, &t);
     if (!m.read_size() && m.caps.described_lines && m.caps.described_columns) {
-        m.rows = m.caps.described_lines;   // as described, when the terminal tells no size
+        m.rows = m.caps.described_lines;  // as described, when the terminal tells no size
         m.columns = m.caps.described_columns;
     }
     const std::string reset = m.leaving();
-    m.restore_slot = register_restore(STDOUT_FILENO, m.saved_tty, -1, reset.data(), static_cast<unsigned>(reset.size()));
+    m.restore_slot =
+        register_restore(STDOUT_FILENO, m.saved_tty, -1, reset.data(), static_cast<unsigned>(reset.size()));
     m.out.emplace(STDOUT_FILENO);
     m.out->write(m.caps.smcup + m.caps.civis + m.caps.smkx);
     m.layout();
@@ -397,7 +403,8 @@ void Terminal::show_console(std::string_view text) {
             if (!m.console_line.empty()) m.console_line_ended = true;
             continue;
         }
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) continue;   // bells, spinners' art
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            continue;  // bells, spinners' art
         if (m.console_line_ended) {
             m.console_line.clear();
             m.console_line_ended = false;

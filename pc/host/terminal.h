@@ -30,7 +30,7 @@ public:
                                           std::string& error);
     ~Terminal() override;
     std::optional<KeyPress> poll_key() override;
-    void present();   // draws the surface if it changed and the frame interval has passed
+    void present();  // draws the surface if it changed and the frame interval has passed
     // One line shown under the picture when the terminal has room (program, ports, keys).
     void set_status(std::string text);
     // What the program prints on its console while the display is up: its latest line is
@@ -38,6 +38,7 @@ public:
     void show_console(std::string_view text);
     // The presentation in use; nothing while the terminal is too small for any.
     std::optional<CellMode> mode() const;
+
 private:
     Terminal(Machine& machine, bool draw_surface, std::optional<CellMode> mode, std::string& error);
     struct Impl;

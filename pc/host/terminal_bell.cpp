@@ -1,6 +1,6 @@
-#include <unistd.h>
-
 #include "pc/host/terminal_bell.h"
+
+#include <unistd.h>
 
 namespace pc::host {
 

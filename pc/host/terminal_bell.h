@@ -13,6 +13,7 @@ public:
     explicit TerminalBell(int fd, Micros min_gap = 300 * kMicrosPerMs) : fd_(fd), min_gap_(min_gap) {}
     void tone_on(double frequency_hz, Micros now) override;
     void tone_off(Micros) override {}
+
 private:
     int fd_;
     Micros min_gap_;

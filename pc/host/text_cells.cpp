@@ -8,8 +8,8 @@
 namespace pc::host {
 namespace {
 
-constexpr int kMinLine = 8;         // pixels: a shorter rule is a picture's
-constexpr int kMinFrameWide = 12;   // pixels across and down a frame, borders included
+constexpr int kMinLine = 8;        // pixels: a shorter rule is a picture's
+constexpr int kMinFrameWide = 12;  // pixels across and down a frame, borders included
 constexpr int kMinFrameHigh = 7;
 
 // What holds a cell: nothing, a character, a cell beside it on its row, one below it.
@@ -43,11 +43,11 @@ struct Plane {
     }
     // The w x h pixels at (x, y) set to `ink`, a byte at a time; clipped to the plane.
     void set(int x, int y, int w, int h, bool ink) {
-        const int x1 = std::max(x, 0), x2 = std::min(x + w, Surface::kWidth);   // [x1, x2)
+        const int x1 = std::max(x, 0), x2 = std::min(x + w, Surface::kWidth);  // [x1, x2)
         const int y1 = std::max(y, 0), y2 = std::min(y + h, Surface::kHeight);
         if (x1 >= x2 || y1 >= y2) return;
         for (int c = x1 / 8; c <= (x2 - 1) / 8; ++c) {
-            const int from = std::max(x1 - 8 * c, 0), to = std::min(x2 - 8 * c, 8);   // bits [from, to) of the byte
+            const int from = std::max(x1 - 8 * c, 0), to = std::min(x2 - 8 * c, 8);  // bits [from, to) of the byte
             const auto mask = static_cast<std::uint8_t>((0xFFu >> from) & ~(0xFFu >> to));
             for (int r = y1; r < y2; ++r) {
                 std::uint8_t& b = bits[static_cast<std::size_t>(r * kBytesPerRow + c)];
@@ -75,7 +75,8 @@ struct Plane {
 };
 
 // Each pixel x of a row whose bit is set in `byte(c)`, in order.
-template <class Mask, class Each> void for_each_pixel(Mask mask, Each each) {
+template <class Mask, class Each>
+void for_each_pixel(Mask mask, Each each) {
     for (int c = 0; c < kBytesPerRow; ++c)
         for (std::uint8_t m = mask(c); m; m = static_cast<std::uint8_t>(m & (m - 1)))
             each(8 * c + 7 - std::bit_width(static_cast<unsigned>(m & -m)) + 1);
@@ -107,7 +108,8 @@ DrawnCell picture(const Plane& rest, Charset charset, int x, int y, int h) {
         for (int band = 0; band < bands; ++band)
             for (int r = band * h / bands; r < (band + 1) * h / bands; ++r) {
                 if (rows[static_cast<std::size_t>(r)] & 0xCu) pattern |= static_cast<std::uint8_t>(1u << (2 * band));
-                if (rows[static_cast<std::size_t>(r)] & 0x3u) pattern |= static_cast<std::uint8_t>(1u << (2 * band + 1));
+                if (rows[static_cast<std::size_t>(r)] & 0x3u)
+                    pattern |= static_cast<std::uint8_t>(1u << (2 * band + 1));
             }
         return pattern;
     };
@@ -115,14 +117,16 @@ DrawnCell picture(const Plane& rest, Charset charset, int x, int y, int h) {
     case Charset::Unicode: {
         static const std::array<DrawnCell, 256> kBraille = [] {
             std::array<DrawnCell, 256> cells{};
-            for (int d = 0; d < 256; ++d) cells[static_cast<std::size_t>(d)] = cell_text(CellMode::Braille, static_cast<std::uint8_t>(d));
+            for (int d = 0; d < 256; ++d)
+                cells[static_cast<std::size_t>(d)] = cell_text(CellMode::Braille, static_cast<std::uint8_t>(d));
             return cells;
         }();
         return kBraille[dots(4)];
     }
     case Charset::LinuxConsole: {
         const std::uint8_t quads = dots(2);
-        return cell_text(CellMode::HalfBlocks, static_cast<std::uint8_t>(((quads & 3) ? 1 : 0) | ((quads & 12) ? 2 : 0)));
+        return cell_text(CellMode::HalfBlocks,
+                         static_cast<std::uint8_t>(((quads & 3) ? 1 : 0) | ((quads & 12) ? 2 : 0)));
     }
     case Charset::Ascii: break;
     }
@@ -144,8 +148,10 @@ std::optional<FoundFrame> frame_from(const Pixels& p, int x1, int y1, int right,
         // A box's frame has its drop shadow, two pixels right and below; a pictogram's
         // rectangle has none.
         int shadow = 0, shadow_room = 0;
-        for (int y = y1 + 3; y <= y2 + 2; ++y, shadow_room += 2) shadow += (p.ink(x2 + 1, y) ? 1 : 0) + (p.ink(x2 + 2, y) ? 1 : 0);
-        for (int x = x1 + 3; x <= x2; ++x, shadow_room += 2) shadow += (p.ink(x, y2 + 1) ? 1 : 0) + (p.ink(x, y2 + 2) ? 1 : 0);
+        for (int y = y1 + 3; y <= y2 + 2; ++y, shadow_room += 2)
+            shadow += (p.ink(x2 + 1, y) ? 1 : 0) + (p.ink(x2 + 2, y) ? 1 : 0);
+        for (int x = x1 + 3; x <= x2; ++x, shadow_room += 2)
+            shadow += (p.ink(x, y2 + 1) ? 1 : 0) + (p.ink(x, y2 + 2) ? 1 : 0);
         if (4 * shadow >= 3 * shadow_room) return FoundFrame{x1, y1, x2, y2};
     }
     return std::nullopt;
@@ -162,14 +168,15 @@ std::vector<FoundFrame> take_frames(Pixels& p) {
         if (p.rest.row_empty(y1)) continue;
         for_each_pixel(
             [&](int c) {
-                const std::uint8_t ink = p.rest.byte(c, y1);
-                if (!ink) return std::uint8_t{0};
-                return static_cast<std::uint8_t>(ink & (p.rest.right_of(c, y1) | p.glyph.right_of(c, y1)) &
-                                                 (p.rest.byte(c, y1 + 1) | p.glyph.byte(c, y1 + 1)) & ~p.rest.right_of(c, y1 + 1));
+            const std::uint8_t ink = p.rest.byte(c, y1);
+            if (!ink) return std::uint8_t{0};
+            return static_cast<std::uint8_t>(ink & (p.rest.right_of(c, y1) | p.glyph.right_of(c, y1)) &
+                                             (p.rest.byte(c, y1 + 1) | p.glyph.byte(c, y1 + 1)) &
+                                             ~p.rest.right_of(c, y1 + 1));
             },
             [&](int x) { corners.push_back(x); });
         for (int x1 : corners) {
-            if (x1 + kMinFrameWide > Surface::kWidth || !p.ink(x1, y1)) continue;   // taken by a frame found before
+            if (x1 + kMinFrameWide > Surface::kWidth || !p.ink(x1, y1)) continue;  // taken by a frame found before
             int right = x1, y2 = y1;
             while (y2 + 1 < Surface::kHeight && p.edge(x1, y2 + 1)) ++y2;
             if (y2 - y1 + 1 < kMinFrameHigh) continue;
@@ -185,7 +192,7 @@ std::vector<FoundFrame> take_frames(Pixels& p) {
             p.clear(f->x1, f->y2, f->x2 - f->x1 + 1, 1);
             p.clear(f->x1, f->y1, 1, f->y2 - f->y1 + 1);
             p.clear(f->x2, f->y1, 1, f->y2 - f->y1 + 1);
-            p.clear(f->x2 + 1, f->y1 + 3, 2, f->y2 - f->y1);   // the shadow, right and below
+            p.clear(f->x2 + 1, f->y1 + 3, 2, f->y2 - f->y1);  // the shadow, right and below
             p.clear(f->x1 + 3, f->y2 + 1, f->x2 - f->x1, 2);
         }
     }
@@ -193,7 +200,7 @@ std::vector<FoundFrame> take_frames(Pixels& p) {
 }
 
 struct Segment {
-    int x1, y1, x2, y2;   // across (y1 == y2) or down (x1 == x2)
+    int x1, y1, x2, y2;  // across (y1 == y2) or down (x1 == x2)
 };
 
 // Rules: straight one-pixel lines across with nothing along either side that end at a glyph
@@ -257,7 +264,9 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
         const DrawnCell shown = picture(rest, charset, col * g.pixels_wide, row * g.pixels_high, g.pixels_high);
         // A frame's edge under a title shows below it, never between its characters.
         if (ways && held != kBeside) return line_cell(ways, charset);
-        if (held != kFree) return shown.length == 1 && shown.bytes[0] == ' ' ? layout.shown[at] : shown;   // ink beside a glyph's own pixels
+        if (held != kFree)
+            return shown.length == 1 && shown.bytes[0] == ' ' ? layout.shown[at]
+                                                              : shown;  // ink beside a glyph's own pixels
         return shown;
     };
     // The glyphs where they were (a digit may have become another) and no pixel changed near a
@@ -267,8 +276,8 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
         return cell_index(std::min((f.x + g.pixels_wide / 2) / g.pixels_wide, g.columns - 1),
                           std::min((f.y + g.pixels_high / 2) / g.pixels_high, g.rows - 1));
     };
-    bool stands = valid_ && mode == mode_ && charset == charset_ && (font != nullptr) == had_font_ && cells_.size() == count &&
-                  (glyphs ? glyphs->size() : 0) == glyphs_.size();
+    bool stands = valid_ && mode == mode_ && charset == charset_ && (font != nullptr) == had_font_ &&
+                  cells_.size() == count && (glyphs ? glyphs->size() : 0) == glyphs_.size();
     for (std::size_t i = 0; stands && glyphs && i < glyphs->size(); ++i) {
         const FoundGlyph& now = (*glyphs)[i];
         const FoundGlyph& was = glyphs_[i];
@@ -276,9 +285,10 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
                  (now.code == was.code || character_cell(now.code, charset).has_value());
     }
     for (int y = 0; stands && y < Surface::kHeight; ++y)
-        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & line_busy_[static_cast<std::size_t>(y)]; stands && m; m &= m - 1) {
+        for (std::uint32_t m = changed[static_cast<std::size_t>(y)] & line_busy_[static_cast<std::size_t>(y)];
+             stands && m; m &= m - 1) {
             const std::size_t at = static_cast<std::size_t>(y * kBytesPerRow + std::countr_zero(m));
-            stands = ((surface.bits()[at] ^ drawn_bits_[at]) & ~glyph_bits_[at]) == 0;   // only a glyph's own pixels
+            stands = ((surface.bits()[at] ^ drawn_bits_[at]) & ~glyph_bits_[at]) == 0;  // only a glyph's own pixels
         }
     if (stands) {
         if (!any_change) return cells_;
@@ -299,9 +309,11 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
             }
         for (int row = 0; row < g.rows; ++row) {
             std::uint32_t columns = 0;
-            for (int y = row * g.pixels_high; y < (row + 1) * g.pixels_high; ++y) columns |= changed[static_cast<std::size_t>(y)];
+            for (int y = row * g.pixels_high; y < (row + 1) * g.pixels_high; ++y)
+                columns |= changed[static_cast<std::size_t>(y)];
             for (int col = 0; columns && col < g.columns; ++col)
-                if ((columns >> (col * g.pixels_wide / 8)) & 1u) cells_[cell_index(col, row)] = make_cell(layout_, rest, col, row);
+                if ((columns >> (col * g.pixels_wide / 8)) & 1u)
+                    cells_[cell_index(col, row)] = make_cell(layout_, rest, col, row);
         }
         rest_bits_ = rest.bits;
         drawn_bits_ = surface.bits();
@@ -321,7 +333,7 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
     if (glyphs) {
         for (const FoundGlyph& f : *glyphs) {
             const std::optional<DrawnCell> shown = character_cell(f.code, charset);
-            if (!shown) continue;   // no form in this charset: left as a picture
+            if (!shown) continue;  // no form in this charset: left as a picture
             const int col = std::min((f.x + g.pixels_wide / 2) / g.pixels_wide, g.columns - 1);
             const int row = std::min((f.y + g.pixels_high / 2) / g.pixels_high, g.rows - 1);
             p.glyph.set(f.x, f.y, 8, 8, true);
@@ -346,12 +358,14 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
     const auto across = [&](int x1, int x2, int y) {
         const int row = y / g.pixels_high, c1 = x1 / g.pixels_wide, c2 = x2 / g.pixels_wide;
         for (int c = c1; c <= c2; ++c)
-            (*into)[cell_index(c, row)] |= static_cast<std::uint8_t>((c > c1 || c1 == c2 ? kLeft : 0) | (c < c2 || c1 == c2 ? kRight : 0));
+            (*into)[cell_index(c, row)] |=
+                static_cast<std::uint8_t>((c > c1 || c1 == c2 ? kLeft : 0) | (c < c2 || c1 == c2 ? kRight : 0));
     };
     const auto down = [&](int x, int y1, int y2) {
         const int col = x / g.pixels_wide, r1 = y1 / g.pixels_high, r2 = y2 / g.pixels_high;
         for (int r = r1; r <= r2; ++r)
-            (*into)[cell_index(col, r)] |= static_cast<std::uint8_t>((r > r1 || r1 == r2 ? kUp : 0) | (r < r2 || r1 == r2 ? kDown : 0));
+            (*into)[cell_index(col, r)] |=
+                static_cast<std::uint8_t>((r > r1 || r1 == r2 ? kUp : 0) | (r < r2 || r1 == r2 ? kDown : 0));
     };
     // Where a change may move a frame or a rule: near them.
     line_busy_.fill(0);
@@ -359,7 +373,8 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
     const auto busy = [&](int y1, int y2, int x1, int x2) {
         std::uint32_t columns = 0;
         for (int c = std::max(0, x1 / 8); c <= std::min(kBytesPerRow - 1, x2 / 8); ++c) columns |= 1u << c;
-        for (int y = std::max(0, y1); y <= std::min(Surface::kHeight - 1, y2); ++y) line_busy_[static_cast<std::size_t>(y)] |= columns & kAllColumns;
+        for (int y = std::max(0, y1); y <= std::min(Surface::kHeight - 1, y2); ++y)
+            line_busy_[static_cast<std::size_t>(y)] |= columns & kAllColumns;
     };
     for (const FoundFrame& f : take_frames(p)) {
         busy(f.y1 - 1, f.y2 + 3, 0, Surface::kWidth - 1);
@@ -378,7 +393,8 @@ const std::vector<DrawnCell>& TextCells::render(const Surface& surface, CellMode
 
     // With the characters and lines where they were, only the cell rows whose pixels changed
     // are made again: the pictures of a moving bar, say.
-    const bool same_layout = valid_ && mode == mode_ && charset == charset_ && next == layout_ && cells_.size() == count;
+    const bool same_layout =
+        valid_ && mode == mode_ && charset == charset_ && next == layout_ && cells_.size() == count;
     const int rows_per_band = g.pixels_high;
     for (int row = 0; row < g.rows; ++row) {
         if (same_layout) {

@@ -35,14 +35,15 @@ private:
     };
     GlyphFinder finder_;
     std::vector<DrawnCell> cells_;
-    Layout layout_;   // of cells_
+    Layout layout_;  // of cells_
     CellMode mode_ = CellMode::Text;
     Charset charset_ = Charset::Unicode;
-    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> drawn_bits_{};   // the surface of cells_
-    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> rest_bits_{};    // its pixels shown as pictures
-    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> glyph_bits_{};   // the pixels its glyphs cover
-    std::vector<FoundGlyph> glyphs_;                          // its glyphs
-    std::array<std::uint32_t, Surface::kHeight> line_busy_{};   // per pixel row, the byte columns near its frames and rules
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> drawn_bits_{};  // the surface of cells_
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> rest_bits_{};   // its pixels shown as pictures
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> glyph_bits_{};  // the pixels its glyphs cover
+    std::vector<FoundGlyph> glyphs_;                                                 // its glyphs
+    std::array<std::uint32_t, Surface::kHeight>
+        line_busy_{};  // per pixel row, the byte columns near its frames and rules
     bool valid_ = false;
     bool had_font_ = false;
 };

@@ -42,7 +42,7 @@ std::optional<std::size_t> write_some(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            break;   // full: the rest when it has room
+            break;  // full: the rest when it has room
         } else {
             return std::nullopt;
         }
@@ -64,7 +64,7 @@ void TtyWriter::write(std::string_view bytes) {
 bool TtyWriter::flush() {
     if (!waiting()) return true;
     const std::optional<std::size_t> done = write_some(fd_, std::string_view(pending_).substr(sent_));
-    sent_ = done ? sent_ + *done : pending_.size();   // a terminal that is gone reads nothing more
+    sent_ = done ? sent_ + *done : pending_.size();  // a terminal that is gone reads nothing more
     if (waiting()) return false;
     pending_.clear();
     if (pending_.capacity() > 256 * 1024) std::string().swap(pending_);

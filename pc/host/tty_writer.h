@@ -23,6 +23,7 @@ public:
     bool drain(int ms);
     bool waiting() const { return sent_ < pending_.size(); }
     int fd() const { return fd_; }
+
 private:
     int fd_;
     bool own_ = false;

@@ -24,7 +24,7 @@ bool display_server_named();
 enum class WindowTheme { Lcd, Mono };
 
 struct WindowSettings {
-    int scale = 4;                  // window pixels per display pixel at the start
+    int scale = 4;  // window pixels per display pixel at the start
     WindowTheme theme = WindowTheme::Lcd;
     std::string title;
 };
@@ -41,8 +41,8 @@ public:
     std::optional<KeyPress> poll_key() override;
     // Takes the window's events and draws the surface if it changed and the frame interval passed.
     void present();
-    SDL_Window* sdl_window() const;   // tests read the pixels through it
-    int scale() const;                // the scale drawn now
+    SDL_Window* sdl_window() const;  // tests read the pixels through it
+    int scale() const;               // the scale drawn now
 private:
     Window(Machine& machine, const WindowSettings& settings);
     struct Impl;

@@ -4,10 +4,8 @@
 
 namespace peers::linesim {
 LineDirection::LineDirection(const LineSettings& settings, std::uint64_t stream)
-    : settings_(settings),
-      char_ns_(10 * std::int64_t{1000000000} / settings.baud),
-      char_rest_(10 * std::int64_t{1000000000} % settings.baud),
-      random_(settings.seed * 2 + stream) {}
+    : settings_(settings), char_ns_(10 * std::int64_t{1000000000} / settings.baud),
+      char_rest_(10 * std::int64_t{1000000000} % settings.baud), random_(settings.seed * 2 + stream) {}
 
 void LineDirection::send(std::span<const std::uint8_t> bytes, std::int64_t now_us) {
     std::uniform_real_distribution<double> chance(0.0, 1.0);

@@ -2,6 +2,7 @@
 //   line-sim --baud=N [--latency-ms=L] [--chunk-ms=C] [--drop=P] [--corrupt=P] [--seed=S]
 // Prints the two ptys' names ("A <path>" and "B <path>") and relays bytes each way, each byte
 // taking 10 bit times, until SIGINT or SIGTERM.
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,9 +12,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -21,8 +22,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <fcntl.h>
 
 #include "pc/host/option_table.h"
 #include "pc/host/serial_device.h"
@@ -36,9 +35,10 @@ namespace {
 using peers::linesim::LineDirection;
 using peers::linesim::LineSettings;
 
-constexpr std::size_t kMaxInFlight = 4096;   // read no further ahead than this per direction
+constexpr std::size_t kMaxInFlight = 4096;  // read no further ahead than this per direction
 
-template <class T> bool parse_number(const std::string& text, T& out) {
+template <class T>
+bool parse_number(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
@@ -83,8 +83,9 @@ pc::host::OptionTable option_table(LineSettings& s, bool& have_baud, std::string
     v.push_back(std::move(baud));
     number("latency-ms", "L", "delay of every byte, in milliseconds", "0", 0, 60000, 1000, s.latency_us);
     number("chunk-ms", "C", "hand bytes over only every C ms, as a USB adapter does", "0", 0, 1000, 1000, s.chunk_us)
-        ->details = "Hand the bytes that have come in over only every _C_ milliseconds, as a USB serial adapter's "
-                    "latency timer does (default 0: each byte as it arrives).";
+        ->details =
+        "Hand the bytes that have come in over only every _C_ milliseconds, as a USB serial adapter's "
+        "latency timer does (default 0: each byte as it arrives).";
     const auto rate = [&v](const char* name, std::string help, double& into) {
         OptionEntry e{name, "P", std::move(help), "0"};
         e.take = [&into](const std::string& value) -> std::string {
@@ -106,9 +107,10 @@ pc::host::OptionTable option_table(LineSettings& s, bool& have_baud, std::string
     };
     v.push_back(std::move(seed));
     OptionEntry ends{"line-ends", "FILE", "log when each line feed is handed over (for latency measurements)", ""};
-    ends.details = "Write a line to _FILE_ each time a line feed is handed over: the side it went to (A or B) and the "
-                   "time, in microseconds of the monotonic clock (CLOCK_MONOTONIC), so a measurement can tell how "
-                   "long a program took to show a line it received.";
+    ends.details =
+        "Write a line to _FILE_ each time a line feed is handed over: the side it went to (A or B) and the "
+        "time, in microseconds of the monotonic clock (CLOCK_MONOTONIC), so a measurement can tell how "
+        "long a program took to show a line it received.";
     ends.take = [&line_ends](const std::string& value) -> std::string {
         if (value.empty()) return "needs a file name";
         line_ends = value;
@@ -160,7 +162,7 @@ void flush_output(Side& to) {
         std::size_t n = 0;
         for (; n < buf.size() && n < to.to_write.size(); ++n) buf[n] = to.to_write[n];
         const ssize_t w = ::write(to.master, buf.data(), n);
-        if (w <= 0) return;   // full (or the far program has not opened it): try later
+        if (w <= 0) return;  // full (or the far program has not opened it): try later
         to.to_write.erase(to.to_write.begin(), to.to_write.begin() + w);
     }
 }
@@ -168,7 +170,7 @@ void flush_output(Side& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc::host::use_precise_timers();   // a character is due to the microsecond
+    pc::host::use_precise_timers();  // a character is due to the microsecond
     std::string error;
     LineSettings settings;
     bool have_baud = false;
@@ -208,7 +210,9 @@ int main(int argc, char** argv) {
             flush_output(to);
             if (line_ends && std::find(got.begin(), got.end(), '\n') != got.end()) {
                 for (std::uint8_t b : got)
-                    if (b == '\n') std::fprintf(line_ends.get(), "%c %lld\n", d == 0 ? 'B' : 'A', static_cast<long long>(now_us()));
+                    if (b == '\n')
+                        std::fprintf(line_ends.get(), "%c %lld\n", d == 0 ? 'B' : 'A',
+                                     static_cast<long long>(now_us()));
                 std::fflush(line_ends.get());
             }
         }

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +34,10 @@ public:
         if (inner_.has_quit()) done_ = true;
     }
     bool finished() const override { return done_; }
+
 protected:
     void on_attached() override { inner_.attach(out()); }
+
 private:
     peers::olnk::OlnkPeer& inner_;
     bool done_ = false;
@@ -46,11 +48,11 @@ struct Run {
     std::string device;
     pc::host::PeerTrace trace;
     bool burst = false;
-    std::string replay;    // a recorded session to play instead of serving a folder
+    std::string replay;  // a recorded session to play instead of serving a folder
     double speed = 1;
 };
 
-constexpr int kExitBadRecording = 65;   // the recording cannot be read as a trace (EX_DATAERR)
+constexpr int kExitBadRecording = 65;  // the recording cannot be read as a trace (EX_DATAERR)
 
 std::optional<std::string> read_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -71,9 +73,10 @@ pc::host::OptionTable option_table(Run& run) {
     t.program = "olnk-emu";
     t.version = SUITE_VERSION;
     t.usage = "(--root=DIR | --replay=FILE) (--device=PATH | --pty) [OPTIONS]";
-    t.summary = "Serves DIR as the handheld's drives: its single-letter subfolders A, C, D ... are drives, or, "
-                "without any, DIR itself is drive C:. Only 8.3 names are shown; nothing outside DIR is ever read or "
-                "written.";
+    t.summary =
+        "Serves DIR as the handheld's drives: its single-letter subfolders A, C, D ... are drives, or, "
+        "without any, DIR itself is drive C:. Only 8.3 names are shown; nothing outside DIR is ever read or "
+        "written.";
     t.epilogue = "It ends on the quit command or a signal.\n";
     auto& v = t.entries;
     const auto text = [&v](const char* name, const char* value_name, std::string help, std::string& into) {
@@ -86,20 +89,21 @@ pc::host::OptionTable option_table(Run& run) {
         return &v.back();
     };
     text("root", "DIR", "folder to serve (required, but with --replay)", config.root);
-    text("replay", "FILE", "play the handheld's side of a recorded session (a --trace of ostrxfr) instead",
-         run.replay)
-        ->details = "Play the handheld's side of a recorded session instead of serving a folder: _FILE_ is the "
-                    "*--trace* of *ostrxfr* (or of *olnk-emu*) on the handheld line. Each frame or control byte the "
-                    "PC sends is answered with what the handheld sent after the same thing in the recording (its "
-                    "*raw=* bytes), in order, as long after it as in the recording; the recording's *SPEED* lines "
-                    "change the line's speed. Anything the recording has no answer for is named on standard error "
-                    "and left unanswered. What the handheld sent before the PC's first byte plays on its own "
-                    "timing. A file that is no such trace is refused (exit status 65).";
+    text("replay", "FILE", "play the handheld's side of a recorded session (a --trace of ostrxfr) instead", run.replay)
+        ->details =
+        "Play the handheld's side of a recorded session instead of serving a folder: _FILE_ is the "
+        "*--trace* of *ostrxfr* (or of *olnk-emu*) on the handheld line. Each frame or control byte the "
+        "PC sends is answered with what the handheld sent after the same thing in the recording (its "
+        "*raw=* bytes), in order, as long after it as in the recording; the recording's *SPEED* lines "
+        "change the line's speed. Anything the recording has no answer for is named on standard error "
+        "and left unanswered. What the handheld sent before the PC's first byte plays on its own "
+        "timing. A file that is no such trace is refused (exit status 65).";
     OptionEntry speed{"speed", "N", "with --replay: play N times faster (pauses N times shorter)", "1"};
     speed.take = [&run](const std::string& value) -> std::string {
         char* end = nullptr;
         const double n = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end || !(n >= 0.01 && n <= 1000)) return "bad value '" + value + "' (expected 0.01 to 1000)";
+        if (value.empty() || *end || !(n >= 0.01 && n <= 1000))
+            return "bad value '" + value + "' (expected 0.01 to 1000)";
         run.speed = n;
         return "";
     };
@@ -149,9 +153,10 @@ pc::host::OptionTable option_table(Run& run) {
     v.push_back(std::move(faults));
     text("trace", "FILE", "every frame and control byte on the line, one a line, time-stamped ('-': stderr)",
          run.trace.file)
-        ->details = "Every frame and control byte on the line, both directions, one a line, time-stamped, with the "
-                    "line's events, to _FILE_; _-_ for standard error. The format is ostrxfr's *--trace* (see "
-                    "*ostrxfr*(1), *TRACE FORMAT*), with the port named *LINE* and *TX* what this handheld sends.";
+        ->details =
+        "Every frame and control byte on the line, both directions, one a line, time-stamped, with the "
+        "line's events, to _FILE_; _-_ for standard error. The format is ostrxfr's *--trace* (see "
+        "*ostrxfr*(1), *TRACE FORMAT*), with the port named *LINE* and *TX* what this handheld sends.";
     text("trace-bytes", "FILE", "every byte on the line, one a line, time-stamped", run.trace.bytes_file);
     OptionEntry burst{"burst", "", "write each frame in one write() instead of paced per character"};
     burst.details =
@@ -168,7 +173,7 @@ pc::host::OptionTable option_table(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc::host::use_precise_timers();   // each answer goes out as soon as its frame is in
+    pc::host::use_precise_timers();  // each answer goes out as soon as its frame is in
     Run run;
     run.config.record_requests = false;
     const pc::host::OptionTable table = option_table(run);
@@ -182,7 +187,8 @@ int main(int argc, char** argv) {
             return pc::host::usage_error(table, "--replay plays a recording as it stands: no --loader or --faults");
         const std::optional<std::string> text = read_file(run.replay);
         if (!text) {
-            std::fprintf(stderr, "olnk-emu: --replay: cannot read '%s': %s\n", run.replay.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "olnk-emu: --replay: cannot read '%s': %s\n", run.replay.c_str(),
+                         std::strerror(errno));
             return pc::host::kExitNoInput;
         }
         std::string error;

@@ -1,6 +1,5 @@
 // The simulated handheld's drives on host folders.
 #include "peers/olnk/olnk_files.h"
-#include "pc/dos_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +10,8 @@
 #include <algorithm>
 #include <ctime>
 #include <utility>
+
+#include "pc/dos_names.h"
 
 namespace peers::olnk {
 

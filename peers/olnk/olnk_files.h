@@ -20,7 +20,12 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
-    int release() { int f = fd_; fd_ = -1; return f; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
 private:
     int fd_;
 };
@@ -33,7 +38,7 @@ struct HostEntry {
     std::string dos_name;
     bool directory = false;
     std::uint32_t size = 0;
-    std::uint16_t date = 0, time = 0;   // DOS packed, host local time
+    std::uint16_t date = 0, time = 0;  // DOS packed, host local time
     bool read_only = false;
 };
 
@@ -44,10 +49,10 @@ std::optional<HostEntry> find_entry(int dir_fd, std::string_view dos_name);
 
 // A path on one drive, split into the directory's components and a last part.
 struct DosPath {
-    std::optional<char> drive;           // upper case
+    std::optional<char> drive;  // upper case
     bool absolute = false;
-    std::vector<std::string> components; // as written, may hold "." and ".."
-    std::string leaf;                    // after the last separator
+    std::vector<std::string> components;  // as written, may hold "." and ".."
+    std::string leaf;                     // after the last separator
 };
 DosPath parse_dos_path(std::string_view text, bool last_is_leaf);
 
@@ -59,13 +64,13 @@ class Drives {
 public:
     // Single-letter subfolders of `root` are the drives; without any, `root` itself is C.
     explicit Drives(const std::string& root);
-    bool valid(int index) const;          // 0 = A
+    bool valid(int index) const;  // 0 = A
     std::string letters() const;
     int current() const { return current_; }
     void select(int index) { current_ = index; }
     const std::vector<std::string>& cwd(int index) const { return cwd_[index]; }
     void set_cwd(int index, std::vector<std::string> cwd) { cwd_[index] = std::move(cwd); }
-    std::string path_text(int index) const;   // "C:\DIR\SUB"
+    std::string path_text(int index) const;  // "C:\DIR\SUB"
     // Opens a directory of a drive (components are 8.3 names); an invalid fd when any
     // component is missing, not a directory, or a link.
     Fd open_directory(int index, const std::vector<std::string>& components) const;
@@ -73,7 +78,7 @@ public:
     int drive_of(const DosPath& path) const { return path.drive ? *path.drive - 'A' : current_; }
 
 private:
-    std::vector<std::string> folders_;   // 26, empty for no drive
+    std::vector<std::string> folders_;  // 26, empty for no drive
     std::vector<std::vector<std::string>> cwd_;
     int current_ = 2;
 };

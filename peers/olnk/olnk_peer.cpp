@@ -16,15 +16,15 @@
 #include <random>
 
 #include "pc/dos.h"
-#include "peers/olnk/olnk_files.h"
 #include "pc/dos_names.h"
+#include "peers/olnk/olnk_files.h"
 
 namespace peers::olnk {
 
 namespace {
 
 constexpr std::uint8_t kStx = 0x02, kEot = 0x04, kEnq = 0x05, kAck = 0x06, kNak = 0x15;
-constexpr std::int64_t kInterByteMs = 2000;     // a frame that stalls this long is bad
+constexpr std::int64_t kInterByteMs = 2000;  // a frame that stalls this long is bad
 // A frame must arrive within half as long again as its bytes take on the line, plus the
 // wait for one more byte: one that a dead PC left half sent is not kept alive by the bytes
 // of the next session (its probes, a second apart).
@@ -32,9 +32,9 @@ constexpr double kFrameSlack = 1.5;
 // After a bad frame in a transfer the PC sends it again at once, or after its 3 s wait for
 // an answer when it missed ours; with nothing by then, the PC has gone.
 constexpr std::int64_t kResendWithinMs = 4000;
-constexpr std::int64_t kRepeatAfterMs = 1500;   // the PC resends about 3 s after our last byte
-constexpr std::int64_t kCommitAfterMs = 10000;  // a final status never answered still counts
-constexpr std::int64_t kTransferIdleMs = 60000; // a transfer silent this long is abandoned
+constexpr std::int64_t kRepeatAfterMs = 1500;    // the PC resends about 3 s after our last byte
+constexpr std::int64_t kCommitAfterMs = 10000;   // a final status never answered still counts
+constexpr std::int64_t kTransferIdleMs = 60000;  // a transfer silent this long is abandoned
 constexpr std::int64_t kLoaderSilenceMs = 2000;
 constexpr std::uint32_t kLoaderBaud = 2400;
 // The PC probes with a lone ENQ and waits about a second for the answer; an image never
@@ -95,7 +95,7 @@ struct OlnkPeer::Impl {
     OlnkStats stats;
     Drives drives;
     std::mt19937_64 rng;
-    std::int64_t clock_base = 0;   // local seconds at clock zero
+    std::int64_t clock_base = 0;  // local seconds at clock zero
     bool quit = false;
 
     // Loader.
@@ -103,9 +103,9 @@ struct OlnkPeer::Impl {
     std::vector<std::uint8_t> image;
     bool image_stored = false;
     std::int64_t last_loader_byte = 0;
-    std::size_t lone_enqs = 0;   // ENQs at the image's end, each followed by a pause: probes
-    std::int64_t image_end_at = 0;          // the last byte that is surely the image's
-    std::int64_t pause_before_last = 0;     // quiet before the last byte taken
+    std::size_t lone_enqs = 0;           // ENQs at the image's end, each followed by a pause: probes
+    std::int64_t image_end_at = 0;       // the last byte that is surely the image's
+    std::int64_t pause_before_last = 0;  // quiet before the last byte taken
 
     // Frame parser.
     enum class Parse { Idle, LenLo, LenHi, Data, Sum } parse = Parse::Idle;
@@ -114,16 +114,16 @@ struct OlnkPeer::Impl {
     std::uint8_t frame_sum = 0;
     std::int64_t last_byte_ms = 0;
     std::int64_t frame_started_ms = 0;
-    std::int64_t frame_due_ms = 0;              // the frame in progress must be complete by then
-    std::optional<std::int64_t> broken_at;      // a bad frame in a transfer, not yet sent again
+    std::int64_t frame_due_ms = 0;          // the frame in progress must be complete by then
+    std::optional<std::int64_t> broken_at;  // a bad frame in a transfer, not yet sent again
 
     // Replies: the one on the line waits for ACK; the rest follow it.
-    std::deque<std::vector<std::uint8_t>> replies;   // whole frames; front is on the line
+    std::deque<std::vector<std::uint8_t>> replies;  // whole frames; front is on the line
     bool awaiting_ack = false;
     ReplyKind reply_kind = ReplyKind::Plain;
     int resends = 0;
     std::int64_t drained_at = 0;
-    bool draining = false;               // our bytes are still going out
+    bool draining = false;  // our bytes are still going out
     std::int64_t line_free_at = 0;
     Verdict verdict = Verdict::Unknown;
     bool garbage_after_reply = false;
@@ -142,13 +142,12 @@ struct OlnkPeer::Impl {
     std::string temp_name, target_name;
     bool eof_sent = false;
     bool write_failed = false;
-    std::uint64_t block_offset = 0;     // of the block on the line, in the file sent
+    std::uint64_t block_offset = 0;  // of the block on the line, in the file sent
     std::size_t block_length = 0;
     std::size_t block_size = kMaxBlock;
     int clean_blocks = 0;
 
-    Impl(OlnkPeer& s, OlnkConfig c)
-        : self(s), config(std::move(c)), drives(config.root), rng(config.faults.seed) {
+    Impl(OlnkPeer& s, OlnkConfig c) : self(s), config(std::move(c)), drives(config.root), rng(config.faults.seed) {
         clock_base = config.start_local_seconds ? *config.start_local_seconds : host_local_now();
         loading = config.loader;
         config.block_size = std::clamp<std::size_t>(config.block_size, 1, kMaxBlock);
@@ -165,7 +164,8 @@ struct OlnkPeer::Impl {
     // The peer's own line faults: nothing when the byte is lost.
     std::optional<std::uint8_t> fault(std::uint8_t b) {
         if (chance(config.faults.drop)) return std::nullopt;
-        if (chance(config.faults.corrupt)) b ^= static_cast<std::uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(rng));
+        if (chance(config.faults.corrupt))
+            b ^= static_cast<std::uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(rng));
         return b;
     }
 
@@ -174,7 +174,8 @@ struct OlnkPeer::Impl {
         out.reserve(bytes.size());
         for (std::uint8_t b : bytes)
             if (std::optional<std::uint8_t> f = fault(b)) out.push_back(*f);
-        line_free_at = std::max(line_free_at, now) + static_cast<std::int64_t>(char_ms() * static_cast<double>(bytes.size()) + 1);
+        line_free_at =
+            std::max(line_free_at, now) + static_cast<std::int64_t>(char_ms() * static_cast<double>(bytes.size()) + 1);
         drained_at = line_free_at;
         if (!out.empty()) {
             draining = true;
@@ -254,7 +255,9 @@ struct OlnkPeer::Impl {
 
     // Quiet on the line, in ms, that sets a probe apart from a stray 0x05 inside a stream
     // whose start byte was lost: the PC sends ENQ alone and then waits for the answer.
-    std::int64_t quiet_ms(double chars) const { return std::max<std::int64_t>(2, static_cast<std::int64_t>(char_ms() * chars) + 1); }
+    std::int64_t quiet_ms(double chars) const {
+        return std::max<std::int64_t>(2, static_cast<std::int64_t>(char_ms() * chars) + 1);
+    }
 
     void on_byte(std::uint8_t b, std::int64_t now) {
         last_activity = now;
@@ -289,7 +292,7 @@ struct OlnkPeer::Impl {
         if (!image.empty()) {
             const bool lone = image.back() == kEnq && now - last_loader_byte >= kLoaderProbeQuietMs;
             lone_enqs = lone ? lone_enqs + 1 : 0;
-            if (lone_enqs == image.size()) {   // nothing but probes so far: the image has not begun
+            if (lone_enqs == image.size()) {  // nothing but probes so far: the image has not begun
                 image.clear();
                 lone_enqs = 0;
             }
@@ -401,8 +404,7 @@ struct OlnkPeer::Impl {
             if (b == frame_sum) frame_good(now);
             else frame_bad(now);
             break;
-        case Parse::Idle:
-            break;
+        case Parse::Idle: break;
         }
     }
 
@@ -444,7 +446,9 @@ struct OlnkPeer::Impl {
     void dispatch(const std::vector<std::uint8_t>& d, std::int64_t now) {
         if (d.empty()) return;
         switch (d[0]) {
-        case 'B': if (d.size() >= 2 && d[1] < 6) pending_speed = d[1]; return;
+        case 'B':
+            if (d.size() >= 2 && d[1] < 6) pending_speed = d[1];
+            return;
         case 'C': return listing(d, now, false);
         case 'D': return listing(d, now, true);
         case 'F': return free_space(d, now);
@@ -458,7 +462,7 @@ struct OlnkPeer::Impl {
         case 'X': return select_drive(d, now);
         case 'Y': return set_date(d, now);
         case 'Z': return set_time(d, now);
-        default: return;   // acknowledged and ignored
+        default: return;  // acknowledged and ignored
         }
     }
 
@@ -559,7 +563,8 @@ struct OlnkPeer::Impl {
     void set_date(const std::vector<std::uint8_t>& d, std::int64_t now) {
         if (d.size() < 5) return status16(kBadValue, now);
         int day = d[1], month = d[2], year = (d[3] << 8) | d[4];
-        const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+        const std::chrono::year_month_day date{std::chrono::year{year},
+                                               std::chrono::month{static_cast<unsigned>(month)},
                                                std::chrono::day{static_cast<unsigned>(day)}};
         if (year < 1980 || year > 2099 || !date.ok()) return status16(kBadValue, now);
         std::tm tm = broken_down(now);
@@ -601,7 +606,7 @@ struct OlnkPeer::Impl {
     }
 
     void sending_request(const std::vector<std::uint8_t>& d, std::int64_t now) {
-        if (d.size() == 1 && d[0] == 0xFF) {   // the PC's user gave up
+        if (d.size() == 1 && d[0] == 0xFF) {  // the PC's user gave up
             send_byte(kAck, now);
             end_transfer();
             return;
@@ -615,12 +620,12 @@ struct OlnkPeer::Impl {
             send_byte(kNak, now);
             return;
         }
-        if (d.size() != 1) {                   // a new command: the PC has left the transfer
+        if (d.size() != 1) {  // a new command: the PC has left the transfer
             send_byte(kAck, now);
             end_transfer();
             return dispatch(d, now);
         }
-        if (eof_sent) {                        // the closing answer
+        if (eof_sent) {  // the closing answer
             send_byte(kAck, now);
             end_transfer();
             return;
@@ -777,7 +782,7 @@ struct OlnkPeer::Impl {
 
     void store_image() {
         drop_trailing_probes();
-        if (image.empty()) return;   // only probes came: still waiting for the image
+        if (image.empty()) return;  // only probes came: still waiting for the image
         std::string path = config.loader_image.empty() ? config.root + "/LOADED.BIN" : config.loader_image;
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(image.data(), 1, image.size(), f);

@@ -18,7 +18,7 @@ struct OlnkConfig {
     // Its single-letter subfolders ("A", "C", "D" ...) are the drives; without any, the folder
     // itself is drive C.
     std::string root;
-    std::uint32_t baud = 38400;     // the speed the link software listens at
+    std::uint32_t baud = 38400;  // the speed the link software listens at
     // Loader mode: the first thing taken is a raw image at 2400 baud; after 2 s of silence it
     // is stored as `loader_image` (default: LOADED.BIN in the root) and the link starts.
     bool loader = false;
@@ -38,9 +38,9 @@ struct OlnkConfig {
 // What the peer has done, for tests and traces.
 struct OlnkStats {
     std::uint64_t frames_received = 0, frames_bad = 0, frames_sent = 0, frames_resent = 0;
-    std::uint64_t repeats_detected = 0;   // a request sent again after our ACK was lost
+    std::uint64_t repeats_detected = 0;  // a request sent again after our ACK was lost
     std::uint64_t probes = 0;
-    std::vector<std::vector<std::uint8_t>> requests;   // every good frame received, in order (if recorded)
+    std::vector<std::vector<std::uint8_t>> requests;  // every good frame received, in order (if recorded)
 };
 
 class OlnkPeer final : public pc::PeerCore {

@@ -27,7 +27,10 @@ std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view hex) {
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         int v = 0;
         for (char c : hex.substr(i, 2)) {
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
             if (d < 0) return std::nullopt;
             v = v * 16 + d;
         }
@@ -74,8 +77,8 @@ std::size_t frame_size(std::span<const std::uint8_t> frame) {
 
 std::optional<Recording> parse_recording(std::string_view text, std::string& error) {
     Recording r;
-    bool handheld_view = false;   // a trace olnk-emu wrote: its TX is the handheld's
-    std::string port;             // the first port that carries frames; others are skipped
+    bool handheld_view = false;  // a trace olnk-emu wrote: its TX is the handheld's
+    std::string port;            // the first port that carries frames; others are skipped
     std::istringstream in{std::string(text)};
     std::size_t number = 0;
     std::size_t from_pc = 0;
@@ -111,7 +114,8 @@ std::optional<Recording> parse_recording(std::string_view text, std::string& err
             if (what == "FRAME" || what == "CUT") {
                 std::string field;
                 while (f >> field && field.rfind("raw=", 0) != 0) {}
-                std::optional<std::vector<std::uint8_t>> raw = field.rfind("raw=", 0) == 0 ? parse_hex(field.substr(4)) : std::nullopt;
+                std::optional<std::vector<std::uint8_t>> raw =
+                    field.rfind("raw=", 0) == 0 ? parse_hex(field.substr(4)) : std::nullopt;
                 if (!raw || raw->empty() || (*raw)[0] != kStx) return bad("a frame without its raw= bytes");
                 if (what == "FRAME" && frame_size(*raw) != raw->size()) return bad("raw= is not the whole frame");
                 item.bytes = std::move(*raw);
@@ -124,7 +128,7 @@ std::optional<Recording> parse_recording(std::string_view text, std::string& err
             } else {
                 for (const ControlName& c : kControlNames)
                     if (what == c.name) item.bytes = {c.byte};
-                if (item.bytes.empty()) continue;   // a kind this reader does not know
+                if (item.bytes.empty()) continue;  // a kind this reader does not know
             }
             if (port.empty()) port = line_port;
             if (item.from_pc) ++from_pc;
@@ -144,9 +148,10 @@ std::string describe_item(std::span<const std::uint8_t> bytes) {
             if (bytes[0] == c.byte) return c.name;
     std::string out;
     if (bytes.size() > 1 || (bytes.size() == 1 && bytes[0] == kStx))
-        out = (frame_size(bytes) == bytes.size() ? "FRAME len=" + std::to_string(bytes.size() - 4) : std::string("CUT")) + " raw=";
-    else
-        out = "BYTE ";
+        out =
+            (frame_size(bytes) == bytes.size() ? "FRAME len=" + std::to_string(bytes.size() - 4) : std::string("CUT")) +
+            " raw=";
+    else out = "BYTE ";
     for (std::size_t i = 0; i < bytes.size() && i < kShownBytes; ++i) {
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
@@ -212,7 +217,8 @@ void ReplayHandheld::take(std::vector<std::uint8_t> sent, std::int64_t now_ms) {
         ++unanswered_;
         const bool ended = std::none_of(items.begin() + static_cast<std::ptrdiff_t>(cursor_), items.end(),
                                         [](const RecordedItem& i) { return i.from_pc; });
-        log_("no answer recorded for " + describe_item(sent) + (ended ? " (the recording has ended)" : " (left unanswered)"));
+        log_("no answer recorded for " + describe_item(sent) +
+             (ended ? " (the recording has ended)" : " (left unanswered)"));
         return;
     }
     std::size_t skipped = 0;

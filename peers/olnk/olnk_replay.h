@@ -22,10 +22,10 @@ namespace peers::olnk {
 // of the line's speed.
 struct RecordedItem {
     bool from_pc = false;
-    std::vector<std::uint8_t> bytes;          // a whole frame (STX to sum), a cut one, or one byte
-    std::optional<pc::LineFormat> format;     // a SPEED line instead of bytes
-    std::int64_t at_us = 0;                   // time of its last byte
-    std::size_t line = 0;                     // in the file, for messages
+    std::vector<std::uint8_t> bytes;       // a whole frame (STX to sum), a cut one, or one byte
+    std::optional<pc::LineFormat> format;  // a SPEED line instead of bytes
+    std::int64_t at_us = 0;                // time of its last byte
+    std::size_t line = 0;                  // in the file, for messages
 };
 
 struct Recording {
@@ -58,7 +58,7 @@ public:
 private:
     struct Step {
         std::int64_t due_ms;
-        std::size_t item;   // into the recording
+        std::size_t item;  // into the recording
     };
     void start(std::int64_t now_ms);
     void take(std::vector<std::uint8_t> sent, std::int64_t now_ms);
@@ -69,11 +69,11 @@ private:
     double speed_;
     std::function<void(const std::string&)> log_;
     bool started_ = false;
-    std::size_t cursor_ = 0;            // the first recorded PC item not yet matched
-    std::deque<Step> steps_;            // the handheld's answers, in order
+    std::size_t cursor_ = 0;  // the first recorded PC item not yet matched
+    std::deque<Step> steps_;  // the handheld's answers, in order
     std::int64_t last_due_ms_ = 0;
     pc::LineFormat format_{};
-    std::vector<std::uint8_t> frame_;   // what the PC is sending now
+    std::vector<std::uint8_t> frame_;  // what the PC is sending now
     std::int64_t last_byte_ms_ = 0;
     std::size_t answered_ = 0, unanswered_ = 0;
 };

@@ -15,7 +15,8 @@ public:
 
     // Takes `bytes`; each line they end (a byte of `ends`, not part of the line) goes to
     // `take`, an empty one too.
-    template <class Take> void add(std::span<const std::uint8_t> bytes, std::string_view ends, Take&& take) {
+    template <class Take>
+    void add(std::span<const std::uint8_t> bytes, std::string_view ends, Take&& take) {
         for (std::uint8_t b : bytes) {
             if (ends.find(static_cast<char>(b)) != std::string_view::npos) {
                 if (!overflow_) take(line_);

@@ -56,9 +56,14 @@ bool parse_fail(const std::string& text, peers::receiver::FailRule& rule) {
     rule.command = text.substr(0, eq);
     std::string rest = text.substr(eq + 1);
     std::string mode = rest.substr(0, rest.find(','));
-    struct Name { const char* name; FailMode mode; };
-    const Name names[] = {{"no-reply", FailMode::kNoReply}, {"bad-reply", FailMode::kBadReply},
-                          {"partial", FailMode::kPartialReply}, {"stray", FailMode::kUnexpectedLine},
+    struct Name {
+        const char* name;
+        FailMode mode;
+    };
+    const Name names[] = {{"no-reply", FailMode::kNoReply},
+                          {"bad-reply", FailMode::kBadReply},
+                          {"partial", FailMode::kPartialReply},
+                          {"stray", FailMode::kUnexpectedLine},
                           {"drop-cts", FailMode::kDropCts}};
     rule.mode = FailMode::kNone;
     for (const Name& n : names)
@@ -79,7 +84,7 @@ struct Run {
     pc::host::PeerTrace trace;
     peers::receiver::FailRule fail;
     bool burst = false;
-    std::vector<std::string> replay;   // recordings to play back in place of the simulation
+    std::vector<std::string> replay;  // recordings to play back in place of the simulation
     peers::receiver::ReplayOptions replay_options;
 };
 
@@ -123,7 +128,7 @@ pc::host::OptionTable option_table(Run& run) {
         if (std::find(model.choices.begin(), model.choices.end(), m.number) == model.choices.end())
             model.choices.emplace_back(m.number);
     model.take = [&config](const std::string& value) {
-        config.model = value;   // checked with the radio type once both are known
+        config.model = value;  // checked with the radio type once both are known
         return std::string();
     };
     v.push_back(std::move(model));
@@ -145,7 +150,8 @@ pc::host::OptionTable option_table(Run& run) {
             std::size_t start = 0;
             while (start <= list.size()) {
                 const std::size_t comma = list.find(',', start);
-                const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                const std::string item =
+                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 int n = 0;
                 if (!parse_int(item.c_str(), n) || n < 2 || n > 8)
                     return "bad value '" + list + "' (expected numbers 2 to 8, e.g. 2,8, or none)";
@@ -198,8 +204,9 @@ pc::host::OptionTable option_table(Run& run) {
         "after _SKIP_ good answers, _TIMES_ times.";
     fail.take = [&run](const std::string& value) -> std::string {
         if (!parse_fail(value, run.fail))
-            return "bad value '" + value + "' (expected CMD=MODE[,SKIP[,TIMES]], MODE one of no-reply, bad-reply, "
-                                           "partial, stray, drop-cts)";
+            return "bad value '" + value +
+                   "' (expected CMD=MODE[,SKIP[,TIMES]], MODE one of no-reply, bad-reply, "
+                   "partial, stray, drop-cts)";
         return "";
     };
     v.push_back(std::move(fail));
@@ -238,14 +245,16 @@ pc::host::OptionTable option_table(Run& run) {
     };
     v.push_back(std::move(speed));
     flag("loop", "with --replay: start the recording's own lines again when they are over", run.replay_options.loop,
-         true)->details =
+         true)
+        ->details =
         "With *--replay*: start the recording's own lines again when they are over (a capture plays forever), "
         "and answer a command sent more often than recorded with its recorded answers from the first again.";
 
     OptionEntry trace{"trace", "FILE", "every sentence in and out, one a line, time-stamped, to FILE ('-': stderr)"};
-    trace.details = "Every sentence in and out, one a line, time-stamped, with the line's events, to _FILE_; _-_ "
-                    "for standard error. The format is quendal's *--trace* (see *quendal*(1), *TRACE FORMAT*), "
-                    "with the port named *LINE* and *TX* what this receiver sends.";
+    trace.details =
+        "Every sentence in and out, one a line, time-stamped, with the line's events, to _FILE_; _-_ "
+        "for standard error. The format is quendal's *--trace* (see *quendal*(1), *TRACE FORMAT*), "
+        "with the port named *LINE* and *TX* what this receiver sends.";
     trace.take = [&run](const std::string& file) {
         run.trace.file = file;
         return std::string();
@@ -287,7 +296,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "receiver-sim: --replay: %s\n", error.c_str());
             return pc::host::kExitNoInput;
         }
-        run.replay_options.log = [](const std::string& line) { std::fprintf(stderr, "receiver-sim: %s\n", line.c_str()); };
+        run.replay_options.log = [](const std::string& line) {
+            std::fprintf(stderr, "receiver-sim: %s\n", line.c_str());
+        };
         // Plain logs only: the simulated receiver, as the options make it, answers the commands.
         run.replay_options.answerer = config;
         run.replay_options.answerer_fail = run.fail;

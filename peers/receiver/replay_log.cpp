@@ -53,7 +53,7 @@ bool is_frame_text(std::string_view rest) {
 
 struct TraceEvent {
     std::int64_t t_us;
-    bool from_receiver;   // RX of the program's port
+    bool from_receiver;  // RX of the program's port
     std::string bytes;
 };
 
@@ -93,7 +93,7 @@ ReplayLog read_plain(const std::vector<std::string_view>& lines) {
     ReplayLog log;
     std::int64_t epoch_us = 0;
     std::optional<double> epoch_time;
-    std::string first;   // the keyword that began this fix
+    std::string first;  // the keyword that began this fix
     for (std::string_view line : lines) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
@@ -132,7 +132,7 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
     ReplayLog log;
     log.is_trace = true;
     std::vector<TraceEvent> events;
-    bool swapped = false;   // the peer's own trace: its TX is what the receiver sent
+    bool swapped = false;  // the peer's own trace: its TX is what the receiver sent
     for (std::string_view line : lines) {
         if (line.empty() || line[0] == '#') continue;
         const auto [time, after_time] = split_word(line);
@@ -159,7 +159,7 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
             }
             continue;
         }
-        if (kind != "TX" && kind != "RX") continue;   // DROP, NOTE, MODEM, OVERRUN, kinds to come
+        if (kind != "TX" && kind != "RX") continue;  // DROP, NOTE, MODEM, OVERRUN, kinds to come
         if (is_frame_text(rest)) continue;
         if (log.port.empty()) {
             log.port = std::string(port);
@@ -172,7 +172,8 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
         error = "the trace holds no sentences of a receiver line";
         return std::nullopt;
     }
-    std::stable_sort(events.begin(), events.end(), [](const TraceEvent& a, const TraceEvent& b) { return a.t_us < b.t_us; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TraceEvent& a, const TraceEvent& b) { return a.t_us < b.t_us; });
 
     const std::int64_t char_us = log.format.char_time();
     // Whose answer a receiver line is: the command last sent before its first byte went out.
@@ -181,11 +182,11 @@ std::optional<ReplayLog> read_trace(const std::vector<std::string_view>& lines, 
     struct Owner {
         std::string key;
         std::size_t index;
-        std::int64_t since;   // the command's end
+        std::int64_t since;  // the command's end
     };
-    std::vector<Owner> sent;        // every command, in the order sent
-    std::string command;            // the program's bytes since its last line end
-    std::string line;               // the receiver's bytes since its last line end
+    std::vector<Owner> sent;  // every command, in the order sent
+    std::string command;      // the program's bytes since its last line end
+    std::string line;         // the receiver's bytes since its last line end
     std::int64_t line_end = 0;
     const auto put_line = [&] {
         if (line.empty()) return;
@@ -250,23 +251,26 @@ std::string unescape_trace_text(std::string_view text) {
         }
         const char c = text[++i];
         switch (c) {
-            case 'r': out.push_back('\r'); break;
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            case '\\': out.push_back('\\'); break;
-            case '!': break;   // the next byte came with a framing error: it is sent plain
-            case 'x': {
-                unsigned v = 0;
-                if (i + 2 < text.size() && std::from_chars(text.data() + i + 1, text.data() + i + 3, v, 16).ptr ==
-                                                   text.data() + i + 3) {
-                    out.push_back(static_cast<char>(v));
-                    i += 2;
-                } else {
-                    out += "\\x";
-                }
-                break;
+        case 'r': out.push_back('\r'); break;
+        case 'n': out.push_back('\n'); break;
+        case 't': out.push_back('\t'); break;
+        case '\\': out.push_back('\\'); break;
+        case '!': break;  // the next byte came with a framing error: it is sent plain
+        case 'x': {
+            unsigned v = 0;
+            if (i + 2 < text.size() &&
+                std::from_chars(text.data() + i + 1, text.data() + i + 3, v, 16).ptr == text.data() + i + 3) {
+                out.push_back(static_cast<char>(v));
+                i += 2;
+            } else {
+                out += "\\x";
             }
-            default: out.push_back('\\'); out.push_back(c); break;
+            break;
+        }
+        default:
+            out.push_back('\\');
+            out.push_back(c);
+            break;
         }
     }
     return out;
@@ -311,8 +315,10 @@ void merge_replay_logs(ReplayLog& into, ReplayLog more) {
         into.format = more.format;
     }
     into.is_trace = into.is_trace || more.is_trace;
-    into.free.insert(into.free.end(), std::make_move_iterator(more.free.begin()), std::make_move_iterator(more.free.end()));
-    std::stable_sort(into.free.begin(), into.free.end(), [](const ReplayChunk& a, const ReplayChunk& b) { return a.at_us < b.at_us; });
+    into.free.insert(into.free.end(), std::make_move_iterator(more.free.begin()),
+                     std::make_move_iterator(more.free.end()));
+    std::stable_sort(into.free.begin(), into.free.end(),
+                     [](const ReplayChunk& a, const ReplayChunk& b) { return a.at_us < b.at_us; });
     for (auto& [key, list] : more.answers) into.answers.try_emplace(key, std::move(list));
     into.commands.insert(into.commands.end(), more.commands.begin(), more.commands.end());
     into.skipped_lines += more.skipped_lines;

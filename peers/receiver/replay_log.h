@@ -28,12 +28,12 @@ using ReplayAnswer = std::vector<ReplayChunk>;
 
 struct ReplayLog {
     bool is_trace = false;
-    std::string port;                                   // the trace's receiver port ("COM2")
-    pc::LineFormat format{};                            // from the port's first SPEED line
-    std::vector<ReplayChunk> free;                      // timed from the start of the replay
-    std::map<std::string, std::vector<ReplayAnswer>> answers;   // by command text, in order sent
-    std::vector<std::string> commands;                  // every command in the order recorded
-    std::size_t skipped_lines = 0;                      // trace lines not understood (ignored)
+    std::string port;                                          // the trace's receiver port ("COM2")
+    pc::LineFormat format{};                                   // from the port's first SPEED line
+    std::vector<ReplayChunk> free;                             // timed from the start of the replay
+    std::map<std::string, std::vector<ReplayAnswer>> answers;  // by command text, in order sent
+    std::vector<std::string> commands;                         // every command in the order recorded
+    std::size_t skipped_lines = 0;                             // trace lines not understood (ignored)
 };
 
 // The command text a line is known by: its bytes without the line end.

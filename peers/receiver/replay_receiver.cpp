@@ -5,24 +5,25 @@
 
 namespace peers::receiver {
 namespace {
-constexpr std::size_t kOutChunk = 8;    // bytes handed to the line ahead (the ring takes them after RTS falls)
-constexpr std::int64_t kBacklogMs = 1000;   // a free line finding more than this much queued is dropped
+constexpr std::size_t kOutChunk = 8;       // bytes handed to the line ahead (the ring takes them after RTS falls)
+constexpr std::int64_t kBacklogMs = 1000;  // a free line finding more than this much queued is dropped
 }  // namespace
 
 // The simulated receiver's command handling: what it sends (its answers only, its own
 // sentences being off) joins the replay's queue whole, behind what is already due.
 class ReplayReceiver::Answerer final : public pc::PeerOutput {
 public:
-    Answerer(ReplayReceiver& owner, SimConfig config, const FailRule& fail) : owner_(owner), sim_(make(std::move(config))) {
+    Answerer(ReplayReceiver& owner, SimConfig config, const FailRule& fail)
+        : owner_(owner), sim_(make(std::move(config))) {
         if (fail.mode != FailMode::kNone) sim_.fail(fail);
         sim_.attach(*this);
     }
     void write(std::span<const std::uint8_t> bytes) override {
         owner_.pending_.insert(owner_.pending_.end(), bytes.begin(), bytes.end());
     }
-    std::size_t pending() const override { return 0; }   // the replay's queue takes all at once
-    void set_modem_outputs(bool, bool) override {}        // the replay's own lines stay as they are
-    void set_format(const pc::LineFormat&) override {}    // and so does its format
+    std::size_t pending() const override { return 0; }  // the replay's queue takes all at once
+    void set_modem_outputs(bool, bool) override {}      // the replay's own lines stay as they are
+    void set_format(const pc::LineFormat&) override {}  // and so does its format
     SimReceiver& sim() { return sim_; }
 
 private:
@@ -34,7 +35,8 @@ private:
     SimReceiver sim_;
 };
 
-ReplayReceiver::ReplayReceiver(ReplayLog log, ReplayOptions options) : log_(std::move(log)), options_(std::move(options)) {
+ReplayReceiver::ReplayReceiver(ReplayLog log, ReplayOptions options)
+    : log_(std::move(log)), options_(std::move(options)) {
     if (!(options_.speed > 0) || !std::isfinite(options_.speed)) options_.speed = 1.0;
     if (!log_.is_trace) answerer_ = std::make_unique<Answerer>(*this, options_.answerer, options_.answerer_fail);
 }
@@ -66,7 +68,8 @@ void ReplayReceiver::start_free(std::int64_t now_ms) {
     if (options_.loop && !log_.free.empty()) {
         // Again a second after the last free line was due (a plain log's next fix).
         const std::int64_t last = log_.free.back().at_us + 1'000'000;
-        free_end_ms_ = now_ms + std::max<std::int64_t>(1, std::llround(static_cast<double>(last) / 1000.0 / options_.speed));
+        free_end_ms_ =
+            now_ms + std::max<std::int64_t>(1, std::llround(static_cast<double>(last) / 1000.0 / options_.speed));
     }
 }
 
@@ -95,7 +98,7 @@ void ReplayReceiver::on_bytes(std::span<const std::uint8_t> bytes, std::int64_t 
 void ReplayReceiver::handle_command(std::string line, std::int64_t now_ms) {
     const std::string key = command_key(line);
     received_.push_back(std::move(line));
-    if (answerer_) return;   // the simulated receiver has it
+    if (answerer_) return;  // the simulated receiver has it
     const auto found = log_.answers.find(key);
     if (found == log_.answers.end() || found->second.empty()) {
         unanswered_.push_back(key);
@@ -119,10 +122,10 @@ std::optional<std::int64_t> ReplayReceiver::next_wakeup() const {
 
 void ReplayReceiver::on_wakeup(std::int64_t now_ms) {
     now_ms_ = now_ms;
-    if (answerer_) answerer_->sim().on_wakeup(now_ms);   // its answers due by now join the queue first
+    if (answerer_) answerer_->sim().on_wakeup(now_ms);  // its answers due by now join the queue first
     const pc::LineFormat& f = log_.format;
     const std::size_t backlog = static_cast<std::size_t>(
-        f.char_time() > 0 ? kBacklogMs * 1000 / f.char_time() : 1000);   // bytes the line carries in that time
+        f.char_time() > 0 ? kBacklogMs * 1000 / f.char_time() : 1000);  // bytes the line carries in that time
     std::size_t taken = 0;
     while (taken < due_.size() && due_[taken].at_ms <= now_ms) {
         Due& d = due_[taken++];

@@ -30,9 +30,9 @@
 namespace peers::receiver {
 
 struct ReplayOptions {
-    double speed = 1.0;     // N times faster than recorded
-    bool loop = false;      // the free lines start again when they are over
-    std::function<void(const std::string&)> log;   // one line per command without an answer
+    double speed = 1.0;                           // N times faster than recorded
+    bool loop = false;                            // the free lines start again when they are over
+    std::function<void(const std::string&)> log;  // one line per command without an answer
     // Who answers the commands of a replay of plain logs only (its own sentences are off).
     SimConfig answerer{};
     FailRule answerer_fail{};
@@ -42,7 +42,7 @@ class ReplayReceiver final : public pc::PeerCore {
 public:
     ReplayReceiver(ReplayLog log, ReplayOptions options);
     ~ReplayReceiver() override;
-    ReplayReceiver(const ReplayReceiver&) = delete;   // the answerer writes into this one's queue
+    ReplayReceiver(const ReplayReceiver&) = delete;  // the answerer writes into this one's queue
     ReplayReceiver& operator=(const ReplayReceiver&) = delete;
 
     void on_bytes(std::span<const std::uint8_t> bytes, std::int64_t now_ms) override;
@@ -66,16 +66,16 @@ private:
     void handle_command(std::string line, std::int64_t now_ms);
     void pump();
 
-    class Answerer;   // the simulated receiver, its output handed to the line with the log's
+    class Answerer;  // the simulated receiver, its output handed to the line with the log's
     ReplayLog log_;
     ReplayOptions options_;
     struct Due {
         std::int64_t at_ms;
-        std::uint64_t order;   // ties go out in the order scheduled
+        std::uint64_t order;  // ties go out in the order scheduled
         std::string bytes;
-        bool free;             // a line of the recording's own, not an answer
+        bool free;  // a line of the recording's own, not an answer
     };
-    std::vector<Due> due_;     // kept sorted by (at_ms, order)
+    std::vector<Due> due_;  // kept sorted by (at_ms, order)
     std::uint64_t next_order_ = 0;
     std::deque<std::uint8_t> pending_;
     std::map<std::string, std::size_t> sent_count_;
@@ -83,11 +83,11 @@ private:
     IncomingLines lines_;
     bool started_ = false;
     bool host_rts_ = false;
-    std::optional<std::int64_t> free_end_ms_;   // with loop: when the free lines start again
-    std::size_t free_due_ = 0;                  // free lines not yet handed over
-    std::size_t dropped_ = 0;                   // free lines the line had no room for
+    std::optional<std::int64_t> free_end_ms_;  // with loop: when the free lines start again
+    std::size_t free_due_ = 0;                 // free lines not yet handed over
+    std::size_t dropped_ = 0;                  // free lines the line had no room for
     std::int64_t now_ms_ = 0;
-    std::unique_ptr<Answerer> answerer_;   // set for plain logs only
+    std::unique_ptr<Answerer> answerer_;  // set for plain logs only
 };
 
 }  // namespace peers::receiver

@@ -164,8 +164,9 @@ void SimReceiver::pkvr_commnt(const Fields& f, std::size_t args) {
 
 void SimReceiver::pkvr_data_rate(const Fields& f, std::size_t args) {
     const std::string& name = field(f, 1);
-    auto& rates = name == "PRANGE" ? settings_.prange_rate : name == "GPSDAT" ? settings_.gpsdat_rate
-                                                                                : settings_.dgpdat_rate;
+    auto& rates = name == "PRANGE"   ? settings_.prange_rate
+                  : name == "GPSDAT" ? settings_.gpsdat_rate
+                                     : settings_.dgpdat_rate;
     int n = 0;
     if (!to_int(field(f, 2), n) || n < 1 || n > 2) return;
     int& rate = rates[static_cast<std::size_t>(n - 1)];
@@ -215,7 +216,8 @@ void SimReceiver::pkvr_option(const Fields&, std::size_t) {
     const std::int64_t at = now_ms_ + config_.reply_delay_ms;
     reply_at(at, "$PKVR,OPTION,0");
     for (int k = 1; k <= 8; ++k) {
-        std::string s = format("$PKVR,OPTION,%d,%s,%d", k, kOptionNames[k], config_.options[static_cast<std::size_t>(k)] ? 1 : 0);
+        std::string s =
+            format("$PKVR,OPTION,%d,%s,%d", k, kOptionNames[k], config_.options[static_cast<std::size_t>(k)] ? 1 : 0);
         if (k == 8 && active_fail_ == FailMode::kPartialReply) break;
         if (k == 8 && active_fail_ == FailMode::kBadReply) s = "$PKVR,OPTION,9,X,1";
         reply_at(at + 50 * k, std::move(s));
@@ -261,7 +263,8 @@ void SimReceiver::pkvr_dgps(const Fields& f, std::size_t args) {
         if (args <= 2) {
             std::string r = format("$PKVR,DGPS,MODE,1,%c", settings_.dgps_mode);
             if (settings_.dgps_source != ' ') r += format(",%c", settings_.dgps_source);
-            if (settings_.dgps_source == 'R') r += format(",%d,,,%d", settings_.dgps_station_a, settings_.dgps_station_b);
+            if (settings_.dgps_source == 'R')
+                r += format(",%d,,,%d", settings_.dgps_station_a, settings_.dgps_station_b);
             reply(r);
         } else {
             const std::string& mode = field(f, 4);
@@ -292,8 +295,9 @@ void SimReceiver::pkvr_dgps(const Fields& f, std::size_t args) {
 
 void SimReceiver::pkvr_prefll(const Fields& f, std::size_t args) {
     if (args == 0) {
-        reply(format("$PKVR,PREFLL,0,%.6f,%c,%.6f,%c,%.3f", to_nmea(settings_.ref_lat), settings_.ref_lat < 0 ? 'S' : 'N',
-                     to_nmea(settings_.ref_lon), settings_.ref_lon < 0 ? 'W' : 'E', settings_.ref_height));
+        reply(format("$PKVR,PREFLL,0,%.6f,%c,%.6f,%c,%.3f", to_nmea(settings_.ref_lat),
+                     settings_.ref_lat < 0 ? 'S' : 'N', to_nmea(settings_.ref_lon), settings_.ref_lon < 0 ? 'W' : 'E',
+                     settings_.ref_height));
         return;
     }
     double lat = 0, lon = 0, h = 0;

@@ -13,20 +13,20 @@ namespace peers::receiver {
 
 // One per-channel tracking report.
 struct SimChannel {
-    int satellite = 0;        // 0: the channel is idle
-    double elevation = 0.0;   // degrees
-    double azimuth = 0.0;     // degrees
-    int rising = 0;           // 1 rising, 0 setting
-    int state = 0;            // 0 idle, 1 acquiring, 2 searching, 3 tracked below the mask, 4 in use, 5 deselected
-    int level = 0;            // dB
+    int satellite = 0;       // 0: the channel is idle
+    double elevation = 0.0;  // degrees
+    double azimuth = 0.0;    // degrees
+    int rising = 0;          // 1 rising, 0 setting
+    int state = 0;           // 0 idle, 1 acquiring, 2 searching, 3 tracked below the mask, 4 in use, 5 deselected
+    int level = 0;           // dB
 };
 
 class Constellation {
 public:
     static constexpr int kSatellites = 32;
     static constexpr int kMaxChannels = 16;
-    static constexpr double kViewElevation = -3.0;   // in view above this
-    static constexpr double kMaskElevation = 5.0;    // used for the fix above this
+    static constexpr double kViewElevation = -3.0;  // in view above this
+    static constexpr double kMaskElevation = 5.0;   // used for the fix above this
     static constexpr std::int64_t kSearchSeconds = 4;
     static constexpr std::int64_t kAcquireSeconds = 20;
     static constexpr std::int64_t kHandoverPeriod = 600;
@@ -38,7 +38,7 @@ public:
     // Channel 1 to `channels()`; an idle report for any other.
     SimChannel report(int channel) const;
     int channels() const { return channels_; }
-    int in_use() const;   // channels in state 4
+    int in_use() const;  // channels in state 4
 
     // The pass of one satellite (1 to 32) at time t.
     static double elevation_of(int satellite, std::int64_t t);
@@ -47,11 +47,11 @@ public:
 private:
     struct Slot {
         int satellite = 0;
-        std::int64_t since = 0;   // when it took the channel
+        std::int64_t since = 0;  // when it took the channel
     };
     void rebuild(std::int64_t t);
     void step(std::int64_t t);
-    int channel_of(int satellite) const;   // 0-based, -1 none
+    int channel_of(int satellite) const;  // 0-based, -1 none
 
     int channels_;
     std::array<Slot, kMaxChannels> slots_{};

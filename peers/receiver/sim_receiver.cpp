@@ -7,11 +7,12 @@ namespace peers::receiver {
 
 namespace {
 
-constexpr std::size_t kOutChunk = 8;         // bytes handed to the line at a time
-constexpr std::int64_t kFirstOutputMs = 100; // from switching an output on to its first sentence
-constexpr std::size_t kMaxRecords = 200000;  // a receiver-sim running for days forgets its oldest half
+constexpr std::size_t kOutChunk = 8;          // bytes handed to the line at a time
+constexpr std::int64_t kFirstOutputMs = 100;  // from switching an output on to its first sentence
+constexpr std::size_t kMaxRecords = 200000;   // a receiver-sim running for days forgets its oldest half
 
-template <class T> void keep_bounded(std::vector<T>& v) {
+template <class T>
+void keep_bounded(std::vector<T>& v) {
     if (v.size() >= kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2));
 }
 
@@ -179,9 +180,7 @@ FailMode SimReceiver::failure_for(std::string_view body) {
 
 // ---- Output ----
 
-void SimReceiver::queue_bytes(std::string_view bytes) {
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-}
+void SimReceiver::queue_bytes(std::string_view bytes) { pending_.insert(pending_.end(), bytes.begin(), bytes.end()); }
 
 void SimReceiver::reply_now(std::string body) {
     if (!body.empty() && body[0] == '$') {
@@ -198,13 +197,9 @@ void SimReceiver::reply_now(std::string body) {
 void SimReceiver::reply(std::string body) {
     switch (active_fail_) {
     case FailMode::kNoReply:
-    case FailMode::kPartialReply:
-        return;
-    case FailMode::kUnexpectedLine:
-        body = "#ERROR";
-        break;
-    default:
-        break;
+    case FailMode::kPartialReply: return;
+    case FailMode::kUnexpectedLine: body = "#ERROR"; break;
+    default: break;
     }
     reply_at(now_ms_ + config_.reply_delay_ms, std::move(body));
 }
@@ -291,15 +286,20 @@ void SimReceiver::emit_code(int code) {
     switch (code) {
     case 2: reply_now(status_sentence()); break;
     case 3: reply_now(position_sentence()); break;
-    case 4: if (config_.radio_type != 2) reply_now(radio_sentence()); break;
-    case 5: case 6: case 7: case 8:
+    case 4:
+        if (config_.radio_type != 2) reply_now(radio_sentence());
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
         for (int ch = (code - 5) * 4 + 1; ch <= (code - 5) * 4 + 4; ++ch) reply_now(channel_sentence(ch));
         break;
     case 10: reply_now(coordinate_type_sentence()); break;
     case 11: reply_now(station_position_sentence()); break;
     case 14: reply_now(gga_sentence()); break;
     case 15: reply_now(zda_sentence()); break;
-    default: break;   // 1, 9, 12, 13: no sentence of their own
+    default: break;  // 1, 9, 12, 13: no sentence of their own
     }
 }
 
@@ -310,15 +310,15 @@ void SimReceiver::switch_output(int message, int value) {
         it->second.value = value;
         if (value == 1) next_output_[message] = now_ms_ + kFirstOutputMs;
     } else if (value > 1 && settings_.outputs_on && it->second.port == 'A') {
-        emit_output(message, it->second);   // any other value: once, now
+        emit_output(message, it->second);  // any other value: once, now
     }
 }
 
 // ---- Scenario controls ----
 
 std::size_t SimReceiver::count_received(std::string_view keyword) const {
-    return static_cast<std::size_t>(
-        std::count_if(received_.begin(), received_.end(), [&](const ReceivedSentence& s) { return s.keyword == keyword; }));
+    return static_cast<std::size_t>(std::count_if(received_.begin(), received_.end(),
+                                                  [&](const ReceivedSentence& s) { return s.keyword == keyword; }));
 }
 
 void SimReceiver::silence_until(std::int64_t until_ms) { silent_until_ = until_ms; }

@@ -23,12 +23,12 @@ namespace peers::receiver {
 
 // One row of the model tables: what the receiver identifies itself as.
 struct SimModel {
-    std::string_view number;   // "4101", "4102", "2101", "2102"
-    int radio_type;            // 0 (EUHF radio), 1 (RUHF radio), 2 (no radio item)
-    std::string_view family;   // "MELDRAK" or "ORVANTIS"
-    std::string_view label;    // "4102 W", "2101 PY", ...
-    bool cm08;                 // identification item CM08 (else CM00)
-    bool option1;              // option 1 present
+    std::string_view number;  // "4101", "4102", "2101", "2102"
+    int radio_type;           // 0 (EUHF radio), 1 (RUHF radio), 2 (no radio item)
+    std::string_view family;  // "MELDRAK" or "ORVANTIS"
+    std::string_view label;   // "4102 W", "2101 PY", ...
+    bool cm08;                // identification item CM08 (else CM00)
+    bool option1;             // option 1 present
 };
 std::span<const SimModel> sim_models();
 // The row for a model number and radio type, or nullptr.
@@ -37,48 +37,48 @@ const SimModel* find_model(std::string_view number, int radio_type);
 // How a chosen command is made to fail (scenario control).
 enum class FailMode {
     kNone,
-    kNoReply,        // the command is taken but never answered
-    kBadReply,       // an out-of-range reply: 13 IDENT items, OPTION 9, a ZDA date of month 13
-    kPartialReply,   // a multi-sentence reply stops before its last sentence
-    kUnexpectedLine, // a line whose first character the handheld does not dispatch
-    kDropCts,        // answered, then CTS falls and stays low (the next send fails)
+    kNoReply,         // the command is taken but never answered
+    kBadReply,        // an out-of-range reply: 13 IDENT items, OPTION 9, a ZDA date of month 13
+    kPartialReply,    // a multi-sentence reply stops before its last sentence
+    kUnexpectedLine,  // a line whose first character the handheld does not dispatch
+    kDropCts,         // answered, then CTS falls and stays low (the next send fails)
 };
 
 struct FailRule {
-    std::string command;       // how the command begins: "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,DGPS,MODE"
+    std::string command;  // how the command begins: "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,DGPS,MODE"
     FailMode mode = FailMode::kNone;
-    int skip = 0;              // occurrences that still work before the failing one
-    int times = -1;            // failing occurrences (-1: all after `skip`)
+    int skip = 0;    // occurrences that still work before the failing one
+    int times = -1;  // failing occurrences (-1: all after `skip`)
 };
 
 struct SimConfig {
-    std::string model = "4102";       // 4101, 4102, 2101 or 2102
-    int radio_type = 1;               // 0, 1 or 2
+    std::string model = "4102";  // 4101, 4102, 2101 or 2102
+    int radio_type = 1;          // 0, 1 or 2
     std::array<bool, 9> options{false, false, false, false, false, false, false, false, true};
-                                      // options 2..8 (index 1 follows the model; 0 unused)
-    bool has_uc = true;               // identification carries its UC item
-    bool configured = true;           // comment is "CONFIG PALMTOP QUENDAL2" already
-    bool asleep = false;              // CTS low until a DTR pulse
-    std::int64_t wake_delay_ms = 2000;   // from the DTR pulse to CTS
-    std::int64_t reply_delay_ms = 20;    // from a query to its reply
+    // options 2..8 (index 1 follows the model; 0 unused)
+    bool has_uc = true;                 // identification carries its UC item
+    bool configured = true;             // comment is "CONFIG PALMTOP QUENDAL2" already
+    bool asleep = false;                // CTS low until a DTR pulse
+    std::int64_t wake_delay_ms = 2000;  // from the DTR pulse to CTS
+    std::int64_t reply_delay_ms = 20;   // from a query to its reply
     std::uint32_t baud = 9600;
-    std::int64_t utc_start = 971092800;  // receiver's UTC at time 0 (seconds since 1970)
-    int zone_hours = 0, zone_minutes = 0;   // the local zone its ZDA reports until one is set
+    std::int64_t utc_start = 971092800;    // receiver's UTC at time 0 (seconds since 1970)
+    int zone_hours = 0, zone_minutes = 0;  // the local zone its ZDA reports until one is set
     double supply_voltage = 12.4;
-    int radio_level = -95;               // dB
-    double radio_supply = 12.1;          // volts
-    int radio_age = 2;                   // seconds
+    int radio_level = -95;                                                  // dB
+    double radio_supply = 12.1;                                             // volts
+    int radio_age = 2;                                                      // seconds
     std::array<bool, 2> prange_active{}, gpsdat_active{}, dgpdat_active{};  // ports 1 and 2
-    double latitude = 0.8221, longitude = -0.2251, height = 152.3;  // radians, metres
+    double latitude = 0.8221, longitude = -0.2251, height = 152.3;          // radians, metres
     int satellites = 8;
     // The tracking sentences follow a moving sky of 32 satellites on 16 channels
     // (sim_constellation.h) instead of `satellites` fixed passes; the status sentence then
     // counts the satellites in use.
     bool moving_constellation = false;
-    bool varying = false;               // supply and radio level change every second
-    int coordinate_type = 1;             // field 1 of the coordinate-type sentence (4-6: angles)
-    std::vector<std::pair<std::string, std::string>> extra_ident;   // identification items after BOOT
-    bool gga_output = true;              // output message 1 (GGA, port A, 1 s) on at power-on
+    bool varying = false;     // supply and radio level change every second
+    int coordinate_type = 1;  // field 1 of the coordinate-type sentence (4-6: angles)
+    std::vector<std::pair<std::string, std::string>> extra_ident;  // identification items after BOOT
+    bool gga_output = true;                                        // output message 1 (GGA, port A, 1 s) on at power-on
     // The receiver's own sentences: those of its output messages (periodic or sent once) and
     // TR's tracking sentences. Off, it only answers queries and keeps settings, as when a
     // recording's sentences are what the line carries (ReplayReceiver).
@@ -87,19 +87,19 @@ struct SimConfig {
 
 // A sentence the simulator received, as the tests read it.
 struct ReceivedSentence {
-    std::int64_t time_ms = 0;      // when its line end arrived
-    std::string text;              // the line without CR LF (checksum included if sent)
-    std::string body;              // the text before '*'
+    std::int64_t time_ms = 0;  // when its line end arrived
+    std::string text;          // the line without CR LF (checksum included if sent)
+    std::string body;          // the text before '*'
     bool has_checksum = false;
-    bool checksum_ok = false;      // true also when there was none
-    std::string keyword;           // second field of $PKVR, else the first without '$'
-    bool acted = false;            // the receiver was awake and the checksum good
+    bool checksum_ok = false;  // true also when there was none
+    std::string keyword;       // second field of $PKVR, else the first without '$'
+    bool acted = false;        // the receiver was awake and the checksum good
 };
 
 // One output message (OUTMES slot).
 struct OutputMessage {
     char port = 'A';
-    int value = -1;                // 1 on, -1 off, 6 once
+    int value = -1;  // 1 on, -1 off, 6 once
     int period_tenths = 10;
     std::vector<std::string> codes;  // fields 4.. as set (sentence codes)
 };
@@ -115,7 +115,7 @@ struct SimStation {
 // Everything the commands set; what a query returns.
 struct SimSettings {
     std::string comment;
-    bool outputs_on = true;        // OUTOFF / OUTON
+    bool outputs_on = true;  // OUTOFF / OUTON
     int fix_mode = 3;
     int fix_station = 0;
     double altitude = 0.0;
@@ -123,7 +123,7 @@ struct SimSettings {
     char dgps_source = ' ';
     int dgps_station_a = 0, dgps_station_b = 0;
     std::map<int, SimStation> stations;
-    double ref_lat = 0.0, ref_lon = 0.0, ref_height = 0.0;   // radians, metres
+    double ref_lat = 0.0, ref_lon = 0.0, ref_height = 0.0;  // radians, metres
     std::vector<int> svdsel;
     int navsel = 0;
     int geodesy = 0;
@@ -148,7 +148,7 @@ public:
 
     // What tests read.
     const std::vector<ReceivedSentence>& received() const { return received_; }
-    const std::vector<std::string>& sent() const { return sent_; }   // lines sent, without CR LF
+    const std::vector<std::string>& sent() const { return sent_; }  // lines sent, without CR LF
     const SimSettings& settings() const { return settings_; }
     const SimConfig& config() const { return config_; }
     bool awake() const { return awake_; }
@@ -156,12 +156,15 @@ public:
     std::size_t count_received(std::string_view keyword) const;
 
     // Scenario controls (call reschedule() of an InProcessPeer afterwards).
-    void silence_until(std::int64_t until_ms);    // sends nothing before then
+    void silence_until(std::int64_t until_ms);  // sends nothing before then
     void set_supply_voltage(double volts) { config_.supply_voltage = volts; }
-    void set_radio(int level_db, int age_s) { config_.radio_level = level_db; config_.radio_age = age_s; }
-    void send_garbage(std::span<const std::uint8_t> bytes);   // queued as they are
-    void fail(FailRule rule);                      // one failing command at a time
-    void set_cts(bool on);                         // CTS by hand
+    void set_radio(int level_db, int age_s) {
+        config_.radio_level = level_db;
+        config_.radio_age = age_s;
+    }
+    void send_garbage(std::span<const std::uint8_t> bytes);  // queued as they are
+    void fail(FailRule rule);                                // one failing command at a time
+    void set_cts(bool on);                                   // CTS by hand
     // A channel's tracking report by hand (channel 1 to 16); nullopt gives it back to the sky.
     void set_channel(int channel, std::optional<SimChannel> report);
 
@@ -179,13 +182,13 @@ private:
     void pkvr_outon(const Fields& f, std::size_t args);
     void pkvr_pwoff(const Fields& f, std::size_t args);
     void pkvr_commnt(const Fields& f, std::size_t args);
-    void pkvr_data_rate(const Fields& f, std::size_t args);   // PRANGE, GPSDAT, DGPDAT
+    void pkvr_data_rate(const Fields& f, std::size_t args);  // PRANGE, GPSDAT, DGPDAT
     void pkvr_ident(const Fields& f, std::size_t args);
     void pkvr_option(const Fields& f, std::size_t args);
     void pkvr_outmes(const Fields& f, std::size_t args);
     void pkvr_alti(const Fields& f, std::size_t args);
     void pkvr_fixmod(const Fields& f, std::size_t args);
-    void pkvr_dgps(const Fields& f, std::size_t args);        // DGPS,MODE and DGPS,STATION
+    void pkvr_dgps(const Fields& f, std::size_t args);  // DGPS,MODE and DGPS,STATION
     void pkvr_prefll(const Fields& f, std::size_t args);
     void pkvr_svdsel(const Fields& f, std::size_t args);
     void pkvr_navsel(const Fields& f, std::size_t args);
@@ -193,9 +196,9 @@ private:
     void pkvr_tr(const Fields& f, std::size_t args);
     void execute_zda_set(const Fields& f);
     FailMode failure_for(std::string_view body);
-    void reply(std::string body);                  // after the reply delay
-    void reply_now(std::string body);              // queued at once
-    void reply_at(std::int64_t at, std::string body);   // in time order
+    void reply(std::string body);                      // after the reply delay
+    void reply_now(std::string body);                  // queued at once
+    void reply_at(std::int64_t at, std::string body);  // in time order
     void queue_bytes(std::string_view bytes);
     void pump();
     void update_lines();
@@ -210,7 +213,7 @@ private:
     std::string status_sentence() const;
     std::string radio_sentence() const;
     std::string channel_sentence(int channel) const;
-    std::string sky_channel_sentence(int channel) const;   // moving sky or a channel set by hand
+    std::string sky_channel_sentence(int channel) const;  // moving sky or a channel set by hand
     bool sky_reports(int channel) const;
     int sky_in_use() const;
     std::string position_sentence() const;
@@ -220,7 +223,7 @@ private:
     std::string zda_sentence(bool bad_date = false) const;
     std::string station_sentence(const SimStation& s) const;
     std::string outmes_sentence(int number) const;
-    std::int64_t utc_now() const;   // seconds since 1970
+    std::int64_t utc_now() const;  // seconds since 1970
     bool radio_usable() const;
 
     SimConfig config_;
@@ -230,12 +233,15 @@ private:
     std::vector<std::string> sent_;
     IncomingLines lines_;
     std::deque<std::uint8_t> pending_;
-    struct Scheduled { std::int64_t at; std::string body; };
+    struct Scheduled {
+        std::int64_t at;
+        std::string body;
+    };
     std::deque<Scheduled> replies_;
-    std::map<int, std::int64_t> next_output_;   // output message -> next time it is due
-    std::vector<int> once_;                     // output messages to send once
+    std::map<int, std::int64_t> next_output_;  // output message -> next time it is due
+    std::vector<int> once_;                    // output messages to send once
     std::optional<std::int64_t> wake_at_;
-    std::optional<std::int64_t> power_off_at_;   // PWOFF takes effect a moment after it arrived
+    std::optional<std::int64_t> power_off_at_;  // PWOFF takes effect a moment after it arrived
     std::optional<std::int64_t> drop_cts_after_drain_;
     std::int64_t silent_until_ = 0;
     std::int64_t now_ms_ = 0;
@@ -246,8 +252,8 @@ private:
     bool host_dtr_ = false;
     FailRule fail_{};
     int fail_seen_ = 0;
-    FailMode active_fail_ = FailMode::kNone;   // of the command being executed
-    mutable Constellation sky_;                                // moves on as sentences are made
+    FailMode active_fail_ = FailMode::kNone;  // of the command being executed
+    mutable Constellation sky_;               // moves on as sentences are made
     std::array<std::optional<SimChannel>, Constellation::kMaxChannels> channel_by_hand_{};
 };
 

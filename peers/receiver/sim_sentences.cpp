@@ -1,9 +1,9 @@
 // The sentences the simulated receiver sends: periodic outputs and query replies.
 #include <cmath>
 #include <cstdarg>
-#include <numbers>
 #include <cstdio>
 #include <ctime>
+#include <numbers>
 #include <string>
 
 #include "peers/receiver/sim_receiver.h"
@@ -25,9 +25,7 @@ std::tm utc_fields(std::int64_t seconds) {
 
 }  // namespace
 
-std::int64_t SimReceiver::utc_now() const {
-    return config_.utc_start + settings_.utc_offset_s + now_ms_ / 1000;
-}
+std::int64_t SimReceiver::utc_now() const { return config_.utc_start + settings_.utc_offset_s + now_ms_ / 1000; }
 
 bool SimReceiver::radio_usable() const {
     return config_.radio_type != 2 && config_.radio_age <= 8 && config_.radio_level >= -118;
@@ -52,7 +50,7 @@ std::string SimReceiver::channel_sentence(int channel) const {
     if (channel > sats) return format("$PKVR,CHN,%d,0,0.0,0.0,0,0,0", channel);
     const std::int64_t t = now_ms_ / 1000;
     const int prn = (channel * 7) % 32 + 1;
-    const double phase = static_cast<double>((channel * 997 + t) % 7200) / 7200.0;   // two hours a pass
+    const double phase = static_cast<double>((channel * 997 + t) % 7200) / 7200.0;  // two hours a pass
     const double elevation = 85.0 * std::sin(phase * std::numbers::pi);
     const double azimuth = std::fmod(channel * 47.0 + phase * 180.0, 360.0);
     const int rising = phase < 0.5 ? 1 : 0;
@@ -86,10 +84,9 @@ std::string SimReceiver::gga_sentence() const {
     const int quality = sats < 4 ? 0 : diff ? 2 : 1;
     const std::string age = diff ? format("%d", config_.radio_age) : std::string();
     const std::string station = diff ? format("%04d", settings_.dgps_station_a) : std::string();
-    return format("$GPGGA,%02d%02d%02d.00,%09.4f,%c,%010.4f,%c,%d,%02d,1.2,%.1f,M,47.9,M,%s,%s", tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, to_nmea(config_.latitude), config_.latitude < 0 ? 'S' : 'N',
-                  to_nmea(config_.longitude), config_.longitude < 0 ? 'W' : 'E', quality, sats, config_.height,
-                  age.c_str(), station.c_str());
+    return format("$GPGGA,%02d%02d%02d.00,%09.4f,%c,%010.4f,%c,%d,%02d,1.2,%.1f,M,47.9,M,%s,%s", tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, to_nmea(config_.latitude), config_.latitude < 0 ? 'S' : 'N', to_nmea(config_.longitude),
+                  config_.longitude < 0 ? 'W' : 'E', quality, sats, config_.height, age.c_str(), station.c_str());
 }
 
 std::string SimReceiver::zda_sentence(bool bad_date) const {
@@ -99,8 +96,8 @@ std::string SimReceiver::zda_sentence(bool bad_date) const {
 }
 
 std::string SimReceiver::station_sentence(const SimStation& s) const {
-    return format("$PKVR,DGPS,STATION,%2d,%s,4716.00000,N,129.00000,W,UHF,%.4f,,,,%d,%s", s.number,
-                  s.name.c_str(), s.frequency_hz, s.rate, s.text.c_str());
+    return format("$PKVR,DGPS,STATION,%2d,%s,4716.00000,N,129.00000,W,UHF,%.4f,,,,%d,%s", s.number, s.name.c_str(),
+                  s.frequency_hz, s.rate, s.text.c_str());
 }
 
 std::string SimReceiver::outmes_sentence(int number) const {

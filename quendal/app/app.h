@@ -30,7 +30,7 @@ struct App : ScreenContext {
     App& operator=(const App&) = delete;
 
     RunHooks hooks;
-    ReceiverEvents receiver_events;   // before the link is made, which points at it
+    ReceiverEvents receiver_events;  // before the link is made, which points at it
 };
 
 }  // namespace quendal

@@ -24,7 +24,8 @@ bool power_off_confirm(App& app) {
     }
     send_command(app, command_text(cmd::kOutmes, 3, -1));
     send_command(app, command_text(cmd::kOutmes, 9, -1));
-    if (show_notice2(app, kQuestion, msg(app, message::kReceiverOff1), msg(app, message::kReceiverOff2)) == 1) send_command(app, cmd::kPwoff);
+    if (show_notice2(app, kQuestion, msg(app, message::kReceiverOff1), msg(app, message::kReceiverOff2)) == 1)
+        send_command(app, cmd::kPwoff);
     return true;
 }
 
@@ -38,7 +39,7 @@ void run_dispatcher(App& app) {
         }
         const ScreenEntry* entry = find_screen(app, top);
         if (entry == nullptr) {
-            pop_screen(app);   // a number no screen answers to: show what is below
+            pop_screen(app);  // a number no screen answers to: show what is below
             continue;
         }
         entry->run(app);

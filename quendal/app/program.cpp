@@ -28,7 +28,7 @@ constexpr const char* kDesktopMarker = "c:\\Desktop.$$$";
 void start_up(App& app, const std::vector<std::string>& args) {
     pc::Machine& machine = app.machine;
     install_tick_handler(app);
-    machine.dos().setenv("TZ", "KVR0");   // local time is UTC
+    machine.dos().setenv("TZ", "KVR0");  // local time is UTC
 
     // The desktop marker file says the program runs on a PC, not on the handheld.
     const int marker = machine.dos().open(kDesktopMarker, pc::OpenMode::Read);
@@ -62,7 +62,7 @@ void start_up(App& app, const std::vector<std::string>& args) {
     app.bar_display_mode = 1;
     app.low_supply_threshold = 90;
 
-    video.line(225, 5, 225, 64);   // the status column's left edge
+    video.line(225, 5, 225, 64);  // the status column's left edge
 
     // Start-up runs first, the home screen after it.
     app.screens.clear();

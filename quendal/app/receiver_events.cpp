@@ -39,9 +39,7 @@ void ReceiverEvents::notice(LinkNotice what) {
     case LinkNotice::kTimeNotSet:
         show_notice2(app_, kNoticeInformation, msg(app_, message::kTimeNotSet1), msg(app_, message::kTimeNotSet2));
         break;
-    case LinkNotice::kCommandNotSent:
-        show_notice(app_, kNoticeInformation, msg(app_, message::kCommandFailed));
-        break;
+    case LinkNotice::kCommandNotSent: show_notice(app_, kNoticeInformation, msg(app_, message::kCommandFailed)); break;
     }
     info_open_ = false;
 }

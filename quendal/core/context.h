@@ -35,15 +35,15 @@ struct CoreContext {
     // set by the program before the link is made.
     ReceiverListener* receiver_listener = nullptr;
     std::unique_ptr<Receiver> receiver;
-    pc::InterruptVector link_vector_before;   // the port's vector before the link took it
+    pc::InterruptVector link_vector_before;  // the port's vector before the link took it
     // When set, the one-shot sentences of send_command (the screens' settings, the power-off
     // question, the navigation selection) go here instead of the serial link; the result is
     // the send's code (0 = sent). Start-up, the script upload and every exchange (which waits
     // for its reply on the link) send on the receiver link itself.
     std::function<int(std::string_view sentence)> send_override;
 
-    std::int16_t on_handheld = 1;      // 0 when the desktop marker file exists
-    std::int16_t com_port_index = 1;   // 0 first serial port, 1 second
+    std::int16_t on_handheld = 1;     // 0 when the desktop marker file exists
+    std::int16_t com_port_index = 1;  // 0 first serial port, 1 second
 };
 
 // Message k of the language file ("" outside the table).

@@ -15,8 +15,8 @@ constexpr int kVideoBios = 0x10;
 void handheld_setup(CoreContext& app) {
     if (app.on_handheld != 1) return;
     pc::HandheldBios& bios = app.machine.handheld_bios();
-    bios.call(kKeyboardBios, {.ah = 0x24, .al = 0x04, .bh = 0, .bl = 0x49});   // PgUp
-    bios.call(kKeyboardBios, {.ah = 0x24, .al = 0x0E, .bh = 0, .bl = 0x51});   // PgDn
+    bios.call(kKeyboardBios, {.ah = 0x24, .al = 0x04, .bh = 0, .bl = 0x49});  // PgUp
+    bios.call(kKeyboardBios, {.ah = 0x24, .al = 0x0E, .bh = 0, .bl = 0x51});  // PgDn
     bios.call(kSystemBios, {.ah = 0x83, .al = 0x00});
     bios.call(kSerialBios, {.ah = 0x2D, .al = 0x00});
 }

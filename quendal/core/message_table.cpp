@@ -19,8 +19,7 @@ bool MessageTable::allocate(pc::Dos& dos) {
 
 const char* MessageTable::text(int k) const {
     if (!block_ || k < 0 || k >= kCount) return "";
-    return reinterpret_cast<const char*>(block_->bytes().data()) +
-           static_cast<std::size_t>(k) * kRecord;
+    return reinterpret_cast<const char*>(block_->bytes().data()) + static_cast<std::size_t>(k) * kRecord;
 }
 
 void MessageTable::set(int k, std::string_view text) {

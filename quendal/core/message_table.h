@@ -11,7 +11,7 @@ namespace quendal {
 class MessageTable {
 public:
     static constexpr int kCount = 121;
-    static constexpr int kRecord = 30;   // 29 characters and the NUL
+    static constexpr int kRecord = 30;  // 29 characters and the NUL
 
     // Takes a zero-filled block of kCount * kRecord bytes from DOS memory; false when there is
     // none. Until then every text reads as empty.
@@ -22,7 +22,7 @@ public:
     void set(int k, std::string_view text);
 
 private:
-    mutable std::optional<pc::MemoryBlock> block_;   // mutable: MemoryBlock gives only a mutable view
+    mutable std::optional<pc::MemoryBlock> block_;  // mutable: MemoryBlock gives only a mutable view
 };
 
 // Result codes of load_messages.

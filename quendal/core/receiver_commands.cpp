@@ -12,9 +12,7 @@ int send_command(CoreContext& app, std::string_view sentence) {
     return app.receiver->send_sentence(sentence);
 }
 
-int send_nav_select(CoreContext& app, int value) {
-    return send_command(app, command_text(cmd::kNavsel, value));
-}
+int send_nav_select(CoreContext& app, int value) { return send_command(app, command_text(cmd::kNavsel, value)); }
 
 void open_receiver_link(CoreContext& app) {
     app.receiver = std::make_unique<Receiver>(app.machine, app.com_port_index);

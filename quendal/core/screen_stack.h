@@ -41,9 +41,9 @@ class ScreenStack {
 public:
     static constexpr int kCapacity = 100;
 
-    bool push(ScreenId id);           // false (nothing changes) when full
-    void pop();                       // on an empty stack: nothing
-    void replace(ScreenId id);        // on an empty stack: becomes the only entry
+    bool push(ScreenId id);     // false (nothing changes) when full
+    void pop();                 // on an empty stack: nothing
+    void replace(ScreenId id);  // on an empty stack: becomes the only entry
     ScreenId top() const { return depth_ >= 0 ? entries_[static_cast<std::size_t>(depth_)] : Screen::QuitProgram; }
     // Entry `below` places under the top (0 = top); QuitProgram outside the stack.
     ScreenId below_top(int below) const;

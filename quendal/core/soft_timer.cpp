@@ -18,14 +18,14 @@ std::int16_t SoftTimers::create(int one_shot, std::int32_t period_ms, std::int32
         if (t.in_use) continue;
         const auto ticks = static_cast<std::int32_t>(static_cast<double>(period_ms) * 0.001 * 18.2 + 0.5);
         --next_id;
-        if (next_id >= 0) next_id = -1;   // after 32768 timers the counter would wrap: stay negative
+        if (next_id >= 0) next_id = -1;  // after 32768 timers the counter would wrap: stay negative
         t.id = next_id;
         t.remaining = ticks;
         t.reload = ticks;
         t.state = kTimerRunning;
         t.one_shot = static_cast<std::int16_t>(one_shot);
         t.tag = tag;
-        t.in_use = 1;   // last: the tick handler looks at this first
+        t.in_use = 1;  // last: the tick handler looks at this first
         return t.id;
     }
     return 0;
@@ -62,7 +62,7 @@ int SoftTimers::remove(std::int16_t id) {
 
 void SoftTimers::tick() {
     for (SoftTimer& t : table) {
-        if (!t.in_use || t.remaining <= 0) continue;   // an expired one-shot waits to be taken
+        if (!t.in_use || t.remaining <= 0) continue;  // an expired one-shot waits to be taken
         if (--t.remaining == 0) {
             t.state = kTimerExpired;
             if (!t.one_shot) t.remaining = t.reload;
@@ -81,9 +81,9 @@ void install_tick_handler(CoreContext& app) {
     app.saved_timer_vector = app.machine.get_vector(pc::kVectorTimer);
     CoreContext* a = &app;
     app.machine.set_vector(pc::kVectorTimer, pc::InterruptVector([a] {
-        a->timers.tick();
-        a->machine.outb(pc::kPicCommandPort, pc::kPicEoi);   // the replaced handler is not called
-    }));
+                               a->timers.tick();
+                               a->machine.outb(pc::kPicCommandPort, pc::kPicEoi);  // the replaced handler is not called
+                           }));
     app.tick_handler_installed = true;
 }
 

@@ -9,11 +9,11 @@ struct CoreContext;
 
 struct SoftTimer {
     std::int16_t in_use = 0;
-    std::int16_t id = 0;          // negative while allocated, 0 when free
-    std::int32_t remaining = 0;   // ticks to expiry
-    std::int32_t reload = 0;      // period in ticks
-    std::int16_t state = 0;       // 0 free, 1 running, 2 expired
-    std::int16_t one_shot = 0;    // 0 periodic, 1 one-shot
+    std::int16_t id = 0;         // negative while allocated, 0 when free
+    std::int32_t remaining = 0;  // ticks to expiry
+    std::int32_t reload = 0;     // period in ticks
+    std::int16_t state = 0;      // 0 free, 1 running, 2 expired
+    std::int16_t one_shot = 0;   // 0 periodic, 1 one-shot
     std::int32_t tag = 0;
 };
 
@@ -22,7 +22,7 @@ enum : std::int16_t { kTimerFree = 0, kTimerRunning = 1, kTimerExpired = 2 };
 struct SoftTimers {
     static constexpr int kCount = 5;
     std::array<SoftTimer, kCount> table{};
-    std::int16_t next_id = 0;     // ids are taken after decrementing: -1, -2, ...
+    std::int16_t next_id = 0;  // ids are taken after decrementing: -1, -2, ...
 
     void reset();
     // Id of the new timer, or 0 (bad one_shot, period below 1 ms, or none free).

@@ -16,13 +16,13 @@ public:
     bool read_line(std::string& line, std::size_t limit);
 
 private:
-    int next_byte();   // -1 at the end
+    int next_byte();  // -1 at the end
     pc::Dos& dos_;
     int handle_;
     std::array<std::uint8_t, 512> buf_{};
     std::size_t pos_ = 0, len_ = 0;
     bool ended_ = false;
-    int held_ = -1;    // a byte read ahead after a CR
+    int held_ = -1;  // a byte read ahead after a CR
 };
 
 }  // namespace quendal

@@ -9,7 +9,7 @@ double nmea_to_latitude(double v, char h);
 double nmea_to_longitude(double v, char h);
 // The receiver's form of an angle, always positive; the hemisphere goes in its own field.
 double radians_to_nmea(double r);
-char latitude_hemisphere(double r);    // 'N' above 0, else 'S'
-char longitude_hemisphere(double r);   // 'E' above 0, else 'W'
+char latitude_hemisphere(double r);   // 'N' above 0, else 'S'
+char longitude_hemisphere(double r);  // 'E' above 0, else 'W'
 
 }  // namespace quendal

@@ -42,12 +42,11 @@ inline constexpr const char* kOutmes = "$PKVR,OUTMES,%d,,%d";
 inline constexpr const char* kNavsel = "$PKVR,NAVSEL,%d,1";
 inline constexpr const char* kDgpsModeOff = "$PKVR,DGPS,MODE,1,N";
 inline constexpr const char* kDgpsModeStation = "$PKVR,DGPS,MODE,1,D,R,%d,,,%d";
-inline constexpr const char* kDgpsStationSet =
-    "$PKVR,DGPS,STATION,%2d,ZELN,4716.00000,N,129.00000,W,UHF,%.4f,,,,%d,%s";
+inline constexpr const char* kDgpsStationSet = "$PKVR,DGPS,STATION,%2d,ZELN,4716.00000,N,129.00000,W,UHF,%.4f,,,,%d,%s";
 inline constexpr const char* kFixmodSet = "$PKVR,FIXMOD,%d,1,%d";
 inline constexpr const char* kTr = "$PKVR,TR";
 inline constexpr const char* kSvdsel = "$PKVR,SVDSEL";
-inline constexpr const char* kSvdselSet = "$PKVR,SVDSEL,,0";   // then ",%d" per satellite
+inline constexpr const char* kSvdselSet = "$PKVR,SVDSEL,,0";  // then ",%d" per satellite
 inline constexpr const char* kPrefllSet = "$PKVR,PREFLL,0,%.6f,%c,%.6f,%c,%.3f";
 inline constexpr const char* kAltiSet = "$PKVR,ALTI,,%.3f";
 inline constexpr const char* kOutmesQuery1 = "$PKVR,OUTMES,1";
@@ -60,7 +59,7 @@ enum class CommandHow { kSend, kWarn, kWait, kMulti };
 struct CommandEntry {
     const char* format;
     CommandHow how;
-    const char* reply;      // the keyword awaited (kWait), else ""
+    const char* reply;  // the keyword awaited (kWait), else ""
 };
 
 // The whole catalogue, in one table.

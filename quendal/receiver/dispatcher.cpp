@@ -11,6 +11,7 @@ using K = SentenceKind;
 constexpr std::array<SentenceRoute, 21> kRoutes{{
     // keyword        fields  first pos letter field 0  kind            handler       result
     // $PKVR,ALTI,0,152.300
+    // clang-format off
     {"ALTI",           2, 'A', 2, 'L', 0,   K::kAlti,            handle_alti,             false},
     // $PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2
     {"COMMNT",         3, 'C', 3, 'M', 0,   K::kCommnt,          handle_commnt,           false},
@@ -52,6 +53,7 @@ constexpr std::array<SentenceRoute, 21> kRoutes{{
     {"UBS",           10, 'U', 2, 'B', 0,   K::kStatus,          handle_status,           false},
     // $PKVR,UHF,-95,12.1,2
     {"UHF",            3, 'U', 2, 'H', 0,   K::kRadio,           handle_radio,            false},
+    // clang-format on
 }};
 
 char letter_at(std::string_view s, int position) {

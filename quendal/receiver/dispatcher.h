@@ -9,22 +9,21 @@
 
 namespace quendal {
 
-
 // One kind of sentence: how its keyword is recognised and which handler decodes it. The
 // keyword is matched by its first letter and at most one further letter, as the receiver's
 // keywords differ there; a sentence with fewer fields than a complete one still goes to its
 // handler, which leaves what is missing as it was.
 struct SentenceRoute {
-    std::string_view keyword;   // written out, after "$" or "$PKVR,"
-    int min_fields;          // fields after the keyword a complete sentence carries (DGPS: MODE or
-                             // STATION is field 0)
-    char first;              // the keyword's first letter
-    int position;            // 1-based position of the further letter tested (0: none)
-    char letter;             // the letter wanted there
-    char field0;             // first character field 0 must have (0: any)
+    std::string_view keyword;  // written out, after "$" or "$PKVR,"
+    int min_fields;            // fields after the keyword a complete sentence carries (DGPS: MODE or
+                               // STATION is field 0)
+    char first;                // the keyword's first letter
+    int position;              // 1-based position of the further letter tested (0: none)
+    char letter;               // the letter wanted there
+    char field0;               // first character field 0 must have (0: any)
     SentenceKind kind;
     SentenceHandler handler;
-    bool passes_result;      // the handler's code is the dispatch's result
+    bool passes_result;  // the handler's code is the dispatch's result
 };
 
 // The built-in routes (one row per sentence kind).

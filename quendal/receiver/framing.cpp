@@ -46,9 +46,7 @@ std::int16_t LineAssembler::feed(std::uint8_t byte) {
     case 0x0D:
         if (pos_ == 0) return kLineNone;
         return checksum_matches(std::string_view(buf_.data(), pos_)) ? kLineComplete : kLineBadChecksum;
-    case 0x0A:
-        pos_ = 0;
-        return kLineNone;
+    case 0x0A: pos_ = 0; return kLineNone;
     case 0x02:
     case 0x03:
         buf_[0] = static_cast<char>(byte);
@@ -56,7 +54,7 @@ std::int16_t LineAssembler::feed(std::uint8_t byte) {
         return kLineComplete;
     default:
         buf_[pos_++] = static_cast<char>(byte);
-        if (pos_ >= kSentenceBufferSize) {   // no room left for the terminator
+        if (pos_ >= kSentenceBufferSize) {  // no room left for the terminator
             pos_ = 0;
             return kLineTooLong;
         }

@@ -10,7 +10,7 @@
 namespace quendal {
 
 constexpr std::size_t kSentenceBufferSize = 152;
-constexpr std::size_t kMaxSentenceText = 146;   // text + '*' + 2 digits + CR LF + NUL fit
+constexpr std::size_t kMaxSentenceText = 146;  // text + '*' + 2 digits + CR LF + NUL fit
 
 // Exclusive OR of the bytes.
 std::uint8_t sentence_checksum(std::span<const std::uint8_t> bytes);
@@ -27,7 +27,7 @@ bool checksum_matches(std::string_view line);
 constexpr std::int16_t kLineNone = 0;
 constexpr std::int16_t kLineComplete = 1;
 constexpr std::int16_t kLineTooLong = 2;
-constexpr std::int16_t kLineBadChecksum = 3;   // a line whose checksum does not match was dropped
+constexpr std::int16_t kLineBadChecksum = 3;  // a line whose checksum does not match was dropped
 
 // The incoming line being assembled; it persists between polls.
 class LineAssembler {
@@ -38,6 +38,7 @@ public:
     // assembler starts over.
     void take(std::span<char, kSentenceBufferSize> dest);
     std::size_t size() const { return pos_; }
+
 private:
     std::array<char, kSentenceBufferSize> buf_{};
     std::size_t pos_ = 0;

@@ -16,7 +16,8 @@ constexpr std::uint8_t kLsrTxEmpty = pc::kLsrThre | pc::kLsrTemt;
 
 LinkResources link_resources(int com_port_index) {
     const pc::ComResources& com = pc::kComPorts[com_port_index == 0 ? 0 : 1];
-    return LinkResources{com.base, com.irq, pc::irq_vector(com.irq), static_cast<std::uint8_t>(~pc::pic_irq_bit(com.irq))};
+    return LinkResources{com.base, com.irq, pc::irq_vector(com.irq),
+                         static_cast<std::uint8_t>(~pc::pic_irq_bit(com.irq))};
 }
 
 LinkPort::LinkPort(pc::Machine& machine, int index)
@@ -33,7 +34,7 @@ void LinkPort::link_install() {
     {
         pc::InterruptGuard off(machine_);
         count_ = read_index_ = write_index_ = 0;
-        if (!installed_) saved_vector_ = machine_.get_vector(res_.vector);   // installed twice: keep the first
+        if (!installed_) saved_vector_ = machine_.get_vector(res_.vector);  // installed twice: keep the first
         installed_ = true;
         machine_.set_vector(res_.vector, pc::InterruptVector([this] { link_rx_interrupt(); }));
         mcr_shadow = kMcrOut2;
@@ -152,7 +153,7 @@ void LinkPort::link_rx_interrupt() {
             rts_held_off = 1;
         }
         const std::uint8_t byte = machine_.inb(res_.base + pc::kRbrThrDll);
-        if (count_ < kRingSize) {   // a full ring drops the byte
+        if (count_ < kRingSize) {  // a full ring drops the byte
             ring_[write_index_] = byte;
             write_index_ = static_cast<std::uint16_t>((write_index_ + 1) % kRingSize);
             ++count_;

@@ -8,16 +8,17 @@
 #include "pc/cpu.h"
 #include "quendal/receiver/result_codes.h"
 
-namespace pc { class Machine; }
+namespace pc {
+class Machine;
+}
 
 namespace quendal {
-
 
 struct LinkResources {
     std::uint16_t base;
     int irq;
     int vector;
-    std::uint8_t mask_and;   // clears the port's bit in the interrupt controller's mask
+    std::uint8_t mask_and;  // clears the port's bit in the interrupt controller's mask
 };
 // COM1 (index 0) and COM2 (index 1).
 LinkResources link_resources(int com_port_index);
@@ -25,9 +26,9 @@ LinkResources link_resources(int com_port_index);
 class LinkPort {
 public:
     static constexpr std::size_t kRingSize = 2048;
-    static constexpr std::uint16_t kRtsOffAbove = 1948;   // a byte arriving with more unread drops RTS
-    static constexpr std::uint16_t kRtsOnBelow = 100;     // RTS rises once fewer are unread
-    static constexpr std::int32_t kSendSliceMs = 15000;   // link_send gives up after this long
+    static constexpr std::uint16_t kRtsOffAbove = 1948;  // a byte arriving with more unread drops RTS
+    static constexpr std::uint16_t kRtsOnBelow = 100;    // RTS rises once fewer are unread
+    static constexpr std::int32_t kSendSliceMs = 15000;  // link_send gives up after this long
 
     LinkPort(pc::Machine& machine, int com_port_index = 1);
     // Puts the saved vector back if the port is still installed, so no interrupt can reach a
@@ -49,7 +50,7 @@ public:
     void link_rx_interrupt();
 
     std::int16_t com_port_index = 1;
-    std::int16_t speed_select = 0;     // 0: 9600 baud, else 19200
+    std::int16_t speed_select = 0;  // 0: 9600 baud, else 19200
     // The speed `speed_select` gives, and the UART divisor that makes it.
     int baud() const { return speed_select == 0 ? 9600 : 19200; }
     std::uint16_t divisor() const { return static_cast<std::uint16_t>(115200 / baud()); }

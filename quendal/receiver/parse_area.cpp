@@ -68,9 +68,9 @@ bool parse_real(std::string_view text, double& value) {
     while (std::isspace(static_cast<unsigned char>(*p))) ++p;
     const char* q = p + ((*p == '+' || *p == '-') ? 1 : 0);
     if (!std::isdigit(static_cast<unsigned char>(*q)) && !(*q == '.' && std::isdigit(static_cast<unsigned char>(q[1]))))
-        return false;   // no "inf", "nan" or hexadecimal forms
+        return false;  // no "inf", "nan" or hexadecimal forms
     if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
-        value = 0.0;    // scanf stops at the 'x'
+        value = 0.0;  // scanf stops at the 'x'
         return true;
     }
     char* end = nullptr;
@@ -92,7 +92,7 @@ void field_get(const ParseArea& area, int index, std::int16_t& target) {
 void field_get(const ParseArea& area, int index, std::uint16_t& target) {
     long long v = 0;
     if (field_is_present(area, index) && parse_integer(field_view(area, index), v) && v >= -65535 && v <= 65535)
-        target = static_cast<std::uint16_t>(v);   // "-1" reads as 65535, as scanf does
+        target = static_cast<std::uint16_t>(v);  // "-1" reads as 65535, as scanf does
 }
 
 void field_get(const ParseArea& area, int index, std::int32_t& target) {

@@ -24,6 +24,7 @@ public:
     explicit FieldSplitter(std::string_view line);
     // 1 and the next field (bounded, NUL-terminated) in `dest`; 0 and an empty `dest` at the end.
     int next_field(std::span<char, 152> dest);
+
 private:
     std::string text_;
     std::size_t cursor_ = 0;
@@ -55,6 +56,6 @@ bool field_is_present(const ParseArea& area, int index);
 
 // Bounded copy of `text` into `dest` with its terminator (cut to fit).
 void copy_text(std::span<char> dest, std::string_view text);
-std::string_view text_of(std::span<const char> buffer);   // up to the first NUL
+std::string_view text_of(std::span<const char> buffer);  // up to the first NUL
 
 }  // namespace quendal

@@ -1,9 +1,9 @@
 #include "quendal/receiver/receiver.h"
 
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
 
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "pc/machine.h"
@@ -18,7 +18,7 @@ Receiver::Receiver(pc::Machine& machine, int com_port_index)
 
 std::int16_t Receiver::send_sentence(std::string_view text) {
     const auto framed = frame_sentence(text);
-    if (!framed) return kNotSent;   // too long to frame: not sent
+    if (!framed) return kNotSent;  // too long to frame: not sent
     return link_.link_send(std::span(reinterpret_cast<const std::uint8_t*>(framed->data()), framed->size()));
 }
 
@@ -47,7 +47,7 @@ std::int16_t Receiver::rx_assemble_line(std::span<char, kSentenceBufferSize> des
         link_.link_read_byte(&byte);
         const std::int16_t state = line_.feed(byte);
         if (state == kLineComplete || state == kLineBadChecksum) {
-            const std::size_t bytes = line_.size() + 1;   // with its CR
+            const std::size_t bytes = line_.size() + 1;  // with its CR
             line_.take(dest);
             if (state == kLineBadChecksum) note_bad_checksum(text_of(dest), bytes);
             return state;
@@ -64,7 +64,7 @@ void Receiver::note_bad_checksum(std::string_view line, std::size_t bytes) {
     std::snprintf(what, sizeof what, "received bytes of a sentence whose checksum does not match (%llu so far): ",
                   static_cast<unsigned long long>(checksum_drops_));
     std::string note(what);
-    for (char c : line) note += (c >= 0x20 && c < 0x7F) ? c : '.';   // the trace stays one line of text
+    for (char c : line) note += (c >= 0x20 && c < 0x7F) ? c : '.';  // the trace stays one line of text
     machine_.note_dropped_input(link_.resources().base, bytes, note);
 }
 
@@ -72,8 +72,7 @@ std::int16_t Receiver::receiver_poll() {
     parse_.last_keyword[0] = '\0';
     std::array<char, kSentenceBufferSize> line{};
     if (rx_assemble_line(line) != kLineComplete) return 0;
-    if (line[0] != '\0' && std::strchr("$ACEIKLNSU", line[0]) != nullptr)
-        return dispatch_sentence(text_of(line));
+    if (line[0] != '\0' && std::strchr("$ACEIKLNSU", line[0]) != nullptr) return dispatch_sentence(text_of(line));
     return kUnexpectedLine;
 }
 

@@ -15,7 +15,9 @@
 #include "quendal/receiver/receiver_state.h"
 #include "quendal/receiver/result_codes.h"
 
-namespace pc { class Machine; }
+namespace pc {
+class Machine;
+}
 
 namespace quendal {
 
@@ -34,9 +36,9 @@ struct ReplyState {
 // exchange learns of it whoever polled: a handler may open a box whose key wait dispatches
 // further sentences (and empties the last keyword) before the handler returns.
 struct AwaitedReply {
-    std::string keyword;        // empty: no exchange is waiting
-    bool taken = false;         // a sentence with that keyword is being or was dispatched
-    bool arrived = false;       // its dispatch has ended, with this result
+    std::string keyword;   // empty: no exchange is waiting
+    bool taken = false;    // a sentence with that keyword is being or was dispatched
+    bool arrived = false;  // its dispatch has ended, with this result
     std::int16_t code = 0;
 };
 
@@ -62,7 +64,7 @@ public:
 
     // Framing and sending.
     std::int16_t send_sentence(std::string_view text);
-    std::int16_t send_sentence_warn(std::string_view text);   // 1 sent; 0 failed (the listener is told)
+    std::int16_t send_sentence_warn(std::string_view text);  // 1 sent; 0 failed (the listener is told)
     std::int16_t send_line_end();
     std::int16_t send_outmes(int message, int value);
 
@@ -73,7 +75,7 @@ public:
     std::uint64_t checksum_drops() const { return checksum_drops_; }
     std::int16_t receiver_poll();
     std::int16_t dispatch_sentence(std::string_view line);
-    SentenceKind last_kind() const { return last_kind_; }   // what the last dispatch chose
+    SentenceKind last_kind() const { return last_kind_; }  // what the last dispatch chose
     const AwaitedReply& awaited() const { return awaited_; }
 
     // Exchanges.
@@ -81,9 +83,13 @@ public:
     std::int16_t exchange_multi(std::string_view command);
 
     // Field conversion of the sentence being dispatched.
-    template <class T> void field_get(int index, T& target) { quendal::field_get(parse_, index, target); }
+    template <class T>
+    void field_get(int index, T& target) {
+        quendal::field_get(parse_, index, target);
+    }
     void field_get(int index, std::span<char> target) { quendal::field_get(parse_, index, target); }
-    template <std::size_t N> void field_get(int index, std::array<char, N>& target) {
+    template <std::size_t N>
+    void field_get(int index, std::array<char, N>& target) {
         quendal::field_get(parse_, index, std::span<char>(target));
     }
 

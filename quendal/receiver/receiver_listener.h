@@ -8,9 +8,9 @@ namespace quendal {
 
 // Failures of the link the operator is told of.
 enum class LinkNotice {
-    kDateNotSet,       // the receiver's date could not be put into the clock
-    kTimeNotSet,       // the receiver's time could not be put into the clock
-    kCommandNotSent,   // a command of send_sentence_warn did not go out
+    kDateNotSet,      // the receiver's date could not be put into the clock
+    kTimeNotSet,      // the receiver's time could not be put into the clock
+    kCommandNotSent,  // a command of send_sentence_warn did not go out
 };
 
 class ReceiverListener {

@@ -6,8 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -27,7 +27,8 @@ constexpr int kIdentEntries = 12;
 constexpr int kOptions = 9;
 
 // A real value as a 16- or 32-bit integer, truncated toward zero and held inside the range.
-template <class Int> Int truncate_to(double v) {
+template <class Int>
+Int truncate_to(double v) {
     if (std::isnan(v)) return 0;
     const double lo = static_cast<double>(std::numeric_limits<Int>::min());
     const double hi = static_cast<double>(std::numeric_limits<Int>::max());
@@ -85,10 +86,12 @@ std::int16_t set_clock_from_zda(Receiver& rx) {
         day = static_cast<unsigned>(date.day());
     }
     pc::Dos& dos = rx.machine().dos();
-    if (dos.set_date(year, static_cast<int>(month), static_cast<int>(day)) != 0) rx.listener().notice(LinkNotice::kDateNotSet);
-    if (dos.set_time(static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60), 0) != 0)
+    if (dos.set_date(year, static_cast<int>(month), static_cast<int>(day)) != 0)
+        rx.listener().notice(LinkNotice::kDateNotSet);
+    if (dos.set_time(static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60),
+                     0) != 0)
         rx.listener().notice(LinkNotice::kTimeNotSet);
-    st.status_alarm = 1;   // the clock's jump must not look like a silent receiver
+    st.status_alarm = 1;  // the clock's jump must not look like a silent receiver
     return 0;
 }
 
@@ -105,7 +108,7 @@ std::int16_t handle_commnt(Receiver& rx) {
     if (which == 1) {
         ReceiverState& st = rx.state();
         st.comment_text.fill('\0');
-        rx.field_get(2, std::span<char>(st.comment_text));   // at most 149 characters
+        rx.field_get(2, std::span<char>(st.comment_text));  // at most 149 characters
     }
     return 0;
 }
@@ -164,7 +167,7 @@ std::int16_t handle_dgps_station(Receiver& rx) {
     rx.field_get(1, station.number);
     rx.field_get(8, station.frequency);
     rx.field_get(12, station.rate);
-    if (field_is_present(rx.parse_area(), 13)) field_text_cut(rx, 13, std::span<char>(station.text));   // 3 characters
+    if (field_is_present(rx.parse_area(), 13)) field_text_cut(rx, 13, std::span<char>(station.text));  // 3 characters
     return 0;
 }
 
@@ -176,7 +179,7 @@ std::int16_t handle_fixmod(Receiver& rx) {
 std::int16_t handle_gga(Receiver& rx) {
     const ParseArea& area = rx.parse_area();
     const auto f = [&](int i) { return std::string(field_view(area, i)); };
-    auto& text = rx.state().gga_text;   // 29 characters a line: longer fields are cut
+    auto& text = rx.state().gga_text;  // 29 characters a line: longer fields are cut
     std::snprintf(text[0].data(), text[0].size(), "$%5s,%9s,", std::string(text_of(area.last_keyword)).c_str(),
                   f(0).c_str());
     std::snprintf(text[1].data(), text[1].size(), "%11s,%1s,", f(1).c_str(), f(2).c_str());
@@ -218,8 +221,8 @@ std::int16_t handle_ident(Receiver& rx) {
     } else {
         IdentEntry& entry = st.ident_entries[static_cast<std::size_t>(st.ident_count)];
         entry = IdentEntry{};
-        field_text_cut(rx, 2, std::span<char>(entry.name));    // 4 characters
-        field_text_cut(rx, 3, std::span<char>(entry.value));   // 12 characters
+        field_text_cut(rx, 2, std::span<char>(entry.name));   // 4 characters
+        field_text_cut(rx, 3, std::span<char>(entry.value));  // 12 characters
         ++st.ident_count;
     }
     if (number == total) rx.reply().reply_done = 1;

@@ -5,9 +5,28 @@
 namespace quendal {
 
 enum class SentenceKind : std::int16_t {
-    kNone, kAlti, kCommnt, kChannel, kDgpdat, kDgpsMode, kDgpsStation, kFixmod, kGga, kGpsdat,
-    kZda, kIdent, kPosition, kOption, kOutmes, kPrange, kPrefll, kStationPosition, kSvdsel,
-    kCoordinateType, kStatus, kRadio,
+    kNone,
+    kAlti,
+    kCommnt,
+    kChannel,
+    kDgpdat,
+    kDgpsMode,
+    kDgpsStation,
+    kFixmod,
+    kGga,
+    kGpsdat,
+    kZda,
+    kIdent,
+    kPosition,
+    kOption,
+    kOutmes,
+    kPrange,
+    kPrefll,
+    kStationPosition,
+    kSvdsel,
+    kCoordinateType,
+    kStatus,
+    kRadio,
 };
 
 }  // namespace quendal

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "quendal/core/message_numbers.h"
+#include "quendal/core/program_identity.h"
+#include "quendal/receiver/parse_area.h"
 #include "quendal/screens/receiver_screens.h"
 #include "quendal/screens/screen_context.h"
-#include "quendal/receiver/parse_area.h"
-#include "quendal/core/program_identity.h"
 #include "quendal/ui/key_readers.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 

@@ -6,23 +6,23 @@
 #include <string>
 
 #include "pc/format_text.h"
-#include "quendal/screens/screen_context.h"
 #include "quendal/core/fatal.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/screens/satellite_commands.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/key_readers.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kStateMessages[6] = {95, 98, 96, 99, 100, 97};   // by channel state 0 to 5
+constexpr int kStateMessages[6] = {95, 98, 96, 99, 100, 97};  // by channel state 0 to 5
 constexpr int kBoxX1 = 152, kBoxY1 = 8, kBoxX2 = 221, kBoxY2 = 61;
 constexpr int kValueX = 172, kLevelX = 180, kLabelX = 156;
-constexpr int kStateCells = (kBoxX2 - kLabelX) / 8;   // cells of the state text inside the box
+constexpr int kStateCells = (kBoxX2 - kLabelX) / 8;  // cells of the state text inside the box
 constexpr int kMarkerTop = 58, kMarkerLine = 61;
-constexpr int kWorkRight = 224;   // the status column begins after this
+constexpr int kWorkRight = 224;  // the status column begins after this
 constexpr std::uint16_t kDotted = 0xAAAA, kSolid = 0xFFFF;
 constexpr char kUpArrow = 24, kDownArrow = 25;
 constexpr int kModeLevel = 0, kModeElevation = 1;
@@ -198,6 +198,7 @@ public:
     }
     BarGraphBlocks(const BarGraphBlocks&) = delete;
     BarGraphBlocks& operator=(const BarGraphBlocks&) = delete;
+
 private:
     ScreenContext& app_;
 };
@@ -212,7 +213,7 @@ BarLayout bar_layout(int count) {
 
 int bar_height(float value, int scale, int full_height) {
     if (scale == 0) return 0;
-    if (!(value > 0.0f)) value = 0.0f;   // also a value that is not a number
+    if (!(value > 0.0f)) value = 0.0f;  // also a value that is not a number
     if (value > static_cast<float>(scale)) value = static_cast<float>(scale);
     return static_cast<int>(static_cast<float>(full_height) * value / static_cast<float>(scale));
 }

@@ -16,8 +16,8 @@ void show_channel_bar(ScreenContext& app, const ChannelRecord& record);
 // The same for the receiver's last tracking sentence.
 void update_channel_bars(ScreenContext& app);
 
-constexpr int kBarsLeft = 5;          // x0
-constexpr int kBarsRight = 148;       // the pitch divides the room up to here
+constexpr int kBarsLeft = 5;     // x0
+constexpr int kBarsRight = 148;  // the pitch divides the room up to here
 constexpr int kBarBase = 56;
 constexpr int kBarFullHeight = 49;
 constexpr int kLevelScale = 60, kElevationScale = 90;

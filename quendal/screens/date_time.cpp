@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/editor_box.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -29,7 +29,7 @@ constexpr std::int32_t kRequeryMs = 4000;
 DateTimeState& dt(ScreenContext& app) { return app.date_time; }
 
 const ReceiverState& rstate(ScreenContext& app) {
-    static const ReceiverState kNone{};   // read-only: a run without a receiver link
+    static const ReceiverState kNone{};  // read-only: a run without a receiver link
     return app.receiver ? app.receiver->state() : kNone;
 }
 
@@ -77,7 +77,8 @@ std::string zda_time(const std::tm& t) {
 // UTC now from the DOS time and the receiver's zone (the time of day; the date is not kept).
 std::optional<std::tm> utc_now(ScreenContext& app) {
     const ReceiverState& s = rstate(app);
-    const std::time_t t = static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
+    const std::time_t t =
+        static_cast<std::time_t>(seconds_of_day(app) + (24 - s.zone_hours) * 3600 - s.zone_minutes * 60);
     std::tm f{};
     if (gmtime_r(&t, &f) == nullptr) return std::nullopt;
     return f;
@@ -105,6 +106,7 @@ public:
     }
     ClockTimerGuard(const ClockTimerGuard&) = delete;
     ClockTimerGuard& operator=(const ClockTimerGuard&) = delete;
+
 private:
     ScreenContext& app_;
 };
@@ -161,8 +163,8 @@ int set_zone(ScreenContext& app, int minutes) {
     // The handheld's local time stays; UTC follows from the new offset, its date included.
     std::tm utc{};
     if (!utc_fields(app, seconds_of_day(app), static_cast<std::int64_t>(minutes) * 60, utc)) return 0;
-    const std::string text = command_text(cmd::kZdaSetZone, zda_time(utc).c_str(), utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900,
-                                          zone.hours, zone.minutes);
+    const std::string text = command_text(cmd::kZdaSetZone, zda_time(utc).c_str(), utc.tm_mday, utc.tm_mon + 1,
+                                          utc.tm_year + 1900, zone.hours, zone.minutes);
     if (send_warn(app, text) == 0) return 0;
     return send_zda_query(app);
 }
@@ -175,8 +177,8 @@ int set_date(ScreenContext& app, const char* text) {
     char date_field[32];
     std::snprintf(date_field, sizeof date_field, "%02d,%02d,%04d", day, month, year);
     const ReceiverState& s = rstate(app);
-    const std::string command = command_text(cmd::kZdaSetDate, utc_zda_time_now(app).c_str(), date_field, s.zone_hours,
-                                             s.zone_minutes);
+    const std::string command =
+        command_text(cmd::kZdaSetDate, utc_zda_time_now(app).c_str(), date_field, s.zone_hours, s.zone_minutes);
     if (send_warn(app, command) == 0) return 0;
     return requery_later(app);
 }
@@ -238,7 +240,8 @@ void date_time_screen(ScreenContext& app) {
             if (edit_zone_offset_box(app, msg(app, message::kZone), minutes, {}) == 0) set_zone(app, minutes);
         } else if (key == 'T' || key == 't') {
             std::int32_t seconds = seconds_of_day(app);
-            if (edit_seconds_of_day_box(app, msg(app, message::kLocalTime), seconds, {}) == 0 && set_time(app, seconds) == 1) {
+            if (edit_seconds_of_day_box(app, msg(app, message::kLocalTime), seconds, {}) == 0 &&
+                set_time(app, seconds) == 1) {
                 dt(app).awaiting_reply = 1;
                 draw_text(app, kPlaceholderX, kUtcRow, "--:--:--");
             }

@@ -19,7 +19,7 @@ void refresh_clock(ScreenContext& app);
 std::int16_t zone_to_minutes(int zone_hours, int zone_minutes);
 struct ZoneSplit {
     int hours = 0;
-    int minutes = 0;   // 0 to 59
+    int minutes = 0;  // 0 to 59
 };
 ZoneSplit split_zone_minutes(int minutes);
 // "%+03d:%02d   " of a zone.
@@ -33,7 +33,7 @@ std::string utc_zda_time_now(ScreenContext& app);
 // The operator's changes. Each draws the new value, sends it and asks for the receiver's
 // answer (at once or after four seconds); 1 when what had to go out went out.
 int set_zone(ScreenContext& app, int minutes);
-int set_date(ScreenContext& app, const char* text);   // "DD/MM/YY"
-int set_time(ScreenContext& app, std::int32_t seconds);   // new local seconds of the day
+int set_date(ScreenContext& app, const char* text);      // "DD/MM/YY"
+int set_time(ScreenContext& app, std::int32_t seconds);  // new local seconds of the day
 
 }  // namespace quendal

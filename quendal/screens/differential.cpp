@@ -6,21 +6,20 @@
 #include <cstdio>
 #include <string>
 
-#include "quendal/screens/receiver_screens.h"
-#include "quendal/screens/screen_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/fix_mode.h"
+#include "quendal/screens/receiver_screens.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
-
 
 // The radio level is shown above the lowest level the receiver reports.
 constexpr int kRadioLevelOffset = 118;
@@ -35,9 +34,11 @@ std::int16_t send_station_setup(ScreenContext& app) {
     open_wait_notice(app, msg(app, message::kWait));
     std::int16_t code = static_cast<std::int16_t>(screen_send(app, cmd::kDgpsModeOff));
     if (code == 0)
-        code = static_cast<std::int16_t>(screen_send(
-            app, command_text(cmd::kDgpsStationSet, st.number, st.frequency, st.rate, std::string(text_of(st.text)).c_str())));
-    if (code == 0) code = static_cast<std::int16_t>(screen_send(app, command_text(cmd::kDgpsModeStation, st.number, st.number)));
+        code =
+            static_cast<std::int16_t>(screen_send(app, command_text(cmd::kDgpsStationSet, st.number, st.frequency,
+                                                                    st.rate, std::string(text_of(st.text)).c_str())));
+    if (code == 0)
+        code = static_cast<std::int16_t>(screen_send(app, command_text(cmd::kDgpsModeStation, st.number, st.number)));
     close_wait_notice(app);
     if (code != 0) show_notice(app, kNoticeWarning, msg(app, message::kCommandFailed));
     return code;
@@ -55,7 +56,7 @@ int station_changed(ScreenContext& app, int n) {
     ReceiverState& s = app.receiver->state();
     if (n != s.dgps_station.number) {
         if (s.fix_mode == kFixModeGps) s.fix_mode = kFixModeXtgps;
-        screen_send(app, command_text(cmd::kFixmodSet, s.fix_mode, n));   // the sequence follows whatever it gives
+        screen_send(app, command_text(cmd::kFixmodSet, s.fix_mode, n));  // the sequence follows whatever it gives
     }
     s.dgps_station.number = static_cast<std::int16_t>(n);
     return send_station_setup(app) == 0 ? 1 : 0;
@@ -66,7 +67,8 @@ int frequency_changed(ScreenContext& app, double megahertz) {
     const double f = megahertz * 1000000.0;
     if (!(f >= kFrequencyLowestHz && f <= kFrequencyHighestHz) || std::fmod(f, kFrequencyStepHz) > 0.00001) {
         char highest[40], lowest[40], step[40];
-        std::snprintf(highest, sizeof highest, "%s %.4fMHz", msg(app, message::kFrequencyMax), kFrequencyHighestHz / 1e6);
+        std::snprintf(highest, sizeof highest, "%s %.4fMHz", msg(app, message::kFrequencyMax),
+                      kFrequencyHighestHz / 1e6);
         std::snprintf(lowest, sizeof lowest, "%s %.4fMHz", msg(app, message::kFrequencyMin), kFrequencyLowestHz / 1e6);
         std::snprintf(step, sizeof step, "%s %.1fKHz", msg(app, message::kFrequencyStep), kFrequencyStepHz / 1000.0);
         show_notice4(app, kNoticeWarning, msg(app, message::kFrequencyRefused), highest, lowest, step);
@@ -111,7 +113,8 @@ void differential_screen(ScreenContext& app) {
     std::array<FormEntry, 3> form{
         form_entry(FieldKind::UnsignedIntField, number, 1, true,
                    [&app](UiContext&, const FieldValue& v) { return station_changed(app, v.integer); }),
-        form_entry(frequency, 2, true, [&app](UiContext&, const FieldValue& v) { return frequency_changed(app, v.real); }),
+        form_entry(frequency, 2, true,
+                   [&app](UiContext&, const FieldValue& v) { return frequency_changed(app, v.real); }),
         form_entry(rate, 3, true, [&app](UiContext&, const FieldValue& v) { return rate_changed(app, v.integer); }),
     };
 

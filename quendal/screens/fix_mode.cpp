@@ -3,18 +3,17 @@
 
 #include <array>
 
+#include "quendal/core/message_numbers.h"
+#include "quendal/receiver/commands.h"
 #include "quendal/screens/receiver_screens.h"
 #include "quendal/screens/screen_context.h"
-#include "quendal/receiver/commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
-
 
 int mode_of_choice(int choice) { return choice == 0 ? kFixModeXtgps : kFixModeGps; }
 

@@ -28,8 +28,7 @@ void draw_gga_line(ScreenContext& app, int line, int y, const char* text) {
         cache[i] = c;
         if (i < kGgaShown)
             app.machine.video().put_image(24 + 8 * static_cast<int>(i), y,
-                                          app.display.glyphs[static_cast<unsigned char>(c)],
-                                          pc::PutAction::Overwrite);
+                                          app.display.glyphs[static_cast<unsigned char>(c)], pc::PutAction::Overwrite);
     }
     cache[n] = '\0';
 }

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/home_pictograms.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/key_help.h"
 #include "quendal/ui/key_readers.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -51,7 +51,7 @@ void draw_right(ScreenContext& app, int y, const std::string& text) {
 }
 
 std::string date_text(const ReceiverState& s) {
-    if (s.zda_year == 0) return "--/--/--";   // no date from the receiver yet
+    if (s.zda_year == 0) return "--/--/--";  // no date from the receiver yet
     const int year = s.zda_year < 2000 ? s.zda_year - 1900 : s.zda_year - 2000;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", s.zda_day, s.zda_month, year);
@@ -134,7 +134,8 @@ std::int16_t open_icon_menu(ScreenContext& app, int i) {
     if (icon.item_count < 2) return 0;
     ChoiceList list;
     set_list_title(list, text_of(icon.title));
-    for (int e = 0; e < icon.item_count && e < 10; ++e) add_list_item(list, text_of(icon.items[static_cast<std::size_t>(e)].text));
+    for (int e = 0; e < icon.item_count && e < 10; ++e)
+        add_list_item(list, text_of(icon.items[static_cast<std::size_t>(e)].text));
     const int chosen = choose_from_list(app, list, icon.last_choice, true);
     if (chosen >= 0) icon.last_choice = static_cast<std::int16_t>(chosen);
     return static_cast<std::int16_t>(chosen);
@@ -188,7 +189,7 @@ void home_screen(ScreenContext& app) {
                 h.pending_choice = open_icon_menu(app, h.current_icon);
             }
         } else {
-            h.pending_choice = open_icon_menu(app, h.current_icon);   // back from a screen of its list
+            h.pending_choice = open_icon_menu(app, h.current_icon);  // back from a screen of its list
         }
         if (h.pending_choice >= 0) {
             const ScreenId next = home_entry_screen(h.current_icon, h.pending_choice);

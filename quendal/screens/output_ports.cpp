@@ -4,18 +4,17 @@
 #include <array>
 #include <cmath>
 
+#include "quendal/core/message_numbers.h"
+#include "quendal/receiver/commands.h"
 #include "quendal/screens/receiver_screens.h"
 #include "quendal/screens/screen_context.h"
-#include "quendal/receiver/commands.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
-
 
 // The longest period the receiver's field holds, in tenths of a second.
 constexpr double kPeriodHighestTenths = 32767.0;
@@ -84,8 +83,8 @@ void fail_and_leave(ScreenContext& app) {
 }  // namespace
 
 std::int16_t send_port_output(ScreenContext& app, int port, int on, int tenths) {
-    return static_cast<std::int16_t>(screen_send(
-        app, command_text(cmd::kOutmesPort, port, port == 1 ? 'A' : 'B', on == 1 ? 1 : -1, tenths)));
+    return static_cast<std::int16_t>(
+        screen_send(app, command_text(cmd::kOutmesPort, port, port == 1 ? 'A' : 'B', on == 1 ? 1 : -1, tenths)));
 }
 
 int port_a_state_changed(ScreenContext& app, int choice) { return state_changed(app, 1, kPortA, choice); }
@@ -141,10 +140,14 @@ void output_ports_screen(ScreenContext& app) {
     b_period.value = st.port_b_period * 0.1;
 
     std::array<FormEntry, 4> form{
-        form_entry(a_state, 2, true, [&app](UiContext&, const FieldValue& v) { return port_a_state_changed(app, v.integer); }),
-        form_entry(a_period, 3, true, [&app](UiContext&, const FieldValue& v) { return port_a_period_changed(app, v.real); }),
-        form_entry(b_state, 5, true, [&app](UiContext&, const FieldValue& v) { return port_b_state_changed(app, v.integer); }),
-        form_entry(b_period, 6, true, [&app](UiContext&, const FieldValue& v) { return port_b_period_changed(app, v.real); }),
+        form_entry(a_state, 2, true,
+                   [&app](UiContext&, const FieldValue& v) { return port_a_state_changed(app, v.integer); }),
+        form_entry(a_period, 3, true,
+                   [&app](UiContext&, const FieldValue& v) { return port_a_period_changed(app, v.real); }),
+        form_entry(b_state, 5, true,
+                   [&app](UiContext&, const FieldValue& v) { return port_b_state_changed(app, v.integer); }),
+        form_entry(b_period, 6, true,
+                   [&app](UiContext&, const FieldValue& v) { return port_b_period_changed(app, v.real); }),
     };
 
     draw_title(app, msg(app, message::kOutputPortsTitle));

@@ -7,16 +7,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "quendal/screens/receiver_screens.h"
-#include "quendal/screens/screen_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/receiver/parse_area.h"
+#include "quendal/screens/receiver_screens.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/units.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -76,7 +76,8 @@ void draw_page_2(ScreenContext& app, const ReceiverState& s) {
 // ---- Helpers of this screen ----
 
 bool grid_display(const ReceiverState& s) {
-    return s.current_geodesy.projection_type != 0 && s.coordinate_type != 4 && s.coordinate_type != 5 && s.coordinate_type != 6;
+    return s.current_geodesy.projection_type != 0 && s.coordinate_type != 4 && s.coordinate_type != 5 &&
+           s.coordinate_type != 6;
 }
 
 const char* fix_name(int fix_valid, int position_type, int fix_letter_state) {
@@ -115,7 +116,7 @@ void position_screen(ScreenContext& app) {
             if (handle_common_key(app, key)) break;
         } else if (key == KeyPgUp || key == KeyPgDn) {
             p.page = static_cast<std::int16_t>(3 - p.page);
-            break;   // the dispatcher runs the screen again on the other page
+            break;  // the dispatcher runs the screen again on the other page
         }
     }
     if (live_output) screen_send_outmes(app, kPositionOutput, -1);
@@ -135,7 +136,8 @@ void update_position_status(ScreenContext& app) {
         p.shown_fix_satellites = s.status_choice;
     }
     if (s.status_position_type != p.shown_position_type || s.status_fix_valid != p.shown_fix_valid) {
-        std::snprintf(text, sizeof text, "%10s", fix_name(s.status_fix_valid, s.status_position_type, s.fix_letter_state));
+        std::snprintf(text, sizeof text, "%10s",
+                      fix_name(s.status_fix_valid, s.status_position_type, s.fix_letter_state));
         draw_row_value(app, 16, message::kFix, text);
         p.shown_position_type = s.status_position_type;
         p.shown_fix_valid = s.status_fix_valid;
@@ -169,7 +171,8 @@ void show_position_fix(ScreenContext& app) {
     };
     row(16, north, v.north_deviation);
     row(24, east, v.east_deviation);
-    row(32, message::kHorizontal, std::sqrt(v.north_deviation * v.north_deviation + v.east_deviation * v.east_deviation));
+    row(32, message::kHorizontal,
+        std::sqrt(v.north_deviation * v.north_deviation + v.east_deviation * v.east_deviation));
     row(40, message::kVertical, v.vertical_deviation);
 }
 

@@ -9,7 +9,7 @@ struct PositionScreenState {
     std::int16_t shown_fix_satellites = -1;  // what page 1 last showed; -1 after drawing it
     std::int16_t shown_position_type = -1;
     std::int16_t shown_fix_valid = -1;
-    bool labels_grid = false;                // the page's labels were drawn for grid values
+    bool labels_grid = false;  // the page's labels were drawn for grid values
 };
 
 }  // namespace quendal

@@ -13,7 +13,7 @@
 namespace quendal {
 
 void draw_value_right(ScreenContext& app, int y, std::string_view text, int clear_from) {
-    constexpr int kEnd = 28;   // values end just before this column
+    constexpr int kEnd = 28;  // values end just before this column
     const int from = std::clamp(clear_from, 0, kEnd);
     if (from < kEnd) clear_area(app, from * 8, y, (kEnd - from) * 8 - 1, 7);
     const std::string shown(text.substr(0, kEnd));

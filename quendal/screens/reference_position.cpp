@@ -4,18 +4,17 @@
 #include <array>
 #include <cmath>
 
-#include "quendal/screens/receiver_screens.h"
-#include "quendal/screens/screen_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/receiver/angles.h"
 #include "quendal/receiver/commands.h"
+#include "quendal/screens/receiver_screens.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/forms.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
-
 
 // Sends the reference position from the form, framed by the wait notice. Only a position in
 // latitude and longitude can be sent: while the receiver works in a projection nothing goes
@@ -80,7 +79,8 @@ void reference_position_screen(ScreenContext& app) {
         form_entry(FieldKind::LatitudeField, latitude, 2, true),
         form_entry(FieldKind::LongitudeField, longitude, 3, true),
         form_entry(height, 4, true),
-        form_entry(altitude, 5, true, [&app](UiContext&, const FieldValue& v) { return altitude_changed(app, v.real); }),
+        form_entry(altitude, 5, true,
+                   [&app](UiContext&, const FieldValue& v) { return altitude_changed(app, v.real); }),
     };
 
     clear_work_area(app);

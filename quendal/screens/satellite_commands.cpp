@@ -1,9 +1,9 @@
 // Switching the tracking output messages for the satellite pages.
 #include "quendal/screens/satellite_commands.h"
 
-#include "quendal/screens/screen_context.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
+#include "quendal/screens/screen_context.h"
 
 namespace quendal {
 

@@ -3,17 +3,16 @@
 
 #include <cstdio>
 
-#include "quendal/screens/screen_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
 namespace {
-
 
 void draw_mark(ScreenContext& app, int k) {
     app.machine.video().rectangle(grid_x(k) - 2, grid_y(k) - 2, grid_x(k) + 16, grid_y(k) + 9, false);
@@ -81,7 +80,7 @@ void deselection_screen(ScreenContext& app) {
     for (const std::int16_t satellite : app.receiver->state().svdsel_list) {
         if (satellite < 1 || satellite > kGridCells) continue;
         const int k = satellite - 1;
-        if (marked[static_cast<std::size_t>(k)]) continue;   // listed twice: one mark
+        if (marked[static_cast<std::size_t>(k)]) continue;  // listed twice: one mark
         marked[static_cast<std::size_t>(k)] = true;
         draw_mark(app, k);
         ++count;

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "quendal/screens/screen_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/screens/satellite_commands.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -62,7 +62,8 @@ std::string satellite_row_text(const ChannelRecord& r) {
     // Only 1 means rising; any other value shows the setting arrow.
     const char arrow = r.rising == 1 ? kUpArrow : kDownArrow;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%2d %2d %3d %c ", r.satellite, elevation, integer_part(r.azimuth, -999, 9999), arrow);
+    std::snprintf(buf, sizeof buf, "%2d %2d %3d %c ", r.satellite, elevation, integer_part(r.azimuth, -999, 9999),
+                  arrow);
     return buf;
 }
 
@@ -85,7 +86,7 @@ void show_channel_row(ScreenContext& app, const ChannelRecord& r) {
 
     for (int i = 0; i < kSatelliteSlots; ++i) {
         ChannelRecord& slot = s.slots[static_cast<std::size_t>(i)];
-        if (slot.satellite == 0 || !valid_channel(slot.channel)) continue;   // free already
+        if (slot.satellite == 0 || !valid_channel(slot.channel)) continue;  // free already
         if (!listed(s.latest[static_cast<std::size_t>(slot.channel - 1)])) {
             slot = ChannelRecord{};
             blank_row(app, i);

@@ -3,12 +3,12 @@
 
 #include <cstdio>
 
+#include "quendal/core/message_numbers.h"
 #include "quendal/screens/receiver_screens.h"
 #include "quendal/screens/screen_context.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -51,16 +51,20 @@ void show_station_position(ScreenContext& app) {
     std::snprintf(count, sizeof count, "%5d", s.station_position.count);
     draw_value_right(app, 8, count, value_column(msg(app, message::kStation)));
     if (grid) {
-        draw_value_right(app, 16, distance_text("%8.3f%s", s.station_position.north), value_column(msg(app, message::kNorth)));
-        draw_value_right(app, 24, distance_text("%8.3f%s", s.station_position.east), value_column(msg(app, message::kEast)));
+        draw_value_right(app, 16, distance_text("%8.3f%s", s.station_position.north),
+                         value_column(msg(app, message::kNorth)));
+        draw_value_right(app, 24, distance_text("%8.3f%s", s.station_position.east),
+                         value_column(msg(app, message::kEast)));
     } else {
         draw_value_right(app, 16, angle_text(s.station_position.north, FieldKind::LatitudeField, false).data(),
                          value_column(msg(app, message::kLatitude)));
         draw_value_right(app, 24, angle_text(s.station_position.east, FieldKind::LongitudeField, false).data(),
                          value_column(msg(app, message::kLongitude)));
     }
-    draw_value_right(app, 32, distance_text("%8.3f%s", s.station_position.height), value_column(msg(app, message::kHeight)));
-    draw_value_right(app, 40, distance_text("%8.3f%s", s.station_position.distance), value_column(msg(app, message::kDistance)));
+    draw_value_right(app, 32, distance_text("%8.3f%s", s.station_position.height),
+                     value_column(msg(app, message::kHeight)));
+    draw_value_right(app, 40, distance_text("%8.3f%s", s.station_position.distance),
+                     value_column(msg(app, message::kDistance)));
 }
 
 }  // namespace quendal

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "quendal/core/message_numbers.h"
 #include "quendal/screens/screen_context.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
-#include "quendal/core/message_numbers.h"
 
 namespace quendal {
 
@@ -41,7 +41,7 @@ private:
         const int c = peek();
         if (c < 0) return -1;
         ++pos_;
-        if (c == 0x1A) {   // end of a text file
+        if (c == 0x1A) {  // end of a text file
             ended_ = true;
             return -1;
         }
@@ -84,7 +84,8 @@ bool upload_config(ScreenContext& app) {
         const std::size_t length = piece.size();
         if (piece.back() == '\n') piece.pop_back();
         piece += "\r\n";
-        if (app.receiver->link().link_send(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())) != 0) {
+        if (app.receiver->link().link_send(
+                std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())) != 0) {
             complete = false;
             break;
         }

@@ -13,18 +13,12 @@ namespace quendal {
 namespace {
 
 constexpr ModelRow kModels[] = {
-    {1, true, false, "MELDRAK", "4102 W"},
-    {1, true, true, "ORVANTIS", "2102 W"},
-    {1, false, false, "MELDRAK", "4101 W"},
-    {1, false, true, "ORVANTIS", "2101 W"},
-    {0, true, true, "ORVANTIS", "2102 PX"},
-    {0, true, false, "MELDRAK", "4102 PX"},
-    {0, false, true, "ORVANTIS", "2101 PY"},
-    {0, false, false, "MELDRAK", "4101 PX"},
-    {2, true, false, "MELDRAK", "4102 PZ"},
-    {2, true, true, "ORVANTIS", "2102 PZ"},
-    {2, false, false, "MELDRAK", "4101 PZ"},
-    {2, false, true, "ORVANTIS", "2101 PZ"},
+    {1, true, false, "MELDRAK", "4102 W"},   {1, true, true, "ORVANTIS", "2102 W"},
+    {1, false, false, "MELDRAK", "4101 W"},  {1, false, true, "ORVANTIS", "2101 W"},
+    {0, true, true, "ORVANTIS", "2102 PX"},  {0, true, false, "MELDRAK", "4102 PX"},
+    {0, false, true, "ORVANTIS", "2101 PY"}, {0, false, false, "MELDRAK", "4101 PX"},
+    {2, true, false, "MELDRAK", "4102 PZ"},  {2, true, true, "ORVANTIS", "2102 PZ"},
+    {2, false, false, "MELDRAK", "4101 PZ"}, {2, false, true, "ORVANTIS", "2101 PZ"},
 };
 
 // The stored patterns; of "UCxx", "TDxx" only 2 characters are compared, of the value

@@ -18,8 +18,8 @@ constexpr std::int16_t kOptionMissing = 202;
 // option 1 is present, the texts shown.
 struct ModelRow {
     std::int16_t radio_type;
-    bool cm08;            // the row of a receiver with CM08 (else CM00)
-    bool option1;         // option 1 present
+    bool cm08;     // the row of a receiver with CM08 (else CM00)
+    bool option1;  // option 1 present
     const char* family;
     const char* label;
 };

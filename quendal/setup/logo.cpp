@@ -11,16 +11,17 @@ namespace quendal {
 namespace {
 
 constexpr std::string_view kWord = "QUENDAL";
-constexpr int kScale = 2;                     // each font pixel as 2 x 2
-constexpr int kWordX = 8, kWordY = 7;         // 7 letters x 16 = 112 pixels wide
-constexpr int kSatX = 108, kSatY = 3;         // the satellite's centre
+constexpr int kScale = 2;              // each font pixel as 2 x 2
+constexpr int kWordX = 8, kWordY = 7;  // 7 letters x 16 = 112 pixels wide
+constexpr int kSatX = 108, kSatY = 3;  // the satellite's centre
 
 void set(pc::Image& img, int x, int y) {
     if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.set_pixel(x, y, true);
 }
 
 bool inside_word(int x, int y) {
-    return x >= kWordX - 3 && x < kWordX + 16 * static_cast<int>(kWord.size()) + 3 && y >= kWordY - 2 && y < kWordY + 17;
+    return x >= kWordX - 3 && x < kWordX + 16 * static_cast<int>(kWord.size()) + 3 && y >= kWordY - 2 &&
+           y < kWordY + 17;
 }
 
 }  // namespace
@@ -37,7 +38,8 @@ pc::Image make_startup_logo() {
                 if (rows[static_cast<std::size_t>(r)] & (0x80 >> c))
                     for (int dy = 0; dy < kScale; ++dy)
                         for (int dx = 0; dx < kScale; ++dx)
-                            set(img, kWordX + static_cast<int>(i) * 8 * kScale + c * kScale + dx, kWordY + r * kScale + dy);
+                            set(img, kWordX + static_cast<int>(i) * 8 * kScale + c * kScale + dx,
+                                kWordY + r * kScale + dy);
     }
 
     // The orbit: a dotted ellipse round the word, passing behind it.
@@ -47,7 +49,7 @@ pc::Image make_startup_logo() {
         const int x = static_cast<int>(std::lround(kCx + kRx * std::cos(a)));
         const int y = static_cast<int>(std::lround(kCy + kRy * std::sin(a)));
         if (inside_word(x, y)) continue;
-        if ((x + y) % 3 == 0) continue;   // dotted
+        if ((x + y) % 3 == 0) continue;  // dotted
         if (std::abs(x - kSatX) < 9 && std::abs(y - kSatY) < 5) continue;
         set(img, x, y);
     }

@@ -3,22 +3,22 @@
 
 #include <string>
 
-#include "quendal/screens/screen_context.h"
 #include "quendal/core/clock_texts.h"
 #include "quendal/core/fatal.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/core/receiver_commands.h"
 #include "quendal/receiver/commands.h"
 #include "quendal/receiver/parse_area.h"
 #include "quendal/screens/home.h"
-#include "quendal/ui/melody.h"
-#include "quendal/ui/status_column.h"
+#include "quendal/screens/screen_context.h"
 #include "quendal/setup/config_upload.h"
 #include "quendal/setup/identification.h"
 #include "quendal/setup/logo.h"
 #include "quendal/setup/output_programming.h"
+#include "quendal/ui/melody.h"
 #include "quendal/ui/message_box.h"
 #include "quendal/ui/progress_box.h"
-#include "quendal/core/message_numbers.h"
+#include "quendal/ui/status_column.h"
 
 namespace quendal {
 
@@ -29,12 +29,14 @@ constexpr int kBarLeft = 225, kBarRight = 239, kBarBottom = 63, kBarRise = 59;
 constexpr int kTextRight = 224;
 constexpr int kStartupMelody = 7;
 constexpr int kNavSelectHome = 2;
-constexpr int kNavSelectOther = 1;   // radio types 0 and 2, should they be accepted
+constexpr int kNavSelectOther = 1;  // radio types 0 and 2, should they be accepted
 
 Receiver& rx(ScreenContext& app) { return *app.receiver; }
 ReceiverState& state(ScreenContext& app) { return app.receiver->state(); }
 
-void solid_fill(ScreenContext& app) { app.machine.video().set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
+void solid_fill(ScreenContext& app) {
+    app.machine.video().set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+}
 
 void box1(ScreenContext& app, int m) { show_notice(app, kNoticeInformation, msg(app, m)); }
 void box2(ScreenContext& app, int m1, int m2) { show_notice2(app, kNoticeInformation, msg(app, m1), msg(app, m2)); }
@@ -51,8 +53,8 @@ StartupOutcome quit(ScreenContext& app) {
 }
 
 // A raw-data output query and, when it is on, the command that turns it off.
-std::int16_t check_raw_output(ScreenContext& app, const char* query, const char* keyword, const char* off, char ReceiverState::*member,
-                              int port) {
+std::int16_t check_raw_output(ScreenContext& app, const char* query, const char* keyword, const char* off,
+                              char ReceiverState::*member, int port) {
     const std::int16_t code = rx(app).exchange(command_text(query, port), keyword);
     if (code != 0) return code;
     if (state(app).*member != 'A') return 0;
@@ -93,7 +95,7 @@ std::int16_t receiver_wake(ScreenContext& app) {
 std::int16_t open_and_reset(ScreenContext& app) {
     LinkPort& link = rx(app).link();
     link.link_install();
-    link.speed_select = 0;   // 9600 baud
+    link.speed_select = 0;  // 9600 baud
     link.link_set_line();
     if (const std::int16_t code = rx(app).send_line_end(); code != 0) return code;
     if (const std::int16_t code = rx(app).send_sentence(cmd::kOutoff); code != 0) return code;
@@ -179,7 +181,7 @@ constexpr SettingsRead kSettingsReads[] = {
     {15, 15, read_fix_mode, message::kFixmodFailed, 0},
     {16, 16, read_dgps_mode, message::kDgpsModeFailed, 0},
     {17, 17, read_dgps_station, message::kDgpsStationFailed, 0},
-    {18, 21, select_wgs84, message::kSelgeoFailed, 0},   // the bar moves on 18 to 21 before it
+    {18, 21, select_wgs84, message::kSelgeoFailed, 0},  // the bar moves on 18 to 21 before it
     {22, 22, read_reference, message::kPrefllFailed, 0},
 };
 
@@ -196,14 +198,14 @@ StartupOutcome startup_sequence(ScreenContext& app) {
 
     receiver_wake(app);
 
-    startup_step(app, 1);   // open the port and reset the receiver
+    startup_step(app, 1);  // open the port and reset the receiver
     if (open_and_reset(app) != 0) {
         box2(app, message::kResetFailed1, message::kResetFailed2);
         quit(app);
         return StartupOutcome::kNoAnswer;
     }
 
-    startup_step(app, 2);   // the receiver's date and time; without them it is switched off
+    startup_step(app, 2);  // the receiver's date and time; without them it is switched off
     if (rx(app).exchange(cmd::kZdaQuery, "GPZDA") != 0) {
         const pc::DosDate d = app.machine.dos().get_date();
         rx(app).send_sentence(command_text(cmd::kZdaSetStartup, zda_time_text(seconds_of_day(app)).c_str(), d.day,
@@ -214,13 +216,13 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return out;
     }
 
-    startup_step(app, 3);   // the receiver's periodic output off
+    startup_step(app, 3);  // the receiver's periodic output off
     if (rx(app).send_sentence(cmd::kOutoff) != 0) {
         box2(app, message::kReceiverFailed1, message::kReceiverFailed2);
         return quit(app);
     }
 
-    startup_step(app, 4);   // this terminal's configuration, or the offer to upload it
+    startup_step(app, 4);  // this terminal's configuration, or the offer to upload it
     if (check_comment(app) != 0) {
         if (show_notice3(app, kQuestion, msg(app, message::kConfigQuestion1), msg(app, message::kConfigQuestion2),
                          msg(app, message::kConfigQuestion3)) != 0)
@@ -230,7 +232,10 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return sent ? StartupOutcome::kUploaded : StartupOutcome::kFailed;
     }
 
-    struct RawCheck { std::int16_t (*check)(ScreenContext&, int); int message; };
+    struct RawCheck {
+        std::int16_t (*check)(ScreenContext&, int);
+        int message;
+    };
     constexpr RawCheck kRawChecks[] = {{check_prange, message::kPrangeFailed},
                                        {check_gpsdat, message::kGpsdatFailed},
                                        {check_dgpdat, message::kDgpdatFailed}};
@@ -246,7 +251,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         }
     }
 
-    startup_step(app, 11);   // identification, tried once more after a pause
+    startup_step(app, 11);  // identification, tried once more after a pause
     std::int16_t code = identify_receiver(rx(app));
     if (code == kIdentNotAcceptable) {
         // The receiver may still be starting: one more try after a pause (no polling meanwhile).
@@ -263,7 +268,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 12);   // options
+    startup_step(app, 12);  // options
     code = read_options(rx(app));
     if (code == kOptionMissing) {
         box1(app, message::kOptionMissing);
@@ -274,7 +279,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
         return quit(app);
     }
 
-    startup_step(app, 13);   // family and model shown, output messages programmed
+    startup_step(app, 13);  // family and model shown, output messages programmed
     draw_right(app, 48, text_of(s.model_family));
     draw_right(app, 56, text_of(s.model_label));
     if (program_outputs(app) != 0) {
@@ -306,7 +311,7 @@ StartupOutcome startup_sequence(ScreenContext& app) {
     // with a receiving radio.
     code = rx(app).send_outmes(3, 1);
     s.watchdog_on = 1;
-    s.last_status_ms = app.machine.elapsed_ms();   // the silence is counted from here
+    s.last_status_ms = app.machine.elapsed_ms();  // the silence is counted from here
     if (has_receiving_radio(s)) code = rx(app).send_outmes(9, 1);
     if (code != 0) {
         box1(app, message::kCommandFailed);
@@ -327,9 +332,10 @@ namespace {
 void say_no_answer(ScreenContext& app) {
     const std::string com = "COM" + std::to_string(app.com_port_index + 1);
     const std::string device = app.machine.serial_line_name(rx(app).link().resources().base);
-    std::string text = "\n" + std::string(msg(app, message::kResetFailed1)) + " " + msg(app, message::kResetFailed2) + "\n";
-    text += "  " + com + (device.empty() ? "" : " is " + device + ",") + " at " + std::to_string(rx(app).link().baud()) +
-            " baud, 8N1, RTS/CTS.\n";
+    std::string text =
+        "\n" + std::string(msg(app, message::kResetFailed1)) + " " + msg(app, message::kResetFailed2) + "\n";
+    text += "  " + com + (device.empty() ? "" : " is " + device + ",") + " at " +
+            std::to_string(rx(app).link().baud()) + " baud, 8N1, RTS/CTS.\n";
     text += "  Check the cable, and that the receiver is powered on. --com" + std::to_string(app.com_port_index + 1) +
             "=DEVICE takes another port; --list-ports lists this host's ports.\n";
     app.machine.console().write(text);

@@ -21,10 +21,10 @@ constexpr std::int32_t kIdentRetryMs = 10000;
 
 // How a start-up ended.
 enum class StartupOutcome {
-    kHome,       // the receiver is set up; Home is next
-    kNoAnswer,   // the receiver did not answer the reset; QuitProgram is on top
-    kFailed,     // a message was shown; QuitProgram is on top
-    kUploaded,   // the receiver script was sent; QuitProgram is on top (restart to go on)
+    kHome,      // the receiver is set up; Home is next
+    kNoAnswer,  // the receiver did not answer the reset; QuitProgram is on top
+    kFailed,    // a message was shown; QuitProgram is on top
+    kUploaded,  // the receiver script was sent; QuitProgram is on top (restart to go on)
 };
 
 // The whole start-up screen. On failure (and after an upload) it puts QuitProgram on top;

@@ -34,7 +34,7 @@ AngleText angle_text(double radians, FieldKind kind, bool padded) {
         s = 0.0;
     }
 
-    const char* format = !padded ? "%d\xF8%02d'%07.4f\"%c"
+    const char* format = !padded    ? "%d\xF8%02d'%07.4f\"%c"
                          : latitude ? "%02d\xF8%02d'%07.4f\"%c"
                                     : "%03d\xF8%02d'%07.4f\"%c";
     AngleText text{};

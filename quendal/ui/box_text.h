@@ -31,6 +31,7 @@ public:
     PseudoScreen& operator=(const PseudoScreen&) = delete;
     // Pops now rather than on leaving the scope.
     void pop();
+
 private:
     UiContext& app_;
     bool pushed_;

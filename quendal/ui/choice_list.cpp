@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "quendal/ui/ui_context.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kPage = 6;            // items shown at once
+constexpr int kPage = 6;  // items shown at once
 constexpr int kTrackTop = 10;
 constexpr int kTrackHeight = 44;
 constexpr int kBarWidth = 4;
@@ -84,7 +84,7 @@ private:
     }
 
     void move(int to) {
-        highlight();   // off
+        highlight();  // off
         selected_ = to;
         int top = top_;
         if (selected_ < top) top = selected_;

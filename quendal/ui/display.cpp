@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "quendal/ui/ui_context.h"
 #include "quendal/core/fatal.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -21,8 +21,7 @@ pc::MemoryBlock reserve_image(UiContext& app, int x1, int y1, int x2, int y2) {
 
 void set_display_font(Display& display, const pc::FontRows& font) {
     display.font = font;
-    for (std::size_t c = 0; c < display.glyphs.size(); ++c)
-        display.glyphs[c] = pc::Image::from_rows(8, 8, font[c]);
+    for (std::size_t c = 0; c < display.glyphs.size(); ++c) display.glyphs[c] = pc::Image::from_rows(8, 8, font[c]);
 }
 
 void draw_text(UiContext& app, int x, int y, const char* text) {

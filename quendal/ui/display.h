@@ -16,12 +16,12 @@ struct UiContext;
 struct SaveUnder {
     int x = 0, y = 0;
     pc::Image image;
-    pc::MemoryBlock memory;   // the DOS memory the saved image takes while the box is open
+    pc::MemoryBlock memory;  // the DOS memory the saved image takes while the box is open
 };
 
 struct Display {
-    pc::FontRows font{};                   // what the glyph images were built from
-    std::array<pc::Image, 256> glyphs{};   // one 8 x 8 image a character code
+    pc::FontRows font{};                  // what the glyph images were built from
+    std::array<pc::Image, 256> glyphs{};  // one 8 x 8 image a character code
     std::vector<SaveUnder> save_under;
 };
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "quendal/ui/ui_context.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/line_editor.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -24,7 +24,8 @@ EditorBox::~EditorBox() { close_box(app_); }
 namespace {
 
 // One value edited on the first row of a box `width` characters wide.
-int run_box(UiContext& app, const char* title, FieldKind kind, int width, FieldValue& value, const Validator& validator) {
+int run_box(UiContext& app, const char* title, FieldKind kind, int width, FieldValue& value,
+            const Validator& validator) {
     auto box = editor_box(app, title, width, 1);
     return line_editor(app, kind, 120 - 4 * width, 8, width, 0, kUnitNone, value, validator);
 }

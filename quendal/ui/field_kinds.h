@@ -24,8 +24,8 @@ enum class FieldKind : std::int16_t {
     LongitudeField = 4,
     SignedIntField = 5,
     UnsignedIntField = 6,
-    SignedLongField = 7,     // editor boxes only
-    UnsignedLongField = 8,   // editor boxes only
+    SignedLongField = 7,    // editor boxes only
+    UnsignedLongField = 8,  // editor boxes only
     LongTextField = 9,
     ZoneOffsetField = 10,
     ChoiceTextField = 11,
@@ -55,52 +55,52 @@ inline std::string_view field_text_view(std::span<const char> text) {
 
 // Field records. Every record starts with the label and the display text; for text kinds the
 // display text is the value itself.
-struct TextFieldRecord {                 // TextField
+struct TextFieldRecord {  // TextField
     FieldText label{};
-    FieldText display{};                 // the text
-    std::int16_t max_length = 29;        // at most 29
+    FieldText display{};           // the text
+    std::int16_t max_length = 29;  // at most 29
 };
-struct RealFieldRecord {                 // RealField
+struct RealFieldRecord {  // RealField
     FieldText label{};
     FieldText display{};
-    double value = 0.0;                  // in metres, radians, metres per second
-    FieldText format{};                  // printf format of the shown value, e.g. "%.4f"
+    double value = 0.0;  // in metres, radians, metres per second
+    FieldText format{};  // printf format of the shown value, e.g. "%.4f"
     UnitCategory unit = kUnitNone;
 };
-struct ChoiceFieldRecord {               // ChoiceField
+struct ChoiceFieldRecord {  // ChoiceField
     FieldText label{};
-    FieldText display{};                 // the current item
+    FieldText display{};  // the current item
     ChoiceList* list = nullptr;
     std::int16_t index = 0;
 };
-struct AngleFieldRecord {                // LatitudeField, LongitudeField
+struct AngleFieldRecord {  // LatitudeField, LongitudeField
     FieldText label{};
     FieldText display{};
-    double value = 0.0;                  // radians; north and east positive
+    double value = 0.0;  // radians; north and east positive
 };
-struct IntFieldRecord {                  // SignedIntField, UnsignedIntField
+struct IntFieldRecord {  // SignedIntField, UnsignedIntField
     FieldText label{};
     FieldText display{};
     std::int16_t value = 0;
-    FieldText format{};                  // printf format of the shown value, e.g. "%d"
+    FieldText format{};  // printf format of the shown value, e.g. "%d"
     UnitCategory unit = kUnitNone;
 };
-struct LongTextFieldRecord {             // LongTextField
+struct LongTextFieldRecord {  // LongTextField
     FieldText label{};
-    LongFieldText display{};             // the whole text
-    LongFieldText shown{};               // what the form shows of it
-    std::int16_t room = 20;              // characters the form has for it
-    std::int16_t max_length = 60;        // at most 60
+    LongFieldText display{};       // the whole text
+    LongFieldText shown{};         // what the form shows of it
+    std::int16_t room = 20;        // characters the form has for it
+    std::int16_t max_length = 60;  // at most 60
 };
-struct MinutesFieldRecord {              // ZoneOffsetField, MinutesOfDayField
+struct MinutesFieldRecord {  // ZoneOffsetField, MinutesOfDayField
     FieldText label{};
     FieldText display{};
-    std::int16_t value = 0;              // minutes
+    std::int16_t value = 0;  // minutes
 };
-struct ChoiceTextFieldRecord {           // ChoiceTextField
+struct ChoiceTextFieldRecord {  // ChoiceTextField
     FieldText label{};
-    FieldText display{};                 // the text
-    ChoiceList* list = nullptr;          // keeps the title its screen gave it
+    FieldText display{};         // the text
+    ChoiceList* list = nullptr;  // keeps the title its screen gave it
     std::int16_t index = 0;
     std::int16_t max_length = 29;
 };
@@ -119,17 +119,17 @@ struct FieldValue {
 // updated: non-zero accepts, 0 refuses. May be empty.
 using Validator = std::function<int(UiContext&, const FieldValue&)>;
 
-using FieldRecordRef = std::variant<std::monostate, TextFieldRecord*, RealFieldRecord*, ChoiceFieldRecord*,
-                                    AngleFieldRecord*, IntFieldRecord*, LongTextFieldRecord*,
-                                    MinutesFieldRecord*, ChoiceTextFieldRecord*>;
+using FieldRecordRef =
+    std::variant<std::monostate, TextFieldRecord*, RealFieldRecord*, ChoiceFieldRecord*, AngleFieldRecord*,
+                 IntFieldRecord*, LongTextFieldRecord*, MinutesFieldRecord*, ChoiceTextFieldRecord*>;
 
 // One row of a form. A form is an array of these with the index of the highlighted one, owned
 // by its screen together with the records.
 struct FormEntry {
     FieldRecordRef field;
     FieldKind kind = FieldKind::TextField;
-    std::int16_t row = 1;        // text row 1-7
-    std::int16_t editable = 0;   // 1: the operator may change it
+    std::int16_t row = 1;       // text row 1-7
+    std::int16_t editable = 0;  // 1: the operator may change it
     Validator validator;
 };
 

@@ -1,22 +1,21 @@
 // Forms and the display of their fields.
 #include "quendal/ui/forms.h"
 
-#include "quendal/ui/key_readers.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "quendal/ui/ui_context.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/box_text.h"
 #include "quendal/ui/choice_list.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/editor_box.h"
+#include "quendal/ui/key_readers.h"
 #include "quendal/ui/line_editor.h"
 #include "quendal/ui/long_text.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -24,8 +23,8 @@ namespace {
 
 // The marker before choice texts: a right-pointing triangle.
 constexpr char kChoiceMarker = '\x10';
-constexpr int kValueEndColumn = 28;   // values end before this column
-constexpr int kEditEndColumn = 27;    // the last column an editor uses
+constexpr int kValueEndColumn = 28;  // values end before this column
+constexpr int kEditEndColumn = 27;   // the last column an editor uses
 
 using Shown = std::array<char, 64>;
 
@@ -57,8 +56,8 @@ Shown drawn_text(const FormEntry& entry) {
     default:
         std::visit(
             [&out](auto& r) {
-                if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>)
-                    copy_field_text(out, field_text_view(r->display));
+            if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>)
+                copy_field_text(out, field_text_view(r->display));
             },
             entry.field);
         break;
@@ -129,8 +128,7 @@ void rebuild_display(const FormEntry& entry) {
             const int room = std::clamp<int>(r->room, 1, 29);
             if (static_cast<int>(text.size()) > room)
                 std::snprintf(r->shown.data(), r->shown.size(), "%c%.*s", kChoiceMarker, room - 1, text.data());
-            else
-                copy_field_text(r->shown, text);
+            else copy_field_text(r->shown, text);
         }
         break;
     case FieldKind::ZoneOffsetField:
@@ -141,8 +139,7 @@ void rebuild_display(const FormEntry& entry) {
         if (auto* r = entry_record<ChoiceTextFieldRecord>(entry))
             r->display[static_cast<std::size_t>(std::clamp<int>(r->max_length, 0, 29))] = '\0';
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -161,7 +158,8 @@ std::int16_t list_size(const ChoiceList& list) {
 }
 
 // Right on a choice or choice-text field: the list, the validator, and the new value shown.
-void choose_for_field(UiContext& app, const FormEntry& entry, std::int16_t selected, std::span<const FormEntry> entries) {
+void choose_for_field(UiContext& app, const FormEntry& entry, std::int16_t selected,
+                      std::span<const FormEntry> entries) {
     ChoiceList* list = nullptr;
     std::int16_t current = 0;
     if (auto* r = entry_record<ChoiceFieldRecord>(entry)) list = r->list, current = r->index;
@@ -207,19 +205,14 @@ bool starts_edit(FieldKind kind, KeyCode key) {
     switch (kind) {
     case FieldKind::TextField:
     case FieldKind::LongTextField:
-    case FieldKind::ChoiceTextField:
-        return key >= 32 && key <= 122;
-    case FieldKind::RealField:
-        return digit || key == ' ' || key == '.' || key == '+' || key == '-';
-    case FieldKind::SignedIntField:
-        return digit || key == '+' || key == '-';
+    case FieldKind::ChoiceTextField: return key >= 32 && key <= 122;
+    case FieldKind::RealField: return digit || key == ' ' || key == '.' || key == '+' || key == '-';
+    case FieldKind::SignedIntField: return digit || key == '+' || key == '-';
     case FieldKind::LatitudeField:
     case FieldKind::LongitudeField:
     case FieldKind::UnsignedIntField:
-    case FieldKind::MinutesOfDayField:
-        return digit;
-    default:
-        return false;
+    case FieldKind::MinutesOfDayField: return digit;
+    default: return false;
     }
 }
 
@@ -268,8 +261,7 @@ void form_key(UiContext& app, KeyCode key, std::span<FormEntry> entries, std::in
             highlight_field(app, selected, entries);
         }
         return;
-    case KeyLeft:
-        return;
+    case KeyLeft: return;
     case KeyRight:
         if (entry.kind == FieldKind::LongTextField) {
             if (auto* r = entry_record<LongTextFieldRecord>(entry)) show_long_text(app, *r);
@@ -278,8 +270,7 @@ void form_key(UiContext& app, KeyCode key, std::span<FormEntry> entries, std::in
             choose_for_field(app, entry, selected, entries);
         }
         return;
-    default:
-        break;
+    default: break;
     }
     if (entry.editable != 1 || !starts_edit(entry.kind, key)) return;
     {
@@ -323,8 +314,7 @@ int edit_field_in_place(UiContext& app, int index, std::span<FormEntry> entries,
         maximum = entry.kind == FieldKind::ZoneOffsetField ? 6 : 5;
         value.integer = entry_record<MinutesFieldRecord>(entry)->value;
         break;
-    default:
-        return -1;   // choice and long-text fields are not edited on their row
+    default: return -1;  // choice and long-text fields are not edited on their row
     }
 
     clear_edit_cells(app, row, c);
@@ -335,12 +325,14 @@ int edit_field_in_place(UiContext& app, int index, std::span<FormEntry> entries,
         switch (entry.kind) {
         case FieldKind::TextField: {
             auto* r = entry_record<TextFieldRecord>(entry);
-            copy_field_text(r->display, field_text_view(value.text), static_cast<std::size_t>(std::max<int>(r->max_length, 0)));
+            copy_field_text(r->display, field_text_view(value.text),
+                            static_cast<std::size_t>(std::max<int>(r->max_length, 0)));
             break;
         }
         case FieldKind::ChoiceTextField: {
             auto* r = entry_record<ChoiceTextFieldRecord>(entry);
-            copy_field_text(r->display, field_text_view(value.text), static_cast<std::size_t>(std::max<int>(r->max_length, 0)));
+            copy_field_text(r->display, field_text_view(value.text),
+                            static_cast<std::size_t>(std::max<int>(r->max_length, 0)));
             break;
         }
         case FieldKind::RealField: entry_record<RealFieldRecord>(entry)->value = value.real; break;

@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdio>
 
-#include "quendal/ui/ui_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/ui/box_text.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
-#include "quendal/core/message_numbers.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kLinesPerPage = 6;
 
-constexpr std::array<KeyLegend, 7> kHomeLegend{{
-    {"1", 46}, {"2", 34}, {"3", 38}, {"4", 37}, {"5", 44}, {"6", 43}, {"F4", 3}}};
+constexpr std::array<KeyLegend, 7> kHomeLegend{
+    {{"1", 46}, {"2", 34}, {"3", 38}, {"4", 37}, {"5", 44}, {"6", 43}, {"F4", 3}}};
 constexpr std::array<KeyLegend, 5> kDateTimeLegend{{{"O", 4}, {"T", 5}, {"D", 6}, {"Esc", 2}, {"F4", 3}}};
 constexpr std::array<KeyLegend, 4> kChannelBarsLegend{{{"Esc", 2}, {"F4", 3}, {"N", 8}, {"P", 9}}};
 constexpr std::array<KeyLegend, 4> kDeselectLegend{{{"Del", 10}, {"Yes", 11}, {"Esc", 2}, {"F4", 3}}};
@@ -50,7 +50,8 @@ std::string legend_line(const char* key_name, const char* text) {
     return line;
 }
 
-void draw_page(UiContext& app, const std::vector<std::string>& lines, int page, int pages, int w, int x1, int x2, int y2) {
+void draw_page(UiContext& app, const std::vector<std::string>& lines, int page, int pages, int w, int x1, int x2,
+               int y2) {
     clear_area(app, x1 + 1, 8, x2 - x1 - 1, y2 - 9);
     const int first = kLinesPerPage * (page - 1);
     const int last = std::min(static_cast<int>(lines.size()), kLinesPerPage * page);

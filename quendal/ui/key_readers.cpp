@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "quendal/ui/ui_context.h"
-#include "quendal/ui/melody.h"
-#include "quendal/ui/status_column.h"
-#include "quendal/ui/key_help.h"
-#include "quendal/ui/message_box.h"
 #include "quendal/core/message_numbers.h"
+#include "quendal/ui/key_help.h"
+#include "quendal/ui/melody.h"
+#include "quendal/ui/message_box.h"
+#include "quendal/ui/status_column.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -35,7 +35,7 @@ void promise_next_look(UiContext& app, ReaderKind kind, std::int64_t start_ms) {
     pc::Machine& m = app.machine;
     if (m.clock().is_virtual()) return;
     if (app.receiver && app.receiver->link().count() != 0) {
-        m.wake_by(m.now());   // the next line is already in: look at once
+        m.wake_by(m.now());  // the next line is already in: look at once
         return;
     }
     std::int64_t by_ms = std::int64_t{m.now() / pc::kMicrosPerMs} + 60 * 1000;
@@ -97,22 +97,15 @@ KeyCode wait_key_or_timer(UiContext& app) { return read_key(app, ReaderKind::Tim
 
 int handle_common_key(UiContext& app, KeyCode key) {
     switch (key) {
-    case KeyEsc:
-        pop_screen(app);
-        return 1;
-    case KeyF1:
-        show_key_help(app);
-        return 0;
+    case KeyEsc: pop_screen(app); return 1;
+    case KeyF1: show_key_help(app); return 0;
     case KeyF2: {
         if (!app.receiver || !is_rover(app.receiver->state())) return 0;
         push_screen(app, Screen::Position);
         return 1;
     }
-    case KeyF4:
-        push_screen(app, Screen::PowerOffConfirm);
-        return 1;
-    default:
-        return 0;
+    case KeyF4: push_screen(app, Screen::PowerOffConfirm); return 1;
+    default: return 0;
     }
 }
 

@@ -1,20 +1,20 @@
 // The line editor.
 #include "quendal/ui/line_editor.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "quendal/ui/ui_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/ui/angle_text.h"
 #include "quendal/ui/display.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
@@ -29,8 +29,12 @@ struct Template {
 };
 
 const Template* template_of(FieldKind kind) {
-    static constexpr Template kLatitude{"dd-dd-dd-dddd-n", "00\xF8" "00'00.0000\"N"};
-    static constexpr Template kLongitude{"ddd-dd-dd-dddd-e", "000\xF8" "00'00.0000\"E"};
+    static constexpr Template kLatitude{"dd-dd-dd-dddd-n",
+                                        "00\xF8"
+                                        "00'00.0000\"N"};
+    static constexpr Template kLongitude{"ddd-dd-dd-dddd-e",
+                                         "000\xF8"
+                                         "00'00.0000\"E"};
     static constexpr Template kZoneOffset{"sdd-dd", "+00:00"};
     static constexpr Template kSecondsOfDay{"dd-dd-dd", "00:00:00"};
     static constexpr Template kDate{"dd-dd-dd", "  /  /  "};
@@ -52,18 +56,13 @@ bool free_kind_accepts(FieldKind kind, KeyCode key) {
     switch (kind) {
     case FieldKind::TextField:
     case FieldKind::LongTextField:
-    case FieldKind::ChoiceTextField:
-        return key >= 32 && key <= 122;
-    case FieldKind::RealField:
-        return is_digit(key) || key == ' ' || key == '.' || key == '+' || key == '-';
+    case FieldKind::ChoiceTextField: return key >= 32 && key <= 122;
+    case FieldKind::RealField: return is_digit(key) || key == ' ' || key == '.' || key == '+' || key == '-';
     case FieldKind::SignedIntField:
-    case FieldKind::SignedLongField:
-        return is_digit(key) || key == '+' || key == '-';
+    case FieldKind::SignedLongField: return is_digit(key) || key == '+' || key == '-';
     case FieldKind::UnsignedIntField:
-    case FieldKind::UnsignedLongField:
-        return is_digit(key);
-    default:
-        return false;
+    case FieldKind::UnsignedLongField: return is_digit(key);
+    default: return false;
     }
 }
 
@@ -128,9 +127,7 @@ void initial_text(FieldKind kind, KeyCode first_key, const FieldValue& value, st
         std::snprintf(text.data(), size, "%02ld:%02ld:%02ld", v / 3600, (v % 3600) / 60, v % 60);
         break;
     }
-    case FieldKind::DateField:
-        copy_field_text(text, field_text_view(value.text));
-        break;
+    case FieldKind::DateField: copy_field_text(text, field_text_view(value.text)); break;
     case FieldKind::MinutesOfDayField: {
         const long v = value.integer;
         std::snprintf(text.data(), size, "%02ld:%02ld", v / 60, v % 60);
@@ -159,7 +156,7 @@ struct Editor {
     FieldKind kind;
     int x, y;
     int maximum;
-    const Template* shape;   // null for free kinds
+    const Template* shape;  // null for free kinds
     std::array<char, 64> text{};
     int length = 0;
     int cursor = 0;
@@ -198,7 +195,6 @@ struct Editor {
 
 }  // namespace
 
-
 bool editor_accepts(FieldKind kind, int position, KeyCode key) {
     const Template* t = template_of(kind);
     if (!t) return free_kind_accepts(kind, key);
@@ -214,8 +210,8 @@ bool editor_accepts(FieldKind kind, int position, KeyCode key) {
 
 int days_in_month(int year, int month) {
     if (month < 1 || month > 12) return 0;
-    const std::chrono::year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-                                                std::chrono::last};
+    const std::chrono::year_month_day_last last{std::chrono::year{year} /
+                                                std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
@@ -271,7 +267,7 @@ EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, Un
     case FieldKind::DateField: {
         int day = 0, month = 0, year = 0;
         if (std::sscanf(c.buffer, "%d/%d/%d", &day, &month, &year) != 3) return EntryResult::Invalid;
-        if (year < 98) year += 100;   // years from 1900: 00-97 are 2000-2097
+        if (year < 98) year += 100;  // years from 1900: 00-97 are 2000-2097
         if (year < 0 || year > 9999 || day < 1 || day > days_in_month(1900 + year, month)) return EntryResult::Invalid;
         copy_field_text(value.text, text);
         return EntryResult::Accepted;
@@ -283,8 +279,7 @@ EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, Un
         value.integer = 60 * h + m;
         return EntryResult::Accepted;
     }
-    default:
-        return EntryResult::Ignored;
+    default: return EntryResult::Ignored;
     }
 }
 
@@ -315,16 +310,10 @@ int line_editor(UiContext& app, FieldKind kind, int x, int y, int maximum, KeyCo
         if (key == KeyEnter) {
             const std::string_view typed(ed.text.data(), static_cast<std::size_t>(ed.length));
             switch (convert_entry(kind, typed, ed.maximum, unit, value)) {
-            case EntryResult::Empty:
-                show_notice(app, kNoticeWarning, msg(app, message::kNothingEntered));
-                continue;
-            case EntryResult::Invalid:
-                show_notice(app, kNoticeWarning, msg(app, message::kInvalidEntry));
-                continue;
-            case EntryResult::Ignored:
-                continue;
-            case EntryResult::Accepted:
-                break;
+            case EntryResult::Empty: show_notice(app, kNoticeWarning, msg(app, message::kNothingEntered)); continue;
+            case EntryResult::Invalid: show_notice(app, kNoticeWarning, msg(app, message::kInvalidEntry)); continue;
+            case EntryResult::Ignored: continue;
+            case EntryResult::Accepted: break;
             }
             if (!validator || validator(app, value) != 0) {
                 ed.hide_cursor();

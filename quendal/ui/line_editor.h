@@ -24,10 +24,10 @@ int line_editor(UiContext& app, FieldKind kind, int x, int y, int maximum, KeyCo
 
 // What Enter makes of an editor's text.
 enum class EntryResult {
-    Accepted,   // `value` holds the converted value
-    Empty,      // nothing was entered (message 120)
-    Invalid,    // not a valid value of the kind (message 114)
-    Ignored,    // Enter does nothing for this kind
+    Accepted,  // `value` holds the converted value
+    Empty,     // nothing was entered (message 120)
+    Invalid,   // not a valid value of the kind (message 114)
+    Ignored,   // Enter does nothing for this kind
 };
 EntryResult convert_entry(FieldKind kind, std::string_view text, int maximum, UnitCategory unit, FieldValue& value);
 

@@ -12,7 +12,7 @@ void show_long_text(UiContext& app, const LongTextFieldRecord& record) {
     copy_field_text(box.title, field_text_view(record.label));
     const std::string_view text = field_text_view(record.display);
     if (text.size() > 3 * kLine) {
-        box.line_count = 1;   // one empty line
+        box.line_count = 1;  // one empty line
     } else {
         const std::size_t lines = text.size() <= kLine ? 1 : (text.size() + kLine - 1) / kLine;
         box.line_count = static_cast<std::int16_t>(lines);

@@ -9,8 +9,8 @@ namespace quendal {
 struct UiContext;
 
 struct Note {
-    std::int16_t frequency_hz;   // 0: a rest
-    std::int16_t length;         // length value of the table
+    std::int16_t frequency_hz;  // 0: a rest
+    std::int16_t length;        // length value of the table
 };
 
 using Melody = std::array<Note, 5>;

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "quendal/ui/ui_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
-#include "quendal/core/message_numbers.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
 namespace {
-
 
 std::string_view title_of(UiContext& app, const MessageBox& box) {
     switch (box.kind) {
@@ -39,7 +38,8 @@ int show_lines(UiContext& app, int kind, std::initializer_list<const char*> text
     MessageBox box;
     box.kind = static_cast<std::int16_t>(kind);
     box.line_count = 0;
-    for (const char* text : texts) set_box_text(box.lines[static_cast<std::size_t>(box.line_count++)], text ? text : "");
+    for (const char* text : texts)
+        set_box_text(box.lines[static_cast<std::size_t>(box.line_count++)], text ? text : "");
     return show_message(app, box);
 }
 

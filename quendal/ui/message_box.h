@@ -11,16 +11,16 @@ namespace quendal {
 struct UiContext;
 
 // Kinds of message box.
-constexpr std::int16_t kNoticeWarning = 0;       // title message 104, closed by Esc
-constexpr std::int16_t kNoticeInformation = 1;   // title message 105, closed by Esc
-constexpr std::int16_t kQuestion = 2;            // title "?", Enter gives 0, Del gives 1
-constexpr std::int16_t kNoticeTitled = 3;        // the record's own title, closed by Esc
+constexpr std::int16_t kNoticeWarning = 0;      // title message 104, closed by Esc
+constexpr std::int16_t kNoticeInformation = 1;  // title message 105, closed by Esc
+constexpr std::int16_t kQuestion = 2;           // title "?", Enter gives 0, Del gives 1
+constexpr std::int16_t kNoticeTitled = 3;       // the record's own title, closed by Esc
 
 struct MessageBox {
     std::int16_t kind = kNoticeWarning;
-    std::int16_t line_count = 1;                 // 1 to 10
+    std::int16_t line_count = 1;  // 1 to 10
     std::array<BoxText, 10> lines{};
-    BoxText title{};                             // kind 3 only
+    BoxText title{};  // kind 3 only
 };
 
 // Shows the box and waits for its closing key; 0, or 1 for a question answered with Del.

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quendal/ui/ui_context.h"
 #include "quendal/ui/box_text.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kBarWidth = kProgressRight - kProgressLeft;   // 192
+constexpr int kBarWidth = kProgressRight - kProgressLeft;  // 192
 
 void draw_box_title(UiContext& app, const char* text) {
     draw_text(app, box_title_x(static_cast<int>(std::strlen(text))), 0, text);

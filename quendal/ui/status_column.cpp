@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "quendal/ui/ui_context.h"
+#include "quendal/core/message_numbers.h"
 #include "quendal/ui/melody.h"
 #include "quendal/ui/message_box.h"
-#include "quendal/core/message_numbers.h"
+#include "quendal/ui/ui_context.h"
 
 namespace quendal {
 
 namespace {
 
-constexpr int kSupplyBarMax = 7;       // the battery body holds 8 pixels: x 228 to 235
-constexpr int kRadioAlarmDb = -115;    // at or below: melody 3
+constexpr int kSupplyBarMax = 7;     // the battery body holds 8 pixels: x 228 to 235
+constexpr int kRadioAlarmDb = -115;  // at or below: melody 3
 constexpr int kMelodyRadio = 3;
 constexpr int kMelodyLowSupply = 5;
 
@@ -27,7 +27,8 @@ pc::Image image_from_art(std::initializer_list<std::string_view> rows) {
     pc::Image image = pc::Image::make(width, height);
     int y = 0;
     for (std::string_view row : rows) {
-        for (int x = 0; x < width && x < static_cast<int>(row.size()); ++x) image.set_pixel(x, y, row[static_cast<std::size_t>(x)] == '#');
+        for (int x = 0; x < width && x < static_cast<int>(row.size()); ++x)
+            image.set_pixel(x, y, row[static_cast<std::size_t>(x)] == '#');
         ++y;
     }
     return image;

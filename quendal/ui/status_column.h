@@ -11,8 +11,8 @@ namespace quendal {
 struct UiContext;
 
 struct StatusColumnState {
-    std::int16_t shown_satellites = -1;     // nothing shown yet
-    std::int16_t shown_supply = -1;         // tenths of a volt
+    std::int16_t shown_satellites = -1;  // nothing shown yet
+    std::int16_t shown_supply = -1;      // tenths of a volt
     std::int16_t supply_alarm_latched = 0;
     std::int16_t supply_alarm_busy = 0;
     std::int16_t shown_radio_ok = -1;
@@ -30,9 +30,9 @@ constexpr int kRadioY = 42;
 constexpr int kBatteryY = 59;
 
 // The column's pictures.
-const pc::Image& satellite_image();   // 10 x 10
-const pc::Image& radio_image();       // 11 x 13, the level bar fills its box
-const pc::Image& battery_image();     // 12 x 5, the supply bar fills its body
+const pc::Image& satellite_image();  // 10 x 10
+const pc::Image& radio_image();      // 11 x 13, the level bar fills its box
+const pc::Image& battery_image();    // 12 x 5, the supply bar fills its body
 
 void draw_status_column(UiContext& app);
 void show_mode_letter(UiContext& app, int fix_valid, int position_type, int differential_satellites);

@@ -13,7 +13,7 @@ struct UiContext : CoreContext {
     using CoreContext::CoreContext;
 
     Display display;
-    UiState ui;   // pending key, open notices, progress, status column
+    UiState ui;  // pending key, open notices, progress, status column
 
     std::int16_t low_supply_threshold = 90;  // tenths of a volt: the status column's alarm
 };

@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "quendal/ui/status_column.h"
 #include "quendal/ui/keycodes.h"
+#include "quendal/ui/status_column.h"
 
 namespace quendal {
 

@@ -9,10 +9,10 @@ namespace quendal {
 // What unit a number field is shown in.
 using UnitCategory = std::int16_t;
 constexpr UnitCategory kUnitNone = 0;
-constexpr UnitCategory kUnitMegahertz = 1;   // "MHz", no conversion
+constexpr UnitCategory kUnitMegahertz = 1;  // "MHz", no conversion
 constexpr UnitCategory kUnitDistance = 2;
 constexpr UnitCategory kUnitAngle = 3;
-constexpr UnitCategory kUnitSeconds = 4;     // "s", no conversion
+constexpr UnitCategory kUnitSeconds = 4;  // "s", no conversion
 constexpr UnitCategory kUnitSpeed = 5;
 
 // One entry of a unit table: shown = stored x factor.
@@ -21,17 +21,17 @@ struct UnitEntry {
     const char* name;
 };
 
-inline constexpr std::array<UnitEntry, 4> kDistanceUnits{{
-    {1.0, "m"}, {1.0, "m"}, {0.304799999, "ft"}, {0.304797265, "ft"}}};
-inline constexpr std::array<UnitEntry, 4> kAngleUnits{{
-    {57.29577951308238, "deg"}, {63.6619772367582, "gra"}, {1.0, "rad"}, {0.01591549430918955, "\""}}};
+inline constexpr std::array<UnitEntry, 4> kDistanceUnits{
+    {{1.0, "m"}, {1.0, "m"}, {0.304799999, "ft"}, {0.304797265, "ft"}}};
+inline constexpr std::array<UnitEntry, 4> kAngleUnits{
+    {{57.29577951308238, "deg"}, {63.6619772367582, "gra"}, {1.0, "rad"}, {0.01591549430918955, "\""}}};
 inline constexpr std::array<UnitEntry, 1> kSpeedUnits{{{1.0, "m/s"}}};
 
 // The selected entry of each table.
 struct UnitSelections {
-    std::int16_t distance = 1;   // metres
-    std::int16_t angle = 0;      // degrees
-    std::int16_t speed = 0;      // metres per second
+    std::int16_t distance = 1;  // metres
+    std::int16_t angle = 0;     // degrees
+    std::int16_t speed = 0;     // metres per second
 };
 
 // The selections the program ships with; nothing in the program changes them.

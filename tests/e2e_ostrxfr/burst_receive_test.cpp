@@ -2,10 +2,6 @@
 // against ostrxfr on a host that is slow to take each byte: every correct frame is taken whole
 // (no NAK) and the file arrives byte for byte.
 #include <gtest/gtest.h>
-
-#include "tests/support/child_process.h"
-#include "e2e_files.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_files.h"
 #include "ostrxfr/frontend/app.h"
 #include "pc/host/poll_wait.h"
 #include "pc/host/posix_files.h"
@@ -23,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/run.h"
 #include "pc/trace.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -65,9 +63,10 @@ TEST(BurstReceive, SlowHostTakesEveryBurstFrameWithoutNak) {
         machine.dos().change_directory(pc_dir.string());
         machine.console().capture(true);
         const ostrxfr::ProgramPaths paths{pc_dir.string() + "/", pc_dir.string() + "/"};
-        ::usleep(200000);   // olnk-emu opens its side
+        ::usleep(200000);  // olnk-emu opens its side
         status = pc::run(
-            machine, [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
+            machine,
+            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths); },
             {"/RX=BURST.BIN"});
         machine.install_uart(0, nullptr);
         std::fclose(trace);

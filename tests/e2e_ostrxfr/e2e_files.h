@@ -28,7 +28,8 @@ constexpr int kRunTimeoutMs = 60000;
 
 // Why these runs cannot be made here (the programs not built, no ptys), or empty.
 inline std::string cannot_run_on_ptys() {
-    if (!std::filesystem::exists(kOstrxfr) || !std::filesystem::exists(kOlnkEmu)) return "ostrxfr or olnk-emu not built";
+    if (!std::filesystem::exists(kOstrxfr) || !std::filesystem::exists(kOlnkEmu))
+        return "ostrxfr or olnk-emu not built";
     if (::access("/dev/ptmx", R_OK | W_OK) != 0) return "no ptys here";
     return {};
 }
@@ -105,7 +106,7 @@ inline std::string blob(std::size_t n, unsigned seed) {
 // `bytes` is what crossed the line; other lines (events, comments) have an empty `dir`.
 struct TraceLine {
     std::string dir;
-    std::string what;   // FRAME, CUT, ACK, NAK, EOT, ENQ, CAN or BYTE
+    std::string what;  // FRAME, CUT, ACK, NAK, EOT, ENQ, CAN or BYTE
     std::string bytes;
     bool sum_ok = false;
 };
@@ -118,7 +119,8 @@ inline TraceLine parse_trace_line(const std::string& line) {
     f >> time >> port >> dir >> t.what;
     if (dir != "TX" && dir != "RX") return t;
     t.dir = dir;
-    static const std::pair<const char*, char> names[] = {{"EOT", 0x04}, {"ENQ", 0x05}, {"ACK", 0x06}, {"NAK", 0x15}, {"CAN", 0x18}};
+    static const std::pair<const char*, char> names[] = {
+        {"EOT", 0x04}, {"ENQ", 0x05}, {"ACK", 0x06}, {"NAK", 0x15}, {"CAN", 0x18}};
     for (const auto& [name, byte] : names)
         if (t.what == name) t.bytes = std::string(1, byte);
     std::string field;

@@ -2,12 +2,8 @@
 // terminal, SIGINT and SIGTERM sent to it, a kill with no way out, a file-size limit. The
 // handheld is told (the trace shows the block answered, then the abort request), no partial
 // file is left, the old copy stays, and the next run finds the handheld.
-#include <gtest/gtest.h>
-
-#include "tests/support/child_process.h"
-#include "e2e_files.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e_files.h"
+#include "tests/support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,14 +33,15 @@ using Clock = std::chrono::steady_clock;
 // typed into it (Ctrl-C there is the terminal's SIGINT), and `in_child` runs before it starts.
 class TerminalChild {
 public:
-    TerminalChild(const std::vector<std::string>& argv, const fs::path& cwd, const std::function<void()>& in_child = {}) {
+    TerminalChild(const std::vector<std::string>& argv, const fs::path& cwd,
+                  const std::function<void()>& in_child = {}) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
         const std::string slave = ::ptsname(master_);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
-            const int fd = ::open(slave.c_str(), O_RDWR);   // the session's controlling terminal
+            const int fd = ::open(slave.c_str(), O_RDWR);  // the session's controlling terminal
             if (fd < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
             for (int std_fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(fd, std_fd);
             if (in_child) in_child();
@@ -86,7 +86,8 @@ private:
             if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
         }
         int st = 0;
-        if (!status_ && ::waitpid(pid_, &st, WNOHANG) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (!status_ && ::waitpid(pid_, &st, WNOHANG) == pid_)
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     int master_ = -1;
     pid_t pid_ = -1;
@@ -135,7 +136,13 @@ protected:
 };
 
 TEST_F(InterruptedRun, EscCtrlCAndSignalsDuringAReceiveTellTheHandheldAndKeepTheOldCopy) {
-    struct Case { const char* how; std::function<void(TerminalChild&)> stop; int code; double most_seconds; const char* says; };
+    struct Case {
+        const char* how;
+        std::function<void(TerminalChild&)> stop;
+        int code;
+        double most_seconds;
+        const char* says;
+    };
     const std::vector<Case> cases = {
         {"ESC typed", [](TerminalChild& t) { t.type("\x1B"); }, 22, 5, "ERROR: Receive - User pressed ESC."},
         {"Ctrl-C typed", [](TerminalChild& t) { t.type("\x03"); }, 130, 2, "ERROR: Receive - Interrupted by SIGINT."},
@@ -150,7 +157,8 @@ TEST_F(InterruptedRun, EscCtrlCAndSignalsDuringAReceiveTellTheHandheldAndKeepThe
         write_all(pc() / "BIG.DAT", "the old copy");
         TerminalChild run(receive_args(pty), pc());
         // A few blocks in; the progress line says how to stop.
-        ASSERT_TRUE(run.read_until([](const std::string& s) { return s.find("3072/200000") != std::string::npos; }, kRunTimeoutMs))
+        ASSERT_TRUE(run.read_until([](const std::string& s) { return s.find("3072/200000") != std::string::npos; },
+                                   kRunTimeoutMs))
             << run.output();
         EXPECT_NE(run.output().find("Esc or Ctrl-C stops"), std::string::npos);
         const auto stopped_at = Clock::now();
@@ -176,7 +184,7 @@ TEST_F(InterruptedRun, AKilledTransmitLeavesTheHandheldReadyForTheNextRun) {
         e2e::Child first({kOstrxfr.string(), "--com1=" + pty, "/TX=OUT.DAT"}, pc());
         ASSERT_TRUE(first.started());
         for (int waited = 0; waited < kStartTimeoutMs && !any_in(hh(), peer_part_file); waited += 20) ::usleep(20000);
-        ::usleep(500000);   // well into the file
+        ::usleep(500000);  // well into the file
         first.kill_now();
         first.wait(kStartTimeoutMs);
     }
@@ -197,7 +205,8 @@ TEST_F(InterruptedRun, AFileSizeLimitEndsAReceiveWith24AndNoTemporaryFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.wait(kRunTimeoutMs), std::optional<int>(24)) << run.output();
-    EXPECT_NE(run.output().find("ERROR: Receive - Unable to write file (File too large)."), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("ERROR: Receive - Unable to write file (File too large)."), std::string::npos)
+        << run.output();
     EXPECT_EQ(read_all(pc() / "BIG.DAT"), "the old copy");
     EXPECT_FALSE(any_in(pc(), receive_temporary));
 }

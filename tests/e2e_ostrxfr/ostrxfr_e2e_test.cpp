@@ -1,11 +1,7 @@
 // The real executables as a user runs them: the simulated handheld on a pty (olnk-emu) and
 // ostrxfr on that pty, files compared byte for byte, exit codes checked.
-#include <gtest/gtest.h>
-
-#include "tests/support/child_process.h"
-#include "e2e_files.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +19,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "e2e_files.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ protected:
         ::setenv("HOME", home().c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-        write_start_config(pc());   // in the working directory, where a run updates it
+        write_start_config(pc());  // in the working directory, where a run updates it
     }
     void TearDown() override {
         emu_.reset();
@@ -131,7 +130,8 @@ TEST_F(OstrxfrEndToEnd, FailuresGiveTheirExitCodesAndAbortEndsTheHandheld) {
 
     r = run(pty, {"/CD=NOSUCH"});
     EXPECT_EQ(r.code, 27) << r.screen;
-    EXPECT_NE(r.screen.find("ERROR: Unable to change directory to NOSUCH\nPath is C:\\\n"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("ERROR: Unable to change directory to NOSUCH\nPath is C:\\\n"), std::string::npos)
+        << r.screen;
 
     r = run(pty, {"/CD=d:", "/LISTDRIVES"});
     EXPECT_EQ(r.code, 0) << r.screen;
@@ -157,9 +157,11 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
     ASSERT_FALSE(pty.empty());
     const fs::path trace = root_ / "pc.trace";
     const fs::path bytes = root_ / "pc.bytes";
-    const Result r = run(pty, {"--trace=" + trace.string(), "--trace-bytes=" + bytes.string(), "/TX=*.DAT", "/TX=*.TXT"});
+    const Result r =
+        run(pty, {"--trace=" + trace.string(), "--trace-bytes=" + bytes.string(), "/TX=*.DAT", "/TX=*.TXT"});
     EXPECT_EQ(r.code, 30) << r.screen;
-    EXPECT_NE(r.screen.find("WARNING: Transmit - a.dat skipped: it and A.DAT are one DOS name (A.DAT).\n"), std::string::npos)
+    EXPECT_NE(r.screen.find("WARNING: Transmit - a.dat skipped: it and A.DAT are one DOS name (A.DAT).\n"),
+              std::string::npos)
         << r.screen;
     EXPECT_NE(r.screen.find("WARNING: Transmit - Dup.txt skipped: it and DUP.TXT are one DOS name (DUP.TXT).\n"),
               std::string::npos)
@@ -172,7 +174,7 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
     // holds every byte of the byte trace taken at the same time.
     std::string sent;
     int frames = 0;
-    std::map<std::string, std::string> readable, one_by_one;   // by direction
+    std::map<std::string, std::string> readable, one_by_one;  // by direction
     std::istringstream lines(read_all(trace));
     for (std::string line; std::getline(lines, line);) {
         const TraceLine t = parse_trace_line(line);
@@ -194,7 +196,8 @@ TEST_F(OstrxfrEndToEnd, NamesThatAreOneDosNameAreSentOnceAndInUpperCase) {
 
 TEST_F(OstrxfrEndToEnd, BuiltInSimulatedHandheldServesTheSimRoot) {
     write_all(hh() / "C" / "HELLO.TXT", "hello\r\n");
-    Child child({kOstrxfr.string(), "--com1=sim", "--sim-root=" + hh().string(), "/DIR", "/RX=HELLO.TXT", "/CD=D:"}, pc());
+    Child child({kOstrxfr.string(), "--com1=sim", "--sim-root=" + hh().string(), "/DIR", "/RX=HELLO.TXT", "/CD=D:"},
+                pc());
     EXPECT_EQ(child.wait(kRunTimeoutMs), std::optional<int>(0)) << child.output();
     EXPECT_NE(child.output().find(" HELLO.TXT           7 "), std::string::npos) << child.output();
     EXPECT_NE(child.output().find("Path is D:\\\n"), std::string::npos) << child.output();
@@ -299,8 +302,9 @@ TEST_F(OstrxfrEndToEnd, OnATerminalATransferShowsItsProgressAndThroughAPipeNoBac
     const auto [screen, status] =
         run_on_terminal({kOstrxfr.string(), "--com1=" + pty, "/TX=BIG.DAT", "/RX=REMOTE.BIN"}, pc());
     EXPECT_EQ(status, std::optional<int>(0)) << screen;
-    for (const char* part : {"Transmit BIG.DAT ", "/9000 ", "%  ", "B/s", " left", "Sent BIG.DAT: 9000 bytes in ",
-                             "4000/4000 100%", "Received REMOTE.BIN: 4000 bytes in ", "Files sent 1, received 1, skipped 0; 13000 bytes in "})
+    for (const char* part :
+         {"Transmit BIG.DAT ", "/9000 ", "%  ", "B/s", " left", "Sent BIG.DAT: 9000 bytes in ", "4000/4000 100%",
+          "Received REMOTE.BIN: 4000 bytes in ", "Files sent 1, received 1, skipped 0; 13000 bytes in "})
         EXPECT_NE(screen.find(part), std::string::npos) << part << " in " << screen;
 
     fs::remove(pc() / "REMOTE.BIN");
@@ -314,7 +318,7 @@ TEST_F(OstrxfrEndToEnd, OnATerminalATransferShowsItsProgressAndThroughAPipeNoBac
 TEST_F(OstrxfrEndToEnd, VerifiedTransfersKeepTheHandheldsDatesAndNoClobberKeepsTheLocalFile) {
     const std::string remote = blob(7000, 5);
     write_all(hh() / "C" / "REMOTE.BIN", remote);
-    const std::time_t dated = 1052204890;   // some day in May 2003
+    const std::time_t dated = 1052204890;  // some day in May 2003
     struct timespec times[2] = {{dated, 0}, {dated, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (hh() / "C" / "REMOTE.BIN").c_str(), times, 0), 0);
     write_all(pc() / "UP.DAT", blob(3000, 6));
@@ -379,7 +383,11 @@ TEST_F(OstrxfrEndToEnd, SigtermLeavesNoTemporaryFileOnEitherSide) {
 }
 
 TEST_F(OstrxfrEndToEnd, HostFailuresExitOutsideTheProgramsCodes) {
-    struct Case { std::vector<std::string> args; int code; std::string says; };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
     const std::vector<Case> cases = {
         {{"--com1=/dev/ttyNOSUCH-port", "/DIR"}, 66, "no such serial device"},
         {{"--com1=" + (pc() / "OSTRXFR.CFG").string(), "/DIR"}, 69, "not a serial device"},

@@ -27,19 +27,19 @@ using namespace e2e;
 
 const fs::path kSessions = fs::path(SOURCE_ROOT) / "tests" / "data" / "sessions";
 // Every file a session makes on the PC has this time, so that what is sent of it repeats.
-constexpr std::time_t kFileTime = 1767323040;   // 2026-01-02 03:04:00 UTC
+constexpr std::time_t kFileTime = 1767323040;  // 2026-01-02 03:04:00 UTC
 // Bytes of a received file on each line of the expected text.
 constexpr std::size_t kFileBytesPerLine = 64;
 
 // What a session's comment header asks of the run.
 struct SessionSetup {
-    std::vector<std::string> switches;   // "# ostrxfr: /RX=BLOCKS.DAT"
+    std::vector<std::string> switches;  // "# ostrxfr: /RX=BLOCKS.DAT"
     struct PcFile {
         std::string name;
         std::size_t size = 0;
         unsigned seed = 0;
     };
-    std::vector<PcFile> pc_files;        // "# pc-file: OUT.DAT 2500 1"
+    std::vector<PcFile> pc_files;  // "# pc-file: OUT.DAT 2500 1"
 };
 
 std::optional<SessionSetup> read_setup(const std::string& text, std::string& error) {
@@ -73,8 +73,8 @@ std::string steady(const std::string& line) {
         while (j < line.size() && digit(line[j])) ++j;
         if (j > i) {
             // A number: "N.N s" after " in ", or "N bytes/s".
-            const bool seconds = out.ends_with(" in ") && j + 3 < line.size() && line[j] == '.' &&
-                                 digit(line[j + 1]) && line.compare(j + 2, 2, " s") == 0;
+            const bool seconds = out.ends_with(" in ") && j + 3 < line.size() && line[j] == '.' && digit(line[j + 1]) &&
+                                 line.compare(j + 2, 2, " s") == 0;
             const bool rate = line.compare(j, 8, " bytes/s") == 0 && (i == 0 || !digit(line[i - 1]));
             if (seconds) {
                 out += "# s";
@@ -125,7 +125,7 @@ protected:
         fs::create_directories(pc);
         fs::create_directories(root / "home");
         ::setenv("HOME", (root / "home").c_str(), 1);
-        write_start_config(pc);   // every run starts at 38400 baud, as every recording did
+        write_start_config(pc);  // every run starts at 38400 baud, as every recording did
         std::vector<std::string> given = {"OSTRXFR.CFG", "OSTRXFR.LOG"};
         for (const SessionSetup::PcFile& f : setup->pc_files) {
             write_all(pc / f.name, blob(f.size, f.seed));
@@ -135,8 +135,8 @@ protected:
         }
 
         Child emu({kOlnkEmu.string(), "--pty", "--replay=" + session.string()}, root);
-        const bool named = emu.read_until([](const std::string& s) { return s.find('\n') != std::string::npos; },
-                                          kStartTimeoutMs);
+        const bool named =
+            emu.read_until([](const std::string& s) { return s.find('\n') != std::string::npos; }, kStartTimeoutMs);
         const std::string pty = emu.output().substr(0, emu.output().find('\n'));
         if (!named || pty.rfind("/dev/", 0) != 0) {
             ADD_FAILURE() << "olnk-emu --replay did not start: " << emu.output();
@@ -212,8 +212,8 @@ TEST_F(OstrxfrSessions, EachRecordedSessionPlaysAsExpected) {
             const std::string w = i < want.size() ? want[i].second : "(nothing more)";
             const std::string g = i < got.size() ? got[i] : "(nothing more)";
             if (w == g) continue;
-            ADD_FAILURE() << expected_file.filename().string() << ":"
-                          << (i < want.size() ? want[i].first : number + 1) << ": the first line that differs\n"
+            ADD_FAILURE() << expected_file.filename().string() << ":" << (i < want.size() ? want[i].first : number + 1)
+                          << ": the first line that differs\n"
                           << "  expected: " << w << "\n  got:      " << g;
             break;
         }
@@ -227,7 +227,8 @@ TEST_F(OstrxfrSessions, AReplayOfWhatIsNoRecordingIsRefused) {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
     write_all(dir / "bad.trace", "0.000100 COM1 TX ACK\n0.5 COM1 RX ACK\n");
-    write_all(dir / "quendal.trace", "# quendal-suite trace 1: quendal --com2=sim\n0.021817 COM2 TX $PKVR,OUTOFF*32\\r\\n\n");
+    write_all(dir / "quendal.trace",
+              "# quendal-suite trace 1: quendal --com2=sim\n0.021817 COM2 TX $PKVR,OUTOFF*32\\r\\n\n");
     struct Case {
         std::string file;
         int status;

@@ -1,10 +1,6 @@
 // --sync and --sync-up with the real executables: the simulated handheld on a pty (olnk-emu),
 // ostrxfr on it run after run as a user runs it, a sync stopped by SIGTERM and gone on with.
 #include <gtest/gtest.h>
-
-#include "tests/support/child_process.h"
-#include "e2e_files.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "e2e_files.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ protected:
         ASSERT_FALSE(root_.empty());
         fs::create_directories(pc());
         fs::create_directories(hh() / "C" / "SURVEY");
-        write_start_config(pc());   // every run starts at 38400 from a configuration of its own
+        write_start_config(pc());  // every run starts at 38400 from a configuration of its own
         write_all(hh() / "C" / "A.DAT", blob(3000, 1));
         write_all(hh() / "C" / "B.TXT", "bee\r\n");
         write_all(hh() / "C" / "SURVEY" / "P1.DAT", "point");
@@ -78,18 +77,20 @@ protected:
 TEST_F(SyncEndToEnd, TheSecondSyncReceivesNothingAndAChangedFileIsTheOnlyOneFetched) {
     const std::string pty = start_handheld();
     ASSERT_FALSE(pty.empty());
-    Result r = run(pty, {"--sync=back"});   // the folder is made
+    Result r = run(pty, {"--sync=back"});  // the folder is made
     EXPECT_EQ(r.code, 0) << r.screen;
     EXPECT_EQ(read_all(back() / "A.DAT"), read_all(hh() / "C" / "A.DAT"));
     EXPECT_EQ(read_all(back() / "B.TXT"), "bee\r\n");
     EXPECT_LE(std::abs(mtime(back() / "A.DAT") - mtime(hh() / "C" / "A.DAT")), 1);
-    EXPECT_EQ(summary(r.screen).rfind("Sync of C:\\*.* into back: fetched 2, unchanged 0, skipped 0; 3005 bytes in ", 0), 0u)
+    EXPECT_EQ(
+        summary(r.screen).rfind("Sync of C:\\*.* into back: fetched 2, unchanged 0, skipped 0; 3005 bytes in ", 0), 0u)
         << r.screen;
 
     r = run(pty, {"--sync=back"});
     EXPECT_EQ(r.code, 0) << r.screen;
     EXPECT_EQ(r.screen.find("Receive "), std::string::npos) << r.screen;
-    EXPECT_EQ(summary(r.screen).rfind("Sync of C:\\*.* into back: fetched 0, unchanged 2, skipped 0; 0 bytes in ", 0), 0u)
+    EXPECT_EQ(summary(r.screen).rfind("Sync of C:\\*.* into back: fetched 0, unchanged 2, skipped 0; 0 bytes in ", 0),
+              0u)
         << r.screen;
 
     write_all(hh() / "C" / "B.TXT", "bumblebee\r\n");
@@ -111,13 +112,14 @@ TEST_F(SyncEndToEnd, TheSecondSyncReceivesNothingAndAChangedFileIsTheOnlyOneFetc
     EXPECT_EQ(read_all(back() / "P1.DAT"), "point");
     EXPECT_FALSE(fs::exists(back() / "A.DAT"));
     EXPECT_FALSE(fs::exists(back() / "B.TXT"));
-    EXPECT_NE(summary(r.screen).find("Sync of C:\\SURVEY\\*.* into back: fetched 1, unchanged 0, skipped 0, deleted 2;"),
-              std::string::npos)
+    EXPECT_NE(
+        summary(r.screen).find("Sync of C:\\SURVEY\\*.* into back: fetched 1, unchanged 0, skipped 0, deleted 2;"),
+        std::string::npos)
         << r.screen;
 }
 
 TEST_F(SyncEndToEnd, ASyncStoppedBySigtermKeepsWhatArrivedAndTheNextGoesOnFromThere) {
-    write_all(hh() / "C" / "C.BIN", blob(40000, 3));   // A.DAT, B.TXT, C.BIN, D.TXT in that order
+    write_all(hh() / "C" / "C.BIN", blob(40000, 3));  // A.DAT, B.TXT, C.BIN, D.TXT in that order
     write_all(hh() / "C" / "D.TXT", "last");
     const std::string pty = start_handheld();
     ASSERT_FALSE(pty.empty());
@@ -126,7 +128,7 @@ TEST_F(SyncEndToEnd, ASyncStoppedBySigtermKeepsWhatArrivedAndTheNextGoesOnFromTh
         ASSERT_TRUE(first.read_until([](const std::string& s) { return s.find("Receive C.BIN") != std::string::npos; },
                                      kRunTimeoutMs))
             << first.output();
-        ::usleep(1000000);   // well into it: about 10 s at 38400
+        ::usleep(1000000);  // well into it: about 10 s at 38400
         first.terminate();
         EXPECT_EQ(first.wait(kRunTimeoutMs), std::optional<int>(143)) << first.output();
         EXPECT_NE(first.output().find("ERROR: Receive - Interrupted by SIGTERM."), std::string::npos) << first.output();
@@ -167,7 +169,10 @@ TEST_F(SyncEndToEnd, SyncUpSendsWhatIsNewOrChangedAndThenNothing) {
 }
 
 TEST_F(SyncEndToEnd, ABadSyncCommandLineIsRefusedBeforeTheLineIsTouched) {
-    struct Case { std::vector<std::string> args; const char* says; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
     const std::vector<Case> cases = {
         {{"--sync=back", "A.DAT", "B.DAT"}, "--sync takes one MASK, and 'B.DAT' is a second"},
         {{"--sync=back", "C:\\*.*"}, "without a drive or folder"},

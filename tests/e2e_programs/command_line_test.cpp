@@ -23,15 +23,27 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"quendal", fs::path(BINARY_ROOT) / "quendal" / "quendal", {"--scale", "0"}, {"--scale=0"},
+    {"quendal",
+     fs::path(BINARY_ROOT) / "quendal" / "quendal",
+     {"--scale", "0"},
+     {"--scale=0"},
      "quendal: --scale: bad value '0' (expected a whole number from 1 to 16)\n"},
     {"ostrxfr", fs::path(BINARY_ROOT) / "ostrxfr" / "ostrxfr", {"--sim-root", "--quiet"}, {"--quiet=yes"}, nullptr},
-    {"receiver-sim", fs::path(BINARY_ROOT) / "peers" / "receiver" / "receiver-sim", {"--radio", "5"}, {"--radio=5"},
+    {"receiver-sim",
+     fs::path(BINARY_ROOT) / "peers" / "receiver" / "receiver-sim",
+     {"--radio", "5"},
+     {"--radio=5"},
      "receiver-sim: --radio: bad value '5' (expected 0, 1 or 2)\n"},
-    {"olnk-emu", fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu", {"--baud", "300"}, {"--baud=300"},
+    {"olnk-emu",
+     fs::path(BINARY_ROOT) / "peers" / "olnk" / "olnk-emu",
+     {"--baud", "300"},
+     {"--baud=300"},
      "olnk-emu: --baud: unknown speed '300' (expected 1200, 2400, 4800, 9600, 19200 or 38400)\n"},
-    {"line-sim", fs::path(BINARY_ROOT) / "peers" / "linesim" / "line-sim", {"--baud", "9600", "--drop", "2"},
-     {"--baud=9600", "--drop=2"}, "line-sim: --drop: bad value '2' (expected a chance from 0 to 1)\n"},
+    {"line-sim",
+     fs::path(BINARY_ROOT) / "peers" / "linesim" / "line-sim",
+     {"--baud", "9600", "--drop", "2"},
+     {"--baud=9600", "--drop=2"},
+     "line-sim: --drop: bad value '2' (expected a chance from 0 to 1)\n"},
 };
 
 struct Ran {
@@ -136,8 +148,8 @@ TEST_F(ProgramsCommandLine, ThePeersTakeBothForms) {
             std::vector<std::string> argv = args;
             argv.insert(argv.begin(), c.program.path.string());
             e2e::Child child(argv, dir);
-            EXPECT_TRUE(child.read_until([](const std::string& out) { return out.find("/dev/pts/") != std::string::npos; },
-                                         5000))
+            EXPECT_TRUE(child.read_until(
+                [](const std::string& out) { return out.find("/dev/pts/") != std::string::npos; }, 5000))
                 << c.program.name << " " << args[0] << ": " << child.output();
             child.terminate();
             EXPECT_EQ(child.wait(5000), 0) << c.program.name << " " << args[0] << ": " << child.output();

@@ -3,7 +3,6 @@
 // does not answer; --display=terminal with standard output not a terminal ends at once with
 // status 69 and one line.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +25,16 @@ namespace fs = std::filesystem;
 
 const fs::path kQuendal = fs::path(BINARY_ROOT) / "quendal" / "quendal";
 
-bool have(const char* program) { return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A display number no server uses, from `first` on. Tests run side by side: each process starts
 // at its own number, and the server this file starts never takes one from the unserved range.
 int free_display(int first) {
     for (int n = first + static_cast<int>(getpid() % 200);; ++n)
-        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) return n;
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return n;
 }
 
 // Xvfb on a display of its own while it lives.
@@ -46,18 +48,22 @@ public:
         for (int i = 0; i < 100 && !answers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string& display() const { return display_; }
-    bool answers() const { return std::system(("xwininfo -root -display " + display_ + " >/dev/null 2>&1").c_str()) == 0; }
+    bool answers() const {
+        return std::system(("xwininfo -root -display " + display_ + " >/dev/null 2>&1").c_str()) == 0;
+    }
     // The names of the windows on the server.
     std::string windows() const { return e2e::output_of("xwininfo -root -tree -display " + display_ + " 2>/dev/null"); }
+
 private:
     std::string display_;
     std::optional<e2e::Child> server_;
 };
 
 std::string quendal_in_terminal(const std::string& environment, const fs::path& drive_c) {
-    return "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " LANG=C.UTF-8 TERM=tmux-256color SDL_AUDIODRIVER=dummy " +
-           e2e::shell_quote(kQuendal.string()) + " --com2=sim --drive=C:" + e2e::shell_quote(drive_c.string()) +
-           " 2>" + e2e::shell_quote((drive_c.parent_path() / "stderr").string());
+    return "env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
+           " LANG=C.UTF-8 TERM=tmux-256color SDL_AUDIODRIVER=dummy " + e2e::shell_quote(kQuendal.string()) +
+           " --com2=sim --drive=C:" + e2e::shell_quote(drive_c.string()) + " 2>" +
+           e2e::shell_quote((drive_c.parent_path() / "stderr").string());
 }
 
 bool terminal_shows_display(const std::vector<std::string>& screen) {
@@ -104,7 +110,7 @@ TEST_F(DisplayChoice, FromATerminalThisTerminalWhenNoDisplayServerAnswers) {
             e2e::Tmux t(quendal_in_terminal(environment, drive_c()));
             const std::vector<std::string> screen = t.wait_for(terminal_shows_display);
             EXPECT_TRUE(terminal_shows_display(screen)) << environment << "\n" << e2e::dump(screen);
-        }   // the terminal gone, quendal ends and gives back what it held of stderr
+        }  // the terminal gone, quendal ends and gives back what it held of stderr
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(stderr_text(), "") << environment << ": a display server that does not answer is passed over quietly";
     }
@@ -114,9 +120,10 @@ TEST_F(DisplayChoice, TerminalDisplayWithoutATerminalEndsWithOneLine) {
     const fs::path out = drive_->dir() / "out", err = drive_->dir() / "err";
     // Standard output to a file, and to a pipe.
     for (const std::string& to : {"> " + e2e::shell_quote(out.string()), "| cat > " + e2e::shell_quote(out.string())}) {
-        const std::string command = "{ " + e2e::shell_quote(kQuendal.string()) + " --display=terminal --com2=sim --drive=C:" +
-                                    e2e::shell_quote(drive_c().string()) + " </dev/null 2>" + e2e::shell_quote(err.string()) +
-                                    "; echo $? >" + e2e::shell_quote((drive_->dir() / "status").string()) + "; } " + to;
+        const std::string command = "{ " + e2e::shell_quote(kQuendal.string()) +
+                                    " --display=terminal --com2=sim --drive=C:" + e2e::shell_quote(drive_c().string()) +
+                                    " </dev/null 2>" + e2e::shell_quote(err.string()) + "; echo $? >" +
+                                    e2e::shell_quote((drive_->dir() / "status").string()) + "; } " + to;
         ASSERT_EQ(std::system(("sh -c " + e2e::shell_quote(command)).c_str()), 0);
         std::ifstream status_file(drive_->dir() / "status");
         int status = -1;

@@ -1,13 +1,14 @@
 // Key scripts against whole quendal runs on the virtual clock: `idle` and the end of a script
 // are met where the program waits for the operator, however long start-up takes, and never
 // while start-up looks for Esc between its steps.
+#include "pc/host/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "pc/host/key_script.h"
 #include "pc/keyboard.h"
 #include "pc/run.h"
 #include "quendal/app/program.h"
@@ -26,9 +27,8 @@ struct ScriptRun : quendal_test::SimBench {
         keys.snap = [this](const std::string& name) { snaps[name] = screen(); };
         machine.keyboard().attach(keys);
         testing::internal::CaptureStderr();
-        const int status = pc::run(machine, [](pc::Machine& m, const std::vector<std::string>& a) {
-            return quendal::program_main(m, a);
-        }, {});
+        const int status = pc::run(
+            machine, [](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a); }, {});
         stderr_text = testing::internal::GetCapturedStderr();
         machine.keyboard().detach(keys);
         return status;
@@ -50,7 +50,7 @@ bool is_home(const std::vector<std::string>& text) {
 
 peers::receiver::SimConfig asleep() {
     peers::receiver::SimConfig c;
-    c.asleep = true;   // start-up wakes it first: 15 s more before the home screen
+    c.asleep = true;  // start-up wakes it first: 15 s more before the home screen
     return c;
 }
 

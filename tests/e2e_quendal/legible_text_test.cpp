@@ -29,7 +29,7 @@ struct DrawnText {
     int x = 0, y = 0;
     std::string mask;
     std::vector<std::string> chars;
-    std::string line;   // as listed, for messages
+    std::string line;  // as listed, for messages
 };
 
 std::vector<DrawnText> read_texts(const fs::path& path) {
@@ -62,7 +62,10 @@ std::size_t pane_column(int x) { return static_cast<std::size_t>(10 + (x + 2) / 
 // the rest, which are pictures there).
 std::optional<std::string> shown_as(const std::string& c, bool ascii) {
     if (!ascii || c.size() == 1) return c;
-    struct Alike { const char* utf8; const char* ascii; };
+    struct Alike {
+        const char* utf8;
+        const char* ascii;
+    };
     for (const Alike& a : {Alike{"°", "o"}, Alike{"►", ">"}, Alike{"◄", "<"}, Alike{"↑", "^"}, Alike{"↓", "v"},
                            Alike{"→", ">"}, Alike{"←", "<"}})
         if (c == a.utf8) return std::string(a.ascii);
@@ -85,8 +88,11 @@ std::vector<std::string> misread(const e2e::Pane& pane, const std::vector<DrawnT
             const bool same = cell.text == *want || (is_digit(cell.text) && is_digit(*want));
             const bool reverse_right = cell.reverse == (t.mask[i] == '1');
             if (!same || !reverse_right)
-                wrong.push_back("\"" + t.line + "\": character " + std::to_string(i) + " '" + *want + "' reads '" + cell.text +
-                                "'" + (reverse_right ? "" : cell.reverse ? " in reverse video" : " not in reverse video"));
+                wrong.push_back("\"" + t.line + "\": character " + std::to_string(i) + " '" + *want + "' reads '" +
+                                cell.text + "'" +
+                                (reverse_right  ? ""
+                                 : cell.reverse ? " in reverse video"
+                                                : " not in reverse video"));
         }
     return wrong;
 }
@@ -170,9 +176,10 @@ protected:
     std::vector<std::string> check_snap(e2e::Tmux& t, const std::string& name, int seconds, e2e::Pane& pane,
                                         std::vector<DrawnText>& texts) {
         const fs::path listed = dir_ / (name + ".texts");
-        for (int i = 0; i < seconds * 20 && !fs::exists(listed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < seconds * 20 && !fs::exists(listed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!fs::exists(listed)) return {"no snap " + name};
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));   // the file written whole, a frame drawn
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the file written whole, a frame drawn
         texts = read_texts(listed);
         std::vector<std::string> wrong;
         for (int look = 0; look < 12; ++look) {
@@ -202,7 +209,8 @@ TEST_P(LegibleText, EveryScreenListAndBoxReadsAsDrawn) {
         const std::vector<std::string> wrong = check_snap(t, s.name, 40, pane, texts);
         ASSERT_FALSE(texts.empty()) << s.name << ": the snap lists no text\n" << dump(pane);
         for (const std::string& w : wrong) ADD_FAILURE() << s.name << ": " << w;
-        for (const std::string& text : s.shows) EXPECT_TRUE(reads(pane, text)) << s.name << ": \"" << text << "\"\n" << dump(pane);
+        for (const std::string& text : s.shows)
+            EXPECT_TRUE(reads(pane, text)) << s.name << ": \"" << text << "\"\n" << dump(pane);
         if (!wrong.empty()) ADD_FAILURE() << s.name << " as the pane shows it:\n" << dump(pane);
     }
 }
@@ -231,7 +239,7 @@ TEST_P(LegibleText, NoReceiverNoticeReadsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, LegibleText, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "C" ? std::string("C") : std::string("Utf8");
-                         });
+    return std::string(info.param) == "C" ? std::string("C") : std::string("Utf8");
+});
 
 }  // namespace

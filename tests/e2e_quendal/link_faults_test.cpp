@@ -1,7 +1,6 @@
 // Faults of the receiver link against the real executables: receiver-sim on a pty, quendal
 // on it (through a relay where the cable needs a hand on it), with key scripts.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -77,7 +76,8 @@ TEST_F(LinkFaults, ADateTheClockRefusesStillBringsStartUpToHome) {
         ASSERT_GE(fd, 0);
         const std::string set = "$ECZDA,235800.00,31,12,2099,1,0\r\n";
         ASSERT_EQ(::write(fd, set.data(), set.size()), static_cast<ssize_t>(set.size()));
-        ASSERT_TRUE(sim->read_until([](const std::string& o) { return o.find("RX $ECZDA") != std::string::npos; }, 5000));
+        ASSERT_TRUE(
+            sim->read_until([](const std::string& o) { return o.find("RX $ECZDA") != std::string::npos; }, 5000));
         ::close(fd);
     }
     Child quendal = start_quendal(pty, "idle\nsnap " + snap_path("box") + "\nEsc\nidle\nwait 2\nsnap " +
@@ -88,7 +88,8 @@ TEST_F(LinkFaults, ADateTheClockRefusesStillBringsStartUpToHome) {
     EXPECT_NE(snap("box").find("The date could not"), std::string::npos) << snap("box");
     EXPECT_NE(snap("home").find("GPS terminal"), std::string::npos) << snap("home");
     EXPECT_NE(snap("home").find("12.4V"), std::string::npos) << snap("home");
-    ASSERT_TRUE(sim->read_until([](const std::string& o) { return o.find("RX $PKVR,OUTMES,9,,-1") != std::string::npos; }, 5000));
+    ASSERT_TRUE(sim->read_until(
+        [](const std::string& o) { return o.find("RX $PKVR,OUTMES,9,,-1") != std::string::npos; }, 5000));
     EXPECT_NE(sim->output().find("RX $PKVR,NAVSEL,2,1"), std::string::npos);
     EXPECT_EQ(sim->output().find("PWOFF"), std::string::npos) << "the receiver that answered stays on";
 }
@@ -102,13 +103,14 @@ TEST_F(LinkFaults, StatusSentencesWithWrongChecksumsChangeNothing) {
     ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << sim->output();
     e2e::PtyRelay relay(pty, dir_ / "receiver");
     ASSERT_TRUE(relay.ok());
-    Child quendal = start_quendal(relay.link().string(),
-                                  "idle\nwait 2\nsnap " + snap_path("before") + "\nwait 6\nsnap " + snap_path("after") +
-                                      "\nF4\nEnter\nEnter\n",
-                                  {"--trace=" + (dir_ / "trace.txt").string()});
+    Child quendal = start_quendal(
+        relay.link().string(),
+        "idle\nwait 2\nsnap " + snap_path("before") + "\nwait 6\nsnap " + snap_path("after") + "\nF4\nEnter\nEnter\n",
+        {"--trace=" + (dir_ / "trace.txt").string()});
     ASSERT_TRUE(appears(dir_ / "before.txt")) << quendal.output();
     const std::string body = "$PKVR,UBS,8.5,1,0,9,0,0,0,0,0,0";
-    const auto sum = quendal::sentence_checksum(std::span(reinterpret_cast<const std::uint8_t*>(body.data()) + 1, body.size() - 1));
+    const auto sum =
+        quendal::sentence_checksum(std::span(reinterpret_cast<const std::uint8_t*>(body.data()) + 1, body.size() - 1));
     char tail[8];
     std::snprintf(tail, sizeof tail, "*%02X\r\n", sum ^ 0x21);
     for (int i = 0; i < 40; ++i) {
@@ -123,7 +125,8 @@ TEST_F(LinkFaults, StatusSentencesWithWrongChecksumsChangeNothing) {
     EXPECT_NE(after.find("12.4V"), std::string::npos) << after;
     EXPECT_EQ(after.find("8.5V"), std::string::npos) << after;
     const std::string trace = read_all(dir_ / "trace.txt");
-    EXPECT_NE(trace.find("DROP " + std::to_string(body.size() + 4) + " received bytes of a sentence whose checksum does not match (1 so far): " + body + tail[0] +
+    EXPECT_NE(trace.find("DROP " + std::to_string(body.size() + 4) +
+                         " received bytes of a sentence whose checksum does not match (1 so far): " + body + tail[0] +
                          tail[1] + tail[2] + "\n"),
               std::string::npos)
         << trace.substr(0, 2000);
@@ -139,12 +142,13 @@ TEST_F(LinkFaults, APortThatGoesAndComesBackIsOpenedAgain) {
     ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << sim->output();
     e2e::PtyRelay relay(pty, dir_ / "receiver");
     ASSERT_TRUE(relay.ok());
-    Child quendal = start_quendal(relay.link().string(), "idle\nwait 2\nsnap " + snap_path("before") + "\nwait 20\nsnap " +
-                                                             snap_path("lost") + "\nEsc\nwait 4\nsnap " +
-                                                             snap_path("after") + "\nF4\nEnter\nEnter\n");
+    Child quendal = start_quendal(relay.link().string(),
+                                  "idle\nwait 2\nsnap " + snap_path("before") + "\nwait 20\nsnap " + snap_path("lost") +
+                                      "\nEsc\nwait 4\nsnap " + snap_path("after") + "\nF4\nEnter\nEnter\n");
     ASSERT_TRUE(appears(dir_ / "before.txt")) << quendal.output();
     relay.cut();
-    EXPECT_TRUE(quendal.read_until([](const std::string& o) { return o.find("has gone away") != std::string::npos; }, 5000))
+    EXPECT_TRUE(
+        quendal.read_until([](const std::string& o) { return o.find("has gone away") != std::string::npos; }, 5000))
         << quendal.output();
     std::this_thread::sleep_for(std::chrono::seconds(12));
     relay.restore();
@@ -160,7 +164,8 @@ TEST_F(LinkFaults, APortThatGoesAndComesBackIsOpenedAgain) {
     EXPECT_NE(snap("after").find("GPS terminal"), std::string::npos) << snap("after");
     EXPECT_NE(snap("after").find("12.4V"), std::string::npos) << snap("after");
     // The receiver heard the power-off question's command after the port came back.
-    EXPECT_TRUE(sim->read_until([](const std::string& o) { return o.find("RX $PKVR,OUTMES,9,,-1") != std::string::npos; }, 5000))
+    EXPECT_TRUE(sim->read_until(
+        [](const std::string& o) { return o.find("RX $PKVR,OUTMES,9,,-1") != std::string::npos; }, 5000))
         << sim->output();
 }
 

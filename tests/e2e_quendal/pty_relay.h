@@ -99,7 +99,7 @@ private:
             }
             pollfd p[2] = {{sim_fd_, POLLIN, 0}, {master, POLLIN, 0}};
             if (::poll(p, 2, 20) <= 0) {
-                at_line_end = true;   // a quiet line is between sentences
+                at_line_end = true;  // a quiet line is between sentences
                 continue;
             }
             char buf[512];

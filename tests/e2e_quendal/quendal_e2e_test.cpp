@@ -1,16 +1,15 @@
 // The real executables as a user runs them: receiver-sim on a pty, quendal on that pty with a
 // key script; start-up reaches the home screen and the power-off path ends both cleanly.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,9 +20,9 @@
 
 #include "pc/video.h"
 #include "quendal/ui/font.h"
-#include "tests/support/screen_run.h"
 #include "tests/e2e_quendal/scratch_drive.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screen_run.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
                 dir_);
     const std::optional<int> again_status = again.wait(60000);
     ASSERT_TRUE(again_status) << "quendal did not end: " << again.output();
-    EXPECT_EQ(*again_status, 3) << again.output();   // the key script ran out on the home screen
+    EXPECT_EQ(*again_status, 3) << again.output();  // the key script ran out on the home screen
     const std::vector<std::string> woken = lines_of(read_all(dir_ / "again.txt"));
     ASSERT_EQ(woken.size(), 8u) << again.output();
     EXPECT_NE(woken[0].find("GPS terminal"), std::string::npos) << read_all(dir_ / "again.txt");
@@ -104,7 +103,7 @@ TEST_F(QuendalEndToEnd, StartsUpToHomeAndPowersOff) {
     // on the virtual clock: the same text, but for the clock's row.
     const std::vector<std::string> real = lines_of(read_all(dir_ / "home.txt"));
     peers::receiver::SimConfig config;
-    config.utc_start = static_cast<std::int64_t>(std::time(nullptr));   // receiver-sim keeps the host's date
+    config.utc_start = static_cast<std::int64_t>(std::time(nullptr));  // receiver-sim keeps the host's date
     quendal_test::ScreenRun in_process(config);
     in_process.keys = {"@5000"};
     in_process.run();
@@ -217,7 +216,7 @@ TEST_F(QuendalEndToEnd, TheTraceHasOneLinePerSentence) {
     const std::vector<std::string> lines = lines_of(read_all(dir_ / "trace.txt"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("# quendal-suite trace 1: quendal --com2=" + pty, 0), 0u) << lines[0];
-    std::map<std::string, std::string> joined;   // by direction
+    std::map<std::string, std::string> joined;  // by direction
     int gga_lines = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::istringstream f(lines[i]);

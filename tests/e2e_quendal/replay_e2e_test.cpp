@@ -78,8 +78,12 @@ protected:
             << sim.output();
         const std::string pty = sim.output().substr(0, sim.output().find('\n'));
         std::ofstream(dir_ / "keys.txt") << keys;
-        std::vector<std::string> q{kQuendal.string(), "--com2=" + pty, "--display=none", "--drive=C:" + (dir_ / "c").string(),
-                                   "--keys=" + (dir_ / "keys.txt").string(), "--trace=" + (dir_ / "trace.txt").string()};
+        std::vector<std::string> q{kQuendal.string(),
+                                   "--com2=" + pty,
+                                   "--display=none",
+                                   "--drive=C:" + (dir_ / "c").string(),
+                                   "--keys=" + (dir_ / "keys.txt").string(),
+                                   "--trace=" + (dir_ / "trace.txt").string()};
         q.insert(q.end(), more.begin(), more.end());
         e2e::Child quendal(q, dir_);
         const std::optional<int> status = quendal.wait(60000);
@@ -97,13 +101,13 @@ protected:
 TEST_F(ReplayEndToEnd, ATracedStartUpPlayedBackReachesHomeWithTheSameScreenAndCommands) {
     EXPECT_EQ(run({"--replay=" + (kSessions / "startup-walk.trace").string()},
                   "idle\nsnap " + (dir_ / "home").string() + "\n"),
-              3);   // the keys ran out on Home
+              3);  // the keys ran out on Home
     const Expected want = expected_of("startup-walk", "home");
     const std::vector<std::string> home = lines_of(dir_ / "home.txt");
     ASSERT_EQ(home.size(), 8u);
     ASSERT_EQ(want.snap.size(), 8u);
     for (std::size_t row = 0; row < 8; ++row)
-        if (row != 5) {   // the clock's row moves on with the host's time
+        if (row != 5) {  // the clock's row moves on with the host's time
             EXPECT_EQ(home[row], want.snap[row]) << "row " << row;
         }
     // Every command of the start-up, as recorded, to its last (the status outputs and NAVSEL).
@@ -123,9 +127,9 @@ TEST_F(ReplayEndToEnd, ACaptureAfterARecordedStartUpFillsTheGgaView) {
     ASSERT_EQ(gga.size(), 8u);
     std::string shown;
     for (const std::string& row : gga) shown += row + "\n";
-    EXPECT_NE(shown.find("$GPGGA,2026"), std::string::npos) << shown;   // the capture's time, 20:26
-    EXPECT_NE(shown.find("4404.130"), std::string::npos) << shown;      // its latitude
-    EXPECT_NE(shown.find("12118.851"), std::string::npos) << shown;     // its longitude
+    EXPECT_NE(shown.find("$GPGGA,2026"), std::string::npos) << shown;  // the capture's time, 20:26
+    EXPECT_NE(shown.find("4404.130"), std::string::npos) << shown;     // its latitude
+    EXPECT_NE(shown.find("12118.851"), std::string::npos) << shown;    // its longitude
 }
 
 // The GGA view's five rows for a GGA sentence as the screen lays it out: each field padded to
@@ -139,8 +143,7 @@ std::vector<std::string> gga_rows(const std::string& sentence) {
         return v.size() >= width ? v : std::string(width - v.size(), ' ') + v;
     };
     const std::string rows[5] = {
-        "$" + pad(f[0].substr(1), 5) + "," + pad(f[1], 9) + ",",
-        pad(f[2], 11) + "," + pad(f[3], 1) + ",",
+        "$" + pad(f[0].substr(1), 5) + "," + pad(f[1], 9) + ",", pad(f[2], 11) + "," + pad(f[3], 1) + ",",
         pad(f[4], 11) + "," + pad(f[5], 1) + ",",
         pad(f[6], 1) + "," + pad(f[7], 2) + "," + pad(f[8], 3) + "," + pad(f[9], 4) + ",",
         pad(f[10], 1) + "," + pad(f[11], 4) + "," + pad(f[12], 1) + "," + pad(f[13], 3) + "," + pad(f[14], 4)};
@@ -175,7 +178,8 @@ void expect_capture_shown(const std::string& name, const fs::path& home_file, co
     ASSERT_EQ(want.snap.size(), 8u);
     const std::vector<std::string> want_rows = without_status(want.snap);
     const std::vector<std::string> want_fix(want_rows.begin() + 2, want_rows.begin() + 7);
-    ASSERT_NE(std::find(fixes.begin(), fixes.end(), want_fix), fixes.end()) << "the layout is not the view's: " << want_fix[0];
+    ASSERT_NE(std::find(fixes.begin(), fixes.end(), want_fix), fixes.end())
+        << "the layout is not the view's: " << want_fix[0];
 
     const std::vector<std::string> home = lines_of(home_file);
     const Expected want_home = expected_of("capture-" + name, "home");
@@ -187,11 +191,14 @@ void expect_capture_shown(const std::string& name, const fs::path& home_file, co
     ASSERT_EQ(gga.size(), 8u);
     for (std::size_t row : {0u, 1u, 7u}) EXPECT_EQ(gga[row], want_rows[row]) << "row " << row;
     const std::vector<std::string> shown(gga.begin() + 2, gga.begin() + 7);
-    EXPECT_NE(std::find(fixes.begin(), fixes.end(), shown), fixes.end())
-        << shown[0] << "\n" << shown[1] << "\n" << shown[2] << "\n" << shown[3] << "\n" << shown[4];
+    EXPECT_NE(std::find(fixes.begin(), fixes.end(), shown), fixes.end()) << shown[0] << "\n"
+                                                                         << shown[1] << "\n"
+                                                                         << shown[2] << "\n"
+                                                                         << shown[3] << "\n"
+                                                                         << shown[4];
 }
 
-const char* const kToTheGgaView = "idle\nsnap home\n1\n1\nwait 2.5s\n";   // the keys run out there
+const char* const kToTheGgaView = "idle\nsnap home\n1\n1\nwait 2.5s\n";  // the keys run out there
 
 TEST_F(ReplayEndToEnd, ACaptureAloneTakesQuendalThroughItsStartUpToItsPositionOnTheGgaView) {
     // Two layouts: full-width fields, and short ones the view pads. (The GN capture sends more
@@ -211,10 +218,11 @@ TEST_F(ReplayEndToEnd, ACaptureAloneTakesQuendalThroughItsStartUpToItsPositionOn
 
 TEST_F(ReplayEndToEnd, QuendalPlaysACaptureAloneInProcessTheSame) {
     std::ofstream(dir_ / "keys.txt") << kToTheGgaView;
-    e2e::Child quendal({kQuendal.string(), "--com2=replay:" + (fs::path(SOURCE_ROOT) / "tests/data/nmea/mt3339.nmea").string(),
-                        "--display=none", "--drive=C:" + (dir_ / "c").string(), "--keys=" + (dir_ / "keys.txt").string(),
-                        "--dump-text=" + (dir_ / "gga.txt").string()},
-                       dir_);
+    e2e::Child quendal(
+        {kQuendal.string(), "--com2=replay:" + (fs::path(SOURCE_ROOT) / "tests/data/nmea/mt3339.nmea").string(),
+         "--display=none", "--drive=C:" + (dir_ / "c").string(), "--keys=" + (dir_ / "keys.txt").string(),
+         "--dump-text=" + (dir_ / "gga.txt").string()},
+        dir_);
     EXPECT_EQ(quendal.wait(60000), std::optional<int>(3)) << quendal.output();
     EXPECT_EQ(quendal.output().find("no recorded answer"), std::string::npos) << quendal.output();
     expect_capture_shown("mt3339", dir_ / "home.txt", dir_ / "gga.txt");

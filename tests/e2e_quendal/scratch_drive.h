@@ -14,7 +14,8 @@ public:
         std::random_device seed;
         dir_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(seed()));
         std::filesystem::create_directories(dir_ / "c");
-        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", dir_ / "c" / "vidav.lan");
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan",
+                                   dir_ / "c" / "vidav.lan");
     }
     ~ScratchDrive() {
         std::error_code ec;

@@ -2,7 +2,6 @@
 // the home screen shows the model, date, clock, voltage and the status column, and Position
 // its whole coordinates, all read back from what the terminal shows.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kQuendal = fs::path(BINARY_ROOT) / "quendal" / "quendal";
-
 
 // The code points of a UTF-8 line, one per terminal column.
 std::vector<char32_t> columns_of(const std::string& line) {
@@ -60,7 +58,8 @@ std::string utf8(char32_t c) {
 class Tmux : public e2e::Tmux {
 public:
     Tmux(const std::string& lang, const fs::path& drive_c)
-        : e2e::Tmux("env LANG=" + lang + " LC_ALL=" + lang + " TERM=tmux-256color " + e2e::shell_quote(kQuendal.string()) +
+        : e2e::Tmux("env LANG=" + lang + " LC_ALL=" + lang + " TERM=tmux-256color " +
+                    e2e::shell_quote(kQuendal.string()) +
                     " --display=terminal --com2=sim --drive=C:" + e2e::shell_quote(drive_c.string())) {}
 };
 
@@ -84,9 +83,9 @@ bool holds(const std::string& row, std::string_view pattern) {
         bool all = true;
         for (std::size_t i = 0; all && i < pattern.size(); ++i) {
             const char c = row[at + i];
-            all = pattern[i] == '#' ? c >= '0' && c <= '9'
-                : pattern[i] == '@' ? std::string_view("NSEW").find(c) != std::string_view::npos
-                                    : c == pattern[i];
+            all = pattern[i] == '#'   ? c >= '0' && c <= '9'
+                  : pattern[i] == '@' ? std::string_view("NSEW").find(c) != std::string_view::npos
+                                      : c == pattern[i];
         }
         if (all) return true;
     }
@@ -133,7 +132,8 @@ protected:
 
 TEST_P(SmallTerminal, HomeAndPositionFitEightyByTwentyFour) {
     Tmux t(GetParam(), dir_ / "c");
-    const auto home = t.wait_for([&](const std::vector<std::string>& s) { return shows(s, {"MELDRAK"}) && shows(s, {"#.#V"}); });
+    const auto home =
+        t.wait_for([&](const std::vector<std::string>& s) { return shows(s, {"MELDRAK"}) && shows(s, {"#.#V"}); });
     EXPECT_TRUE(shows(home, {"MELDRAK"})) << dump(home);
     EXPECT_TRUE(shows(home, {"4102 W"})) << dump(home);
     EXPECT_TRUE(shows(home, {"##/##/##"})) << dump(home);
@@ -143,15 +143,16 @@ TEST_P(SmallTerminal, HomeAndPositionFitEightyByTwentyFour) {
     EXPECT_NE(dump(home).find("Ctrl-C quits"), std::string::npos) << dump(home);
 
     t.keys("F2");
-    const auto position =
-        t.wait_for([&](const std::vector<std::string>& s) { return shows(s, {"Longitude", "o##'##.####\"@"}); });
+    const auto position = t.wait_for([&](const std::vector<std::string>& s) {
+        return shows(s, {"Longitude", "o##'##.####\"@"});
+    });
     EXPECT_TRUE(shows(position, {"Latitude", "#o##'##.####\"@"})) << dump(position);
     EXPECT_TRUE(shows(position, {"Longitude", "#o##'##.####\"@"})) << dump(position);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SmallTerminal, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "C" ? std::string("C") : std::string("Utf8");
-                         });
+    return std::string(info.param) == "C" ? std::string("C") : std::string("Utf8");
+});
 
 }  // namespace

@@ -36,7 +36,7 @@ struct PaneCell {
     std::string text = " ";
     bool reverse = false;
 };
-using Pane = std::vector<std::vector<PaneCell>>;   // rows of cells, each row as wide as the pane
+using Pane = std::vector<std::vector<PaneCell>>;  // rows of cells, each row as wide as the pane
 
 // The cells of `capture-pane -e` output: characters one a cell, SGR 7 / 27 / 0 for reverse.
 inline Pane parse_pane(const std::string& text, int columns) {
@@ -101,7 +101,8 @@ public:
     void keys(const std::string& names) { tmux("send-keys -t q " + names); }
 
     // The screen once `done` holds for it (or the last one seen within about 20 s).
-    template <class Pred> std::vector<std::string> wait_for(Pred done) {
+    template <class Pred>
+    std::vector<std::string> wait_for(Pred done) {
         std::vector<std::string> s;
         for (int i = 0; i < 200; ++i) {
             s = screen();

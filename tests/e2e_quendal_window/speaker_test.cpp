@@ -40,7 +40,10 @@ std::vector<int> sounding_frequencies(int melody) {
 }
 
 // Runs of half periods of about the same length in a square wave: frequency and length.
-struct ToneRun { double hz; double seconds; };
+struct ToneRun {
+    double hz;
+    double seconds;
+};
 
 std::vector<ToneRun> tones_in(const std::vector<std::int16_t>& samples, int rate) {
     std::vector<std::size_t> crossings;
@@ -49,9 +52,9 @@ std::vector<ToneRun> tones_in(const std::vector<std::int16_t>& samples, int rate
     std::vector<ToneRun> runs;
     std::size_t run_start = 0;
     for (std::size_t k = 1; k <= crossings.size(); ++k) {
-        const bool ends = k == crossings.size() ||
-                          (k > run_start + 1 &&
-                           std::abs(double(crossings[k] - crossings[k - 1]) - double(crossings[k - 1] - crossings[k - 2])) > 2.5);
+        const bool ends =
+            k == crossings.size() || (k > run_start + 1 && std::abs(double(crossings[k] - crossings[k - 1]) -
+                                                                    double(crossings[k - 1] - crossings[k - 2])) > 2.5);
         if (!ends) continue;
         if (k - 1 > run_start + 10) {
             const double span = double(crossings[k - 1] - crossings[run_start]) / rate;
@@ -71,13 +74,16 @@ TEST(HostAudio, MelodyFiveIsHeardWithTheTablesFrequenciesAndLengths) {
     auto audio = pc::host::open_audio_speaker(machine, error);
     if (!audio) GTEST_SKIP() << "no SDL disk audio: " << error;
     machine.speaker().set_backend(std::move(audio));
-    const int status = pc::run(machine, [](pc::Machine& m, const std::vector<std::string>&) {
+    const int status = pc::run(
+        machine,
+        [](pc::Machine& m, const std::vector<std::string>&) {
         quendal::App app(m);
         quendal::play_melody(app, 5);
         return 0;
-    }, {});
+        },
+        {});
     EXPECT_EQ(status, 0);
-    machine.speaker().set_backend(nullptr);   // plays out what is queued and closes the stream
+    machine.speaker().set_backend(nullptr);  // plays out what is queued and closes the stream
 
     std::ifstream in(stream, std::ios::binary);
     std::vector<std::int16_t> samples;
@@ -85,12 +91,12 @@ TEST(HostAudio, MelodyFiveIsHeardWithTheTablesFrequenciesAndLengths) {
     const std::vector<ToneRun> runs = tones_in(samples, 44100);
     const std::vector<int> want = sounding_frequencies(5);
     ASSERT_EQ(runs.size(), want.size()) << samples.size() << " samples";
-    const double held[] = {0.300, 0.600};   // each note is held its length value in milliseconds
+    const double held[] = {0.300, 0.600};  // each note is held its length value in milliseconds
     for (std::size_t i = 0; i < want.size(); ++i) {
         // The timer's divisor comes from 1198180 Hz, so the tone is 0.4 % under the table's.
         EXPECT_NEAR(runs[i].hz, want[i] * 1193182.0 / 1198180.0, want[i] * 0.005) << "note " << i;
         EXPECT_GE(runs[i].seconds, held[i] - 0.005) << "note " << i;
-        EXPECT_LT(runs[i].seconds, held[i] + 0.060) << "note " << i;   // to the next tick at most
+        EXPECT_LT(runs[i].seconds, held[i] + 0.060) << "note " << i;  // to the next tick at most
     }
 }
 #endif
@@ -99,11 +105,14 @@ struct NoTyping final : pc::KeySource {
     std::optional<pc::KeyPress> poll_key() override { return std::nullopt; }
 };
 
-struct Tone { double start_s, hz, ms; };
+struct Tone {
+    double start_s, hz, ms;
+};
 
 // A whole run on the simulated receiver with the speaker log: at 8 s `fault` happens, at 30 s
 // the run ends. The tones logged from the fault on.
-std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBench&)>& fault, const std::string& name) {
+std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBench&)>& fault,
+                                    const std::string& name) {
     quendal_test::SimBench bench({}, "speaker-log");
     const fs::path log = scratch(name);
     bench.machine.speaker().set_backend(pc::host::SpeakerLog::create(log.string()));
@@ -119,11 +128,11 @@ std::vector<Tone> tones_after_fault(const std::function<void(quendal_test::SimBe
             done = true;
             fault(bench);
         }
-        if (now >= 30000) keyboard.detach(none);   // the run ends at this wait
+        if (now >= 30000) keyboard.detach(none);  // the run ends at this wait
     };
-    const int status = pc::run(bench.machine, [](pc::Machine& m, const std::vector<std::string>& a) {
-        return quendal::program_main(m, a);
-    }, {});
+    const int status =
+        pc::run(bench.machine,
+                [](pc::Machine& m, const std::vector<std::string>& a) { return quendal::program_main(m, a); }, {});
     keyboard.on_waiting_for_key = nullptr;
     keyboard.detach(none);
     keyboard.detach(no_keys);
@@ -162,10 +171,12 @@ void expect_melodies(const std::vector<Tone>& tones, const std::vector<int>& mel
 }
 
 TEST(SpeakerLog, ASilenceAlarmListsMelodyFiveAndTheRadioAlarmOnce) {
-    const auto tones = tones_after_fault([](quendal_test::SimBench& b) {
+    const auto tones = tones_after_fault(
+        [](quendal_test::SimBench& b) {
         b.sim->silence_until(b.machine.elapsed_ms() + 20000);
         b.peer->reschedule();
-    }, "silence.log");
+        },
+        "silence.log");
     // Melody 5, and the lost picture's radio level of -118 dB sounds the radio alarm, melody 3.
     expect_melodies(tones, {5, 3}, 17.0);
     if (!tones.empty()) {
@@ -174,8 +185,8 @@ TEST(SpeakerLog, ASilenceAlarmListsMelodyFiveAndTheRadioAlarmOnce) {
 }
 
 TEST(SpeakerLog, ALowSupplyNoticeListsMelodyFiveOnce) {
-    const auto tones = tones_after_fault([](quendal_test::SimBench& b) { b.sim->set_supply_voltage(8.5); },
-                                         "low-supply.log");
+    const auto tones =
+        tones_after_fault([](quendal_test::SimBench& b) { b.sim->set_supply_voltage(8.5); }, "low-supply.log");
     expect_melodies(tones, {5}, 8.0);
     if (!tones.empty()) {
         EXPECT_LT(tones[0].start_s, 11.0) << "within a status sentence or two";

@@ -1,7 +1,8 @@
 // The command line, the configuration file and the main flow, run as whole programs.
+#include "ostrxfr/frontend/command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "ostrxfr/frontend/command_line.h"
 #include "ostrxfr/frontend/program_identity.h"
 #include "rig.h"
 
@@ -79,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{"/PORT=5"}, 3, "ERROR: Invalid port number.\n"},
         Refused{{"/PORT=12"}, 3, "ERROR: Invalid port number.\n"},
-        Refused{{"/PORT="}, 3, "ERROR: Invalid port number.\n"},
-        Refused{{"/IRQ=9"}, 4, "ERROR: Invalid IRQ line.\n"},
+        Refused{{"/PORT="}, 3, "ERROR: Invalid port number.\n"}, Refused{{"/IRQ=9"}, 4, "ERROR: Invalid IRQ line.\n"},
         Refused{{"/IRQ=34"}, 4, "ERROR: Invalid IRQ line.\n"},
         Refused{{"/BAUD=57600"}, 5, "ERROR: Invalid baud rate.\nValid rates are: 1200 2400 4800 9600 19200 38400\n"},
         Refused{{"/DOWNLOAD=PX-4"}, 7, "ERROR: Invalid handheld type 'PX-4'.\n"},
@@ -149,7 +149,11 @@ TEST(CommandLine, PortAndBaudWithColonAreSavedInProgramDirectory) {
 }
 
 TEST(CommandLine, AcceptedSwitchesEndWithoutTrafficWhenNothingIsQueued) {
-    struct Case { std::vector<std::string> args; std::int16_t irq0; std::int16_t speed; };
+    struct Case {
+        std::vector<std::string> args;
+        std::int16_t irq0;
+        std::int16_t speed;
+    };
     for (const Case& c : {Case{{"/IRQ=0"}, 4, 5}, Case{{"/BAUD=38400"}, 4, 5}, Case{{"/baud=1200"}, 4, 0},
                           Case{{"/IRQ=4", "/ADDR=3f8"}, 4, 5}, Case{{"/ADDR=zz"}, 4, 5}}) {
         Rig rig;
@@ -168,8 +172,7 @@ TEST(CommandLine, ShowSaysWhichFolderTheProgramDirectoryIs) {
     Rig rig;
     rig.program_dir_note = "this user's configuration folder";
     EXPECT_EQ(rig.run({"/SHOW"}), 0);
-    const std::string line =
-        "Program directory: " + rig.prog_dir().string() + "/ (this user's configuration folder)\n";
+    const std::string line = "Program directory: " + rig.prog_dir().string() + "/ (this user's configuration folder)\n";
     const std::string screen = rig.screen_after_banner();
     ASSERT_GE(screen.size(), line.size()) << screen;
     EXPECT_EQ(screen.substr(screen.size() - line.size()), line) << screen;
@@ -224,8 +227,9 @@ TEST(CommandLine, DownloadThenCommunicationIsRefusedAfterTheDownload) {
     EXPECT_EQ(rig.run({"/DOWNLOAD=PX4", "/DIR"}), 14);
     EXPECT_EQ(rig.screen_after_banner(),
               "Software download to PX4 completed.\nERROR: Cannot do communications after downloading software.\n");
-    EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Software download to PX4 completed.",
-                                                          "ERROR: Cannot do communications after downloading software."}));
+    EXPECT_EQ(rig.log_lines(),
+              (std::vector<std::string>{"Software download to PX4 completed.",
+                                        "ERROR: Cannot do communications after downloading software."}));
     const auto& loaded = rig.peer->loaded_image();
     EXPECT_EQ(loaded.size(), image.size());
     const std::string got(loaded.begin(), loaded.end());
@@ -239,21 +243,22 @@ TEST(CommandLine, DateThenAbortEndsTheQueueWith29) {
     Rig rig;
     EXPECT_EQ(rig.run({"/DATE", "/ABORT", "/DIR"}), 29);
     EXPECT_EQ(rig.screen_after_banner(), "Date set on handheld.\n\nData transfer completed on handheld.\n\n");
-    EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Date set on handheld.", "Data transfer completed on handheld."}));
+    EXPECT_EQ(rig.log_lines(),
+              (std::vector<std::string>{"Date set on handheld.", "Data transfer completed on handheld."}));
     EXPECT_EQ(rig.requests('Y').size(), 1u);
     EXPECT_TRUE(rig.peer->has_quit());
     EXPECT_TRUE(rig.requests('D').empty());
 }
 
 TEST(CommandLine, ConfigFileIsRewrittenWhereItLives) {
-    {   // only in the program directory: that one is updated
+    {  // only in the program directory: that one is updated
         Rig rig;
         EXPECT_EQ(rig.run({"/BAUD=9600"}), 0);
         EXPECT_EQ(rig.run({"/PORT=1"}), 0);
         EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, 3) << "kept from the first run";
         EXPECT_FALSE(rig.saved_config(rig.pc_dir()));
     }
-    {   // in the working directory: that one is updated, none is made in the program directory
+    {  // in the working directory: that one is updated, none is made in the program directory
         Rig rig;
         TransferConfig c;
         c.speed_index = 2;
@@ -264,7 +269,7 @@ TEST(CommandLine, ConfigFileIsRewrittenWhereItLives) {
         EXPECT_EQ(rig.saved_config(rig.pc_dir())->speed_index, 2);
         EXPECT_FALSE(rig.saved_config(rig.prog_dir()));
     }
-    {   // under /CFGPATH=: found (log only), read and updated there
+    {  // under /CFGPATH=: found (log only), read and updated there
         Rig rig;
         TransferConfig c;
         c.speed_index = 1;

@@ -40,7 +40,7 @@ struct ScriptedRun {
         rig.machine.dos().change_directory(tmp.path().string());
         peer = &rig.attach(std::make_unique<ScriptedPeer>());
         peer->on_other = [](ScriptedPeer& p, std::uint8_t b) {
-            if (b == 0x05) p.send({kAckByte});   // the probe
+            if (b == 0x05) p.send({kAckByte});  // the probe
         };
         peer->on_frame = [this](ScriptedPeer& p, const Bytes& f) { answer(p, f); };
     }
@@ -50,12 +50,12 @@ struct ScriptedRun {
         return pc::run(
             rig.machine,
             [&](pc::Machine& m, const std::vector<std::string>& a) {
-                return program_main(m, a, ProgramPaths{dir, working_directory(m.dos())});
+            return program_main(m, a, ProgramPaths{dir, working_directory(m.dos())});
             },
             args);
     }
     std::string screen() { return rig.machine.console().output(); }
-    std::vector<std::string> fetched;   // names asked for with "R"
+    std::vector<std::string> fetched;  // names asked for with "R"
 
     ostrxfr_test::TempDir tmp;
     link_test::LinkRig rig;
@@ -118,9 +118,10 @@ private:
 };
 
 TEST(HandheldNames, ThoseThatCannotBeFilesHereAreSkippedAndTheBatchGoesOn) {
-    const std::vector<std::string> bad = {" LEAD.TXT", "TRAIL .TXT", "A B.TXT", "TWO..DOTS", "A.B.C", ".HIDDEN", "NOEXT.",
-                                          "LONGBASENAME", "A.LONG", "A\x01.TXT", "TAB\tX.TXT", "A\x7F.TXT", "\x1B[2J.TXT",
-                                          "*.TXT", "A?.TXT", "CON:.TXT", "A/B.TXT", "A\\B.TXT", "..", "A+B.TXT"};
+    const std::vector<std::string> bad = {" LEAD.TXT",  "TRAIL .TXT", "A B.TXT",      "TWO..DOTS", "A.B.C",
+                                          ".HIDDEN",    "NOEXT.",     "LONGBASENAME", "A.LONG",    "A\x01.TXT",
+                                          "TAB\tX.TXT", "A\x7F.TXT",  "\x1B[2J.TXT",  "*.TXT",     "A?.TXT",
+                                          "CON:.TXT",   "A/B.TXT",    "A\\B.TXT",     "..",        "A+B.TXT"};
     std::vector<std::string> listed = {"FIRST.TXT"};
     listed.insert(listed.end(), bad.begin(), bad.end());
     listed.push_back("LAST.TXT");
@@ -143,16 +144,16 @@ TEST(HandheldNames, ThoseThatCannotBeFilesHereAreSkippedAndTheBatchGoesOn) {
 }
 
 TEST(HandheldRefusals, EachStatusGetsItsTextAndCodeAndNothingOfThePcs) {
-    struct Case { std::uint8_t status; const char* line; int code; };
+    struct Case {
+        std::uint8_t status;
+        const char* line;
+        int code;
+    };
     const Case cases[] = {
-        {1, "ERROR: Receive - Unable to open file.", 10},
-        {2, "ERROR: Receive - Unable to read file.", 11},
-        {3, "ERROR: Receive - Insufficient remote memory.", 23},
-        {4, "ERROR: Receive - Insufficient Memory.", 9},
-        {5, "ERROR: Receive - Communications Failure.", 12},
-        {6, "ERROR: Receive - Unable to write file.", 24},
-        {7, "ERROR: Receive - User pressed ESC.", 22},
-        {9, "ERROR: Receive - General Failure.", 13},
+        {1, "ERROR: Receive - Unable to open file.", 10},        {2, "ERROR: Receive - Unable to read file.", 11},
+        {3, "ERROR: Receive - Insufficient remote memory.", 23}, {4, "ERROR: Receive - Insufficient Memory.", 9},
+        {5, "ERROR: Receive - Communications Failure.", 12},     {6, "ERROR: Receive - Unable to write file.", 24},
+        {7, "ERROR: Receive - User pressed ESC.", 22},           {9, "ERROR: Receive - General Failure.", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.status));

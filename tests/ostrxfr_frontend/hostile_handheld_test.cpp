@@ -30,7 +30,7 @@ Bytes entry(std::string_view name, std::uint32_t size) {
     Bytes e(23, 0);
     for (std::size_t i = 0; i < name.size() && i < 12; ++i) e[i] = static_cast<std::uint8_t>(name[i]);
     for (int i = 0; i < 4; ++i) e[13 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-    e[22] = kEscByte;   // the leading mark too
+    e[22] = kEscByte;  // the leading mark too
     return e;
 }
 
@@ -42,7 +42,7 @@ struct HostileRun {
         rig.machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
         peer = &rig.attach(std::make_unique<ScriptedPeer>());
         peer->on_other = [](ScriptedPeer& p, std::uint8_t b) {
-            if (b == 0x05) p.send({0x06});   // the probe
+            if (b == 0x05) p.send({0x06});  // the probe
         };
         peer->on_frame = [this, listing](ScriptedPeer& p, const Bytes& f) {
             Bytes reply;
@@ -56,7 +56,7 @@ struct HostileRun {
             case 'S': reply = le16(0); break;
             case 'D':
                 if (listing == Listing::NeverStart) {
-                    p.send(Bytes(300000, 0xFF));   // a flood without a single start byte
+                    p.send(Bytes(300000, 0xFF));  // a flood without a single start byte
                     return;
                 }
                 if (listing == Listing::Trickle) {
@@ -80,7 +80,7 @@ struct HostileRun {
         return pc::run(
             rig.machine,
             [&](pc::Machine& m, const std::vector<std::string>& a) {
-                return program_main(m, a, ProgramPaths{dir, working_directory(m.dos())});
+            return program_main(m, a, ProgramPaths{dir, working_directory(m.dos())});
             },
             args);
     }

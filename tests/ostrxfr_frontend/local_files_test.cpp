@@ -46,8 +46,9 @@ TEST(LocalFiles, ReceiveNeverWritesThroughASymlink) {
     fs::remove(rig.pc_dir() / "A.TXT");
     fs::create_symlink(elsewhere, rig.pc_dir() / "A.TXT");
     EXPECT_EQ(rig.run({"/RX=A.TXT"}), kResultWriteFailed);
-    EXPECT_NE(rig.screen().find("ERROR: Receive - Unable to write file (A.TXT here is not a plain file; left as it is)."),
-              std::string::npos)
+    EXPECT_NE(
+        rig.screen().find("ERROR: Receive - Unable to write file (A.TXT here is not a plain file; left as it is)."),
+        std::string::npos)
         << rig.screen();
     EXPECT_TRUE(fs::is_symlink(rig.pc_dir() / "A.TXT"));
     EXPECT_EQ(read_file(elsewhere), "precious");
@@ -95,7 +96,7 @@ TEST(LocalFiles, NamesThatAreOneDosNameAreSentOnceInUpperCase) {
     EXPECT_EQ(rig.run({"/TX=*.DAT", "/TX=*.TXT"}), kResultSkipped);
     // DOS finds each name once, as it sorts first here; the handheld gets names as DOS gives them.
     EXPECT_EQ(rig.requests('T'), (std::vector<std::string>{std::string("A.DAT\0", 6), std::string("B.DAT\0", 6),
-                                                          std::string("DUP.TXT\0", 8)}));
+                                                           std::string("DUP.TXT\0", 8)}));
     const fs::path c = rig.handheld_dir() / "C";
     EXPECT_EQ(names_in(c), (std::vector<std::string>{"A.DAT", "B.DAT", "DUP.TXT"}));
     EXPECT_EQ(read_file(c / "A.DAT"), "upper");
@@ -135,8 +136,9 @@ TEST(LocalFiles, SizeOtherThanTheListingsFailsTheFileAndKeepsTheOldCopy) {
             changed = true;
         };
         EXPECT_EQ(rig.run({"/RX=A.TXT"}), kResultCommsFailure);
-        EXPECT_NE(rig.screen().find("ERROR: Receive - Communications Failure (the size differs from the listed 10 bytes)."),
-                  std::string::npos)
+        EXPECT_NE(
+            rig.screen().find("ERROR: Receive - Communications Failure (the size differs from the listed 10 bytes)."),
+            std::string::npos)
             << rig.screen();
         EXPECT_EQ(read_file(rig.pc_dir() / "A.TXT"), "old");
         EXPECT_FALSE(has_temporary(rig.pc_dir()));
@@ -167,7 +169,7 @@ TEST(LocalFiles, ReadOnlyFolderSaysWhy) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     Rig rig;
     write_file(rig.handheld_dir() / "C" / "A.TXT", "a");
-    rig.run({"/DIR"});   // the log exists before the folder turns read-only
+    rig.run({"/DIR"});  // the log exists before the folder turns read-only
     fs::permissions(rig.pc_dir(), fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(rig.run({"/RX=A.TXT"}), kResultWriteFailed);
     fs::permissions(rig.pc_dir(), fs::perms::owner_write, fs::perm_options::add);

@@ -1,11 +1,11 @@
 // The message writer and the log's creation and trimming.
 #include "ostrxfr/frontend/message_log.h"
-#include "ostrxfr/frontend/program_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "ostrxfr/frontend/program_identity.h"
 #include "pc/host/posix_files.h"
 #include "pc/machine.h"
 #include "temp_dir.h"
@@ -17,15 +17,14 @@ using ostrxfr_test::read_file;
 using ostrxfr_test::TempDir;
 using ostrxfr_test::write_file;
 
-const std::string kHeader =
-    "OSTRXFR.LOG                Ver. 2.00        " + std::string(kNotice) + "\r\n";
+const std::string kHeader = "OSTRXFR.LOG                Ver. 2.00        " + std::string(kNotice) + "\r\n";
 
 class MessageLogTest : public ::testing::Test {
 protected:
     MessageLogTest() {
         machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().set_native(true);
-        machine.dos().set_start_time(1735689600 + 3 * 3600 + 4 * 60 + 5);   // 2025-01-01
+        machine.dos().set_start_time(1735689600 + 3 * 3600 + 4 * 60 + 5);  // 2025-01-01
         machine.console().capture(true);
         std::filesystem::create_directories(work.path() / "prog");
     }
@@ -33,8 +32,7 @@ protected:
     std::string stamp() {
         const pc::DosDate d = machine.dos().get_date();
         const pc::DosTime t = machine.dos().get_time();
-        return format_text("%02d/%02d/%02d %2d:%02d:%02d  ", d.day, d.month, d.year - 1900, t.hour, t.minute,
-                           t.second);
+        return format_text("%02d/%02d/%02d %2d:%02d:%02d  ", d.day, d.month, d.year - 1900, t.hour, t.minute, t.second);
     }
     // A log of exactly `size` bytes made of numbered 20-byte lines.
     static std::string numbered_log(std::size_t size) {
@@ -61,7 +59,7 @@ TEST_F(MessageLogTest, FirstRunCreatesLogWithHeaderInWorkingDirectory) {
     EXPECT_EQ(read_file(work.path() / "OSTRXFR.LOG"),
               kHeader + stamp() + "Transmit A.DAT \r\n" + stamp() + "Found config file X\r\n");
     EXPECT_EQ(machine.console().output(), "Transmit A.DAT \nscreen only\n");
-    EXPECT_EQ(stamp(), "01/01/125  3:04:05  ");   // years since 1900
+    EXPECT_EQ(stamp(), "01/01/125  3:04:05  ");  // years since 1900
 }
 
 TEST_F(MessageLogTest, ScreenOffStillLogsAndTextIsNeverAFormat) {
@@ -80,7 +78,7 @@ TEST_F(MessageLogTest, LogOfThresholdSizeIsKept) {
 }
 
 TEST_F(MessageLogTest, LongerLogIsTrimmedToHeaderAndWholeLinesAfterKeepOffset) {
-    const std::string old = numbered_log(20481);   // ends in a partial line
+    const std::string old = numbered_log(20481);  // ends in a partial line
     write_file(work.path() / "OSTRXFR.LOG", old);
     log.prepare_log(prog(), work.prefix());
 
@@ -133,9 +131,13 @@ TEST_F(MessageLogTest, UnwritableLogStillWritesTheConsole) {
 TEST_F(MessageLogTest, LogNamedByTheUserIsMadeAndTrimmedWhereverItIs) {
     // A new one gets the header; a long one is trimmed in place, its backup (the last letter
     // A, or B for a name that ends in A) gone afterwards; neither folder gets OSTRXFR.LOG.
-    struct Case { std::string name; std::size_t old_size; std::string backup; };
-    for (const Case& c : {Case{"run.log", 0, "run.loA"}, Case{"run.log", 30000, "run.loA"},
-                          Case{"RUN.LOA", 30000, "RUN.LOB"}}) {
+    struct Case {
+        std::string name;
+        std::size_t old_size;
+        std::string backup;
+    };
+    for (const Case& c :
+         {Case{"run.log", 0, "run.loA"}, Case{"run.log", 30000, "run.loA"}, Case{"RUN.LOA", 30000, "RUN.LOB"}}) {
         std::filesystem::create_directories(work.path() / "logs");
         const std::filesystem::path file = work.path() / "logs" / c.name;
         if (c.old_size) write_file(file, numbered_log(c.old_size));

@@ -72,8 +72,8 @@ public:
         machine.install_uart(0, &cable.a());
     }
 
-    static constexpr std::int64_t kStart = 1735725845;   // 2025-01-01 10:04:05
-    std::string program_dir_note;   // passed to the run as it is
+    static constexpr std::int64_t kStart = 1735725845;  // 2025-01-01 10:04:05
+    std::string program_dir_note;                       // passed to the run as it is
 
     std::filesystem::path pc_dir() const { return tmp.path() / "pc"; }
     std::filesystem::path prog_dir() const { return tmp.path() / "prog"; }
@@ -85,7 +85,9 @@ public:
                                           program_dir_note};
         const int status = pc::run(
             machine,
-            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths, options); },
+            [&](pc::Machine& m, const std::vector<std::string>& a) {
+            return ostrxfr::program_main(m, a, paths, options);
+            },
             args);
         settle();
         return status;
@@ -154,7 +156,10 @@ public:
         bool header = true;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (header) { header = false; continue; }
+            if (header) {
+                header = false;
+                continue;
+            }
             const std::string entry = without_stamp(line);
             if (!keep_tallies && is_tally(entry)) continue;
             out.push_back(entry);
@@ -198,7 +203,7 @@ public:
 
     TempDir tmp;
     pc::Machine machine;
-    ostrxfr::RunOptions options;   // what the host would choose (default: the spinner)
+    ostrxfr::RunOptions options;  // what the host would choose (default: the spinner)
     peers::olnk::OlnkPeer* peer = nullptr;
     PeerTap* tap = nullptr;
 };

@@ -1,18 +1,18 @@
 // --sync and --sync-up against the simulated handheld: what moves, what stays, the times the
 // files get, the summary, --dry-run, --delete and a sync stopped part way.
-#include <gtest/gtest.h>
+#include "ostrxfr/frontend/sync.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <ctime>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "ostrxfr/frontend/sync.h"
 #include "rig.h"
 
 namespace ostrxfr {
@@ -80,7 +80,7 @@ protected:
         write_file(hh() / "A.DAT", blob(3000, 1));
         write_file(hh() / "B.TXT", "bee");
         write_file(hh() / "SUB" / "IN.TXT", "inside");
-        set_mtime(hh() / "A.DAT", 1700000000);   // 2023-11-14, an even second
+        set_mtime(hh() / "A.DAT", 1700000000);  // 2023-11-14, an even second
         fs::create_directories(dir());
         rig.options.sync = down(dir());
     }
@@ -114,7 +114,10 @@ TEST_F(SyncDown, FetchesEachFileOnceWithTheHandheldsTimeAndThenOnlyWhatChanged) 
     EXPECT_NE(lines_starting(rig, "Sync ")[0].find("fetched 0, unchanged 2, skipped 0; 0 bytes"), std::string::npos);
 
     // One file changed on the handheld, by its size or by its time alone: that one moves.
-    struct Change { const char* how; std::function<void()> make; };
+    struct Change {
+        const char* how;
+        std::function<void()> make;
+    };
     const std::vector<Change> changes = {
         {"size", [&] { write_file(hh() / "B.TXT", "bumble"); }},
         {"time", [&] { set_mtime(hh() / "A.DAT", 1700000600); }},
@@ -141,7 +144,7 @@ TEST_F(SyncDown, ALocalFileThatDiffersIsReplacedAndOnesTheHandheldLacksStay) {
 }
 
 TEST_F(SyncDown, DryRunListsWhatWouldMoveAndChangesNothing) {
-    write_file(dir() / "B.TXT", "bee");   // same size, another time
+    write_file(dir() / "B.TXT", "bee");  // same size, another time
     set_mtime(dir() / "B.TXT", 1600000000);
     write_file(dir() / "EXTRA.DAT", "x");
     rig.options.sync->dry_run = true;
@@ -157,7 +160,9 @@ TEST_F(SyncDown, DryRunListsWhatWouldMoveAndChangesNothing) {
     EXPECT_EQ(log[1], "Would receive B.TXT (time differs, 3 bytes)");
     EXPECT_EQ(log[2], "Would delete EXTRA.DAT here (not on the handheld)");
     EXPECT_EQ(log[3].rfind("Dry run, nothing changed: sync of C:\\*.* into " + dir().string() +
-                           ": would fetch 2, unchanged 0, skipped 0, would delete 1; 3003 bytes in ", 0), 0u)
+                               ": would fetch 2, unchanged 0, skipped 0, would delete 1; 3003 bytes in ",
+                           0),
+              0u)
         << log[3];
 
     // A folder not yet made: everything would be new, and the folder is still not made.
@@ -182,13 +187,15 @@ TEST_F(SyncDown, DeleteRemovesOnlyTheMasksFilesTheHandheldLacksAndNeverTheProgra
     EXPECT_TRUE(fs::exists(dir() / "OSTRXFR.CFG"));
     EXPECT_TRUE(fs::exists(dir() / "long-name.data"));
     EXPECT_TRUE(fs::exists(dir() / "A.DAT"));
-    EXPECT_EQ(lines_starting(rig, "Delete "), (std::vector<std::string>{"Delete GONE.DAT here (not on the handheld)",
-                                                                        "Delete OTHER.TXT here (not on the handheld)"}));
-    EXPECT_NE(lines_starting(rig, "Sync ").at(0).find("fetched 1, unchanged 1, skipped 0, deleted 2;"), std::string::npos);
+    EXPECT_EQ(lines_starting(rig, "Delete "),
+              (std::vector<std::string>{"Delete GONE.DAT here (not on the handheld)",
+                                        "Delete OTHER.TXT here (not on the handheld)"}));
+    EXPECT_NE(lines_starting(rig, "Sync ").at(0).find("fetched 1, unchanged 1, skipped 0, deleted 2;"),
+              std::string::npos);
 }
 
 TEST_F(SyncDown, AStoppedSyncKeepsTheFinishedFilesLeavesNoPartOneAndTheNextGoesOnFromThere) {
-    write_file(hh() / "C.BIN", blob(200000, 3));   // listed after B.TXT: A.DAT, B.TXT, C.BIN
+    write_file(hh() / "C.BIN", blob(200000, 3));  // listed after B.TXT: A.DAT, B.TXT, C.BIN
     write_file(hh() / "D.TXT", "last");
     // Well into C.BIN (about a minute at 38400).
     const pc::Micros at = rig.machine.now() + 8 * pc::kMicrosPerSecond;
@@ -212,19 +219,20 @@ TEST_F(SyncDown, AStoppedSyncKeepsTheFinishedFilesLeavesNoPartOneAndTheNextGoesO
 }
 
 TEST_F(SyncDown, NamesThatCannotBeTakenAreSkippedWithALineAndTheRestMove) {
-    write_file(dir() / "b.txt", "bee");   // the handheld's B.TXT in other letter case
+    write_file(dir() / "b.txt", "bee");  // the handheld's B.TXT in other letter case
     write_file(hh() / "OSTRXFR.LOG", "the handheld's own log");
     EXPECT_EQ(run(rig, {}), kResultSkipped);
     EXPECT_EQ(fetched(rig), std::vector<std::string>{"A.DAT"});
-    EXPECT_EQ(lines_starting(rig, "WARNING: "),
-              (std::vector<std::string>{"WARNING: Receive - B.TXT skipped: a file here has that name in other letter case.",
-                                        "WARNING: Receive - OSTRXFR.LOG skipped: the program's own log file."}));
+    EXPECT_EQ(
+        lines_starting(rig, "WARNING: "),
+        (std::vector<std::string>{"WARNING: Receive - B.TXT skipped: a file here has that name in other letter case.",
+                                  "WARNING: Receive - OSTRXFR.LOG skipped: the program's own log file."}));
     EXPECT_NE(lines_starting(rig, "Sync ").at(0).find("fetched 1, unchanged 0, skipped 2"), std::string::npos);
 }
 
 TEST(SyncUp, SendsWhatIsNewLargerOrNewerAndNextTimeNothing) {
     peers::olnk::OlnkConfig config;
-    config.start_local_seconds = local_now();   // the handheld's clock is right
+    config.start_local_seconds = local_now();  // the handheld's clock is right
     Rig rig(config);
     const fs::path hh = rig.handheld_dir() / "C";
     const fs::path up = rig.pc_dir() / "up";
@@ -243,7 +251,7 @@ TEST(SyncUp, SendsWhatIsNewLargerOrNewerAndNextTimeNothing) {
     request.up = true;
     request.folder = up.string();
     rig.options.sync = request;
-    EXPECT_EQ(run(rig, {}), kResultSkipped);   // the long name
+    EXPECT_EQ(run(rig, {}), kResultSkipped);  // the long name
     EXPECT_EQ(sent(rig), (std::vector<std::string>{"NEW.DAT", "NEWER.TXT", "SIZE.DAT"}));
     for (const char* name : {"NEW.DAT", "NEWER.TXT", "SIZE.DAT"}) EXPECT_EQ(read_file(hh / name), read_file(up / name));
     EXPECT_EQ(read_file(hh / "THERE.DAT"), "stays");
@@ -260,7 +268,7 @@ TEST(SyncUp, SendsWhatIsNewLargerOrNewerAndNextTimeNothing) {
 }
 
 TEST(SyncUp, AHandheldClockBehindThePcsIsNamedWithTheFix) {
-    Rig rig;   // the handheld's clock starts in 2025
+    Rig rig;  // the handheld's clock starts in 2025
     write_file(rig.pc_dir() / "up" / "NEW.DAT", "x");
     SyncRequest request;
     request.up = true;
@@ -285,7 +293,10 @@ TEST(SyncConnect, FindsAHandheldAt9600AndSavesTheSpeedAsEveryCommandDoes) {
 }
 
 TEST(SyncMask, OnlyAPlainNameWithWildcardsIsAMask) {
-    struct Case { std::string_view mask; bool good; };
+    struct Case {
+        std::string_view mask;
+        bool good;
+    };
     for (const Case c : {Case{"*.*", true}, Case{"JOB?.DAT", true}, Case{"ABCDEFGH.TXT", true}, Case{"", false},
                          Case{"ABCDEFGHI.TXT", false}, Case{"C:*.*", false}, Case{"SUB\\*.*", false},
                          Case{"../*.*", false}, Case{"A\x1B.DAT", false}}) {

@@ -73,13 +73,16 @@ TEST(Verify, ASentCopyThatDiffersIsSentAgain) {
     const std::string data = blob(3000, 1);
     write_file(rig.pc_dir() / "A.DAT", data);
     const fs::path there = rig.handheld_dir() / "C" / "A.DAT";
-    on_request(rig, 'R', "A.DAT", [&](int n) { if (n == 1) flip_first_byte(there); });
+    on_request(rig, 'R', "A.DAT", [&](int n) {
+        if (n == 1) flip_first_byte(there);
+    });
     EXPECT_EQ(rig.run({"/TX=A.DAT"}), 0);
     EXPECT_EQ(read_file(there), data);
     EXPECT_EQ(rig.requests('T').size(), 2u);
     EXPECT_EQ(rig.requests('R').size(), 2u);
     EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{
-                                   "Transmit A.DAT ", "WARNING: Transmit - A.DAT differs on the handheld, sending again (repeat 1 of 3).",
+                                   "Transmit A.DAT ",
+                                   "WARNING: Transmit - A.DAT differs on the handheld, sending again (repeat 1 of 3).",
                                    "Transmit A.DAT "}));
     // The file's own line says that its copy was found the same.
     EXPECT_TRUE(ends_with(line_of(rig.screen(), "Sent A.DAT: 3000 bytes in "), " bytes/s, verified")) << rig.screen();
@@ -96,7 +99,8 @@ TEST(Verify, ASentCopyThatKeepsDifferingFailsWith12AndIsDeleted) {
     EXPECT_EQ(rig.requests('T').size(), 4u) << "the file and 3 repeats";
     const std::vector<std::string> log = rig.log_lines();
     EXPECT_EQ(count_of(log, "WARNING: Transmit - A.DAT differs on the handheld"), 3);
-    EXPECT_EQ(count_of(log, "ERROR: Transmit - Communications Failure (the handheld's copy differs after 3 repeats)."), 1);
+    EXPECT_EQ(count_of(log, "ERROR: Transmit - Communications Failure (the handheld's copy differs after 3 repeats)."),
+              1);
     EXPECT_EQ(count_of(log, "WARNING: Transmit - A.DAT on the handheld could not be checked and was deleted."), 1);
     EXPECT_FALSE(fs::exists(there));
     EXPECT_FALSE(fs::exists(rig.handheld_dir() / "C" / "B.DAT"));
@@ -107,12 +111,17 @@ TEST(Verify, AReceivedFileIsReadTwiceAndReadAgainWhenTheCopiesDiffer) {
     rig.options.verify = true;
     const fs::path there = rig.handheld_dir() / "C" / "A.DAT";
     write_file(there, blob(5000, 3));
-    on_request(rig, 'R', "A.DAT", [&](int n) { if (n == 2) flip_first_byte(there); });
+    on_request(rig, 'R', "A.DAT", [&](int n) {
+        if (n == 2) flip_first_byte(there);
+    });
     EXPECT_EQ(rig.run({"/RX=A.DAT"}), 0);
     EXPECT_EQ(rig.requests('R').size(), 4u) << "two reads, twice";
     EXPECT_EQ(read_file(rig.pc_dir() / "A.DAT"), read_file(there));
-    EXPECT_EQ(count_of(rig.log_lines(), "WARNING: Receive - two copies of A.DAT differ, receiving again (repeat 1 of 3)."), 1);
-    EXPECT_TRUE(ends_with(line_of(rig.screen(), "Received A.DAT: 5000 bytes in "), " bytes/s, verified")) << rig.screen();
+    EXPECT_EQ(
+        count_of(rig.log_lines(), "WARNING: Receive - two copies of A.DAT differ, receiving again (repeat 1 of 3)."),
+        1);
+    EXPECT_TRUE(ends_with(line_of(rig.screen(), "Received A.DAT: 5000 bytes in "), " bytes/s, verified"))
+        << rig.screen();
     // Without --verify, the line does not say so.
     rig.options.verify = false;
     EXPECT_EQ(rig.run({"/RX=A.DAT"}), 0);
@@ -129,7 +138,8 @@ TEST(Verify, AReceiveWhoseCopiesKeepDifferingFailsWith12AndKeepsTheLocalFile) {
     EXPECT_EQ(rig.run({"/RX=A.DAT"}), 12);
     EXPECT_EQ(rig.requests('R').size(), 8u);
     EXPECT_EQ(read_file(rig.pc_dir() / "A.DAT"), "the old copy");
-    EXPECT_EQ(count_of(rig.log_lines(), "ERROR: Receive - Communications Failure (two copies differ after 3 repeats)."), 1);
+    EXPECT_EQ(count_of(rig.log_lines(), "ERROR: Receive - Communications Failure (two copies differ after 3 repeats)."),
+              1);
     for (const auto& e : fs::directory_iterator(rig.pc_dir())) {
         const std::string n = e.path().filename().string();
         EXPECT_TRUE(n == "A.DAT" || n == "OSTRXFR.LOG" || n == "OSTRXFR.CFG") << n << " left behind";
@@ -152,7 +162,7 @@ TEST(Times, AReceivedFileHasTheDateAndTimeOfItsHandheldEntry) {
 // PC's: a sent file comes back with the time it was sent, and the PC's copy keeps its own.
 TEST(Times, ARoundTripKeepsThePcTimeOfTheTransfer) {
     peers::olnk::OlnkConfig config;
-    config.start_local_seconds = 978350400;   // 2001-01-01 12:00:00, until the PC sets it
+    config.start_local_seconds = 978350400;  // 2001-01-01 12:00:00, until the PC sets it
     Rig rig(config);
     write_file(rig.pc_dir() / "A.DAT", blob(2000, 5));
     set_mtime_local(rig.pc_dir() / "A.DAT", 2010, 3, 4, 5, 6, 8);
@@ -165,7 +175,7 @@ TEST(Times, ARoundTripKeepsThePcTimeOfTheTransfer) {
     localtime_r(&there, &sent);
     std::tm pc_start{};
     const std::time_t start = Rig::kStart;
-    gmtime_r(&start, &pc_start);   // the PC's DOS clock: local time taken as these seconds
+    gmtime_r(&start, &pc_start);  // the PC's DOS clock: local time taken as these seconds
     EXPECT_EQ(sent.tm_year, pc_start.tm_year);
     EXPECT_EQ(sent.tm_yday, pc_start.tm_yday);
     EXPECT_EQ(sent.tm_hour, pc_start.tm_hour);
@@ -195,7 +205,8 @@ TEST(NoClobber, AnExistingLocalFileIsKeptAndTheRunEndsWithTheSkippedCode) {
         EXPECT_EQ(read_file(rig.pc_dir() / "TWO.DAT"), "two");
         const std::string screen = rig.screen_without_spinner();
         EXPECT_EQ(screen.find("Skip ONE.DAT: a file of that name is here already.\n") != std::string::npos,
-                  c.no_clobber) << screen;
+                  c.no_clobber)
+            << screen;
         EXPECT_NE(screen.find("Free disk space on C:"), std::string::npos) << "a skip does not end the queue";
         EXPECT_NE(screen.find(c.no_clobber ? "Files sent 0, received 1, skipped 1; 3 bytes"
                                            : "Files sent 0, received 2, skipped 0; 9 bytes"),

@@ -1,11 +1,9 @@
 // The transfer commands against the simulated handheld: screen, log, exit code and files.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/time.h>
 
 #include <ctime>
-
 #include <filesystem>
 
 #include "ostrxfr/frontend/listing_line.h"
@@ -26,17 +24,16 @@ TEST(Transmit, SendsEveryMatchingFileInFindOrder) {
     write_file(rig.pc_dir() / "B.DAT", "");
     write_file(rig.pc_dir() / "C.DAT", blob(257, 3));
     write_file(rig.pc_dir() / "NOTE.TXT", "not sent");
-    fs::create_directories(rig.pc_dir() / "D.DAT");   // a directory is not found
+    fs::create_directories(rig.pc_dir() / "D.DAT");  // a directory is not found
 
     EXPECT_EQ(rig.run({"/TX=*.DAT"}), 0);
-    EXPECT_EQ(rig.screen_without_spinner(),
-              "Transmit A.DAT  \b\nTransmit B.DAT  \b\nTransmit C.DAT  \b\n");
+    EXPECT_EQ(rig.screen_without_spinner(), "Transmit A.DAT  \b\nTransmit B.DAT  \b\nTransmit C.DAT  \b\n");
     EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"Transmit A.DAT ", "Transmit B.DAT ", "Transmit C.DAT "}));
     for (const char* name : {"A.DAT", "B.DAT", "C.DAT"})
         EXPECT_EQ(read_file(rig.handheld_dir() / "C" / name), read_file(rig.pc_dir() / name)) << name;
     EXPECT_FALSE(fs::exists(rig.handheld_dir() / "C" / "NOTE.TXT"));
     EXPECT_EQ(rig.requests('T'), (std::vector<std::string>{std::string("A.DAT\0", 6), std::string("B.DAT\0", 6),
-                                                            std::string("C.DAT\0", 6)}));
+                                                           std::string("C.DAT\0", 6)}));
 }
 
 TEST(Transmit, MaskMatchingNothingWarnsWithoutTraffic) {
@@ -103,6 +100,7 @@ public:
         ::setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previous_handler_);
     }
+
 private:
     rlimit saved_{};
     void (*previous_handler_)(int) = nullptr;
@@ -117,13 +115,14 @@ TEST(Receive, FullLocalDiskEndsWith24AndLeavesNoPartialFile) {
         code = rig.run({"/RX=BIG.DAT"});
     }
     EXPECT_EQ(code, 24);
-    EXPECT_EQ(rig.screen_without_spinner(), "Receive BIG.DAT \nERROR: Receive - Unable to write file (File too large). \b\n");
+    EXPECT_EQ(rig.screen_without_spinner(),
+              "Receive BIG.DAT \nERROR: Receive - Unable to write file (File too large). \b\n");
     EXPECT_FALSE(fs::exists(rig.pc_dir() / "BIG.DAT"));
 }
 
 TEST(Receive, MaskMatchingNothingWarnsWith28) {
     Rig rig;
-    fs::create_directories(rig.handheld_dir() / "C" / "X.DAT");   // a directory only
+    fs::create_directories(rig.handheld_dir() / "C" / "X.DAT");  // a directory only
     EXPECT_EQ(rig.run({"/RX=*.DAT"}), 28);
     EXPECT_EQ(rig.screen_without_spinner(), "WARNING: Receive - file not found '*.DAT'.\n");
     EXPECT_TRUE(rig.requests('R').empty());
@@ -179,13 +178,23 @@ TEST(Listing, DirectoriesFirstThenFilesWithTwoDigitYears) {
 }
 
 TEST(Listing, LineLayoutTable) {
-    struct Case { char mark; const char* name; std::uint32_t size; bool dir; std::uint16_t date, time; const char* line; };
+    struct Case {
+        char mark;
+        const char* name;
+        std::uint32_t size;
+        bool dir;
+        std::uint16_t date, time;
+        const char* line;
+    };
     const Case cases[] = {
-        {' ', "A.DAT", 5, false, (20 << 9) | (1 << 5) | 2, (13 << 11) | (5 << 5), " A.DAT               5 02/01/00 13:05"},
+        {' ', "A.DAT", 5, false, (20 << 9) | (1 << 5) | 2, (13 << 11) | (5 << 5),
+         " A.DAT               5 02/01/00 13:05"},
         {'*', "LONGNAME.TXT", 99999999, false, (19 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5),
          "*LONGNAME.TXT 99999999 31/12/99 23:59"},
+        // clang-format off
         {' ', "SUB", 0, true, (0 << 9) | (1 << 5) | 1, 0, " SUB             <DIR> 01/01/80 00:00"},
         {' ', "TOOLONGNAME.EXT", 1, false, (23 << 9) | (3 << 5) | 14, 0, " TOOLONGNAME.        1 14/03/03 00:00"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(format_listing_line(c.mark, c.name, c.size, c.dir, c.date, c.time), c.line);
     // A size of more than eight digits pushes the date right; the whole time stays.
@@ -269,9 +278,17 @@ TEST(Connect, NoHandheldEndsWith20AndSaysWhereAndHowItLooked) {
     const std::string hint =
         "Check the cable, that the link software (OLNK) is running on the handheld, and the\n"
         "speed it expects (/BAUD=); ostrxfr --list-ports lists this PC's serial ports.\n";
-    struct Case { std::vector<std::string> args; std::string device; std::string tried; std::int16_t speed; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string device;
+        std::string tried;
+        std::int16_t speed;
+    };
     for (const Case& c : {Case{{"/DIR"}, "", "COM1 at 38400, 19200, 9600, 4800, 2400 and 1200", 5},
-                          Case{{"/BAUD=9600", "/DIR"}, "/dev/ttyUSB0", "COM1 (/dev/ttyUSB0) at 9600, 38400, 19200, 4800, 2400 and 1200", 3}}) {
+                          Case{{"/BAUD=9600", "/DIR"},
+                               "/dev/ttyUSB0",
+                               "COM1 (/dev/ttyUSB0) at 9600, 38400, 19200, 4800, 2400 and 1200",
+                               3}}) {
         Rig rig;
         rig.options.port_devices[0] = c.device;
         rig.machine.uart(0)->plug(nullptr);
@@ -279,8 +296,8 @@ TEST(Connect, NoHandheldEndsWith20AndSaysWhereAndHowItLooked) {
         const std::string tried = "No answer on " + c.tried + " baud.\n";
         EXPECT_EQ(rig.screen_without_spinner(), "Please wait ... Connecting ... " + std::string(51, '\b') +
                                                     "ERROR: Could not connect to handheld.\n" + tried + hint);
-        EXPECT_EQ(rig.log_lines(),
-                  (std::vector<std::string>{"ERROR: Could not connect to handheld.", tried.substr(0, tried.size() - 1)}));
+        EXPECT_EQ(rig.log_lines(), (std::vector<std::string>{"ERROR: Could not connect to handheld.",
+                                                             tried.substr(0, tried.size() - 1)}));
         EXPECT_EQ(rig.saved_config(rig.prog_dir())->speed_index, c.speed);
     }
 }
@@ -341,7 +358,10 @@ namespace {
 // is told, the temporary file goes, the old copy stays, the log says so, and the run ends
 // with 128 + the signal within two seconds.
 TEST(Signals, StopAReceiveAsEscDoesAndEndWith128PlusTheSignal) {
-    struct Case { int signal; const char* line; };
+    struct Case {
+        int signal;
+        const char* line;
+    };
     for (const Case c : {Case{SIGINT, "ERROR: Receive - Interrupted by SIGINT."},
                          Case{SIGTERM, "ERROR: Receive - Interrupted by SIGTERM."}}) {
         SCOPED_TRACE(c.line);

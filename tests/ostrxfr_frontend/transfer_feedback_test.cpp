@@ -57,6 +57,7 @@ TEST(ProgressText, ShowsBytesPercentRateAndTimeLeft) {
         const char* want;
     };
     const Case cases[] = {
+        // clang-format off
         {'|', false, 0, 60000, -1, "| 0/60000 0%  --- B/s  --:-- left  Esc or Ctrl-C stops"},
         {'/', false, 30000, 60000, 1000, "/ 30000/60000 50%  1000 B/s  0:30 left  Esc or Ctrl-C stops"},
         {'-', true, 1024, 4096, 3072, "- check 1024/4096 25%  3072 B/s  0:01 left  Esc or Ctrl-C stops"},
@@ -64,6 +65,7 @@ TEST(ProgressText, ShowsBytesPercentRateAndTimeLeft) {
         // The listing's size can be behind the file: never past 100 %.
         {'|', false, 5000, 4000, 2000, "| 5000/5000 100%  2000 B/s  0:00 left  Esc or Ctrl-C stops"},
         {'|', false, 0, 200000000, 20480, "| 0/200000000 0%  20.0 KB/s  2:42:46 left  Esc or Ctrl-C stops"},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(progress_text(c.spinner, c.checking, c.done, c.total, c.rate), c.want) << c.want;
@@ -75,7 +77,7 @@ TEST(ProgressText, RateIsThatOfTheLastFewSeconds) {
     std::uint64_t done = 0;
     for (std::int64_t t = 0; t <= 10000; t += 250) {
         w.add(t, done);
-        done += t < 5000 ? 1000 : 250;   // 4000 B/s, then 1000 B/s
+        done += t < 5000 ? 1000 : 250;  // 4000 B/s, then 1000 B/s
     }
     EXPECT_NEAR(w.rate(), 1000, 60);
     w.reset();
@@ -107,7 +109,7 @@ TEST(Progress, OnATerminalTheLineShowsTheFileAndIsWipedWhenItIsDone) {
 // search included; only the messages.
 TEST(Progress, WithoutATerminalOnlyTheMessagesAreWritten) {
     peers::olnk::OlnkConfig config;
-    config.baud = 9600;   // not the saved speed: the connect search runs
+    config.baud = 9600;  // not the saved speed: the connect search runs
     Rig rig(config);
     rig.options.feedback = Feedback::None;
     write_file(rig.pc_dir() / "A.DAT", std::string(3000, 'a'));
@@ -131,14 +133,16 @@ TEST(Tally, EachFileHasItsLineAndTheRunItsSummaryOnScreenAndInTheLog) {
     EXPECT_EQ(rig.run({"/TX=*.DAT", "/RX=C.DAT"}), 0);
     const std::vector<std::string> log = rig.log_lines();
     const std::vector<std::string> patterns = {
-        "Transmit A.DAT ", "Sent A.DAT: 700 bytes in #.# s, # bytes/s",
-        "Transmit B.DAT ", "Sent B.DAT: 0 bytes in #.# s, 0 bytes/s",
-        "Receive C.DAT ", "Received C.DAT: 1500 bytes in #.# s, # bytes/s",
+        "Transmit A.DAT ",
+        "Sent A.DAT: 700 bytes in #.# s, # bytes/s",
+        "Transmit B.DAT ",
+        "Sent B.DAT: 0 bytes in #.# s, 0 bytes/s",
+        "Receive C.DAT ",
+        "Received C.DAT: 1500 bytes in #.# s, # bytes/s",
         "Files sent 2, received 1, skipped 0; 2200 bytes in #.# s.",
     };
     ASSERT_EQ(log.size(), patterns.size());
-    for (std::size_t i = 0; i < log.size(); ++i)
-        EXPECT_TRUE(fits(log[i], patterns[i])) << log[i];
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_TRUE(fits(log[i], patterns[i])) << log[i];
     EXPECT_NE(rig.screen().find("Files sent 2, received 1, skipped 0; 2200 bytes in "), std::string::npos);
 }
 
@@ -147,7 +151,7 @@ TEST(Tally, AFailedFileHasNoLineButTheRunStillSumsUp) {
     rig.keep_tallies = true;
     write_file(rig.pc_dir() / "A.DAT", "a");
     write_file(rig.pc_dir() / "B.DAT", "b");
-    std::filesystem::create_directories(rig.handheld_dir() / "C" / "B.DAT");   // the handheld cannot create it
+    std::filesystem::create_directories(rig.handheld_dir() / "C" / "B.DAT");  // the handheld cannot create it
     EXPECT_EQ(rig.run({"/TX=*.DAT"}), 21);
     const std::string screen = rig.screen_without_spinner();
     EXPECT_NE(screen.find("Sent A.DAT: 1 bytes"), std::string::npos) << screen;

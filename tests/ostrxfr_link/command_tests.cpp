@@ -1,7 +1,7 @@
 // The simple commands against the simulated handheld: path, drives, free space, listings,
 // drive and directory changes, delete, date and time, quit; and what it keeps to itself.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -66,7 +66,7 @@ TEST(Commands, PathDrivesAndFreeSpace) {
         EXPECT_EQ(olink_list_drives(rig.link, letters), 0);
         EXPECT_STREQ(letters, "ACD");
         EXPECT_GT(olink_free_space(rig.link, 2), 0);
-        EXPECT_EQ(olink_free_space(rig.link, 1), 0);   // B: is not there
+        EXPECT_EQ(olink_free_space(rig.link, 1), 0);  // B: is not there
 
         EXPECT_EQ(olink_select_drive(rig.link, 4), 0);
         EXPECT_EQ(path_of(rig.link), "D:\\");

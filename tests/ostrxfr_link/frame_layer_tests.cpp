@@ -14,7 +14,6 @@ using namespace link_test;
 using namespace ostrxfr;
 using Bytes = std::vector<std::uint8_t>;
 
-
 // A far end that acknowledges every frame and answers it with `reply` (if any).
 ScriptedPeer& answering(LinkRig& rig, std::function<std::optional<Bytes>(const Bytes&)> reply) {
     auto& peer = rig.attach(std::make_unique<ScriptedPeer>());
@@ -32,25 +31,34 @@ TEST(FrameLayer, RequestsTravelByteExact) {
         Bytes request;
         std::optional<Bytes> reply;
     };
-    const std::vector<Case> cases = {
-        {"get path", [](Olink& l) {
-             char path[kRemotePathSize];
-             EXPECT_EQ(olink_get_path(l, path), 0);
-             EXPECT_STREQ(path, "C:\\DATA");
-         },
-         {0x02, 0x01, 0x00, 0x47, 0x47}, bytes_of(std::string_view("C:\\DATA\0", 8))},
-        {"free space of C", [](Olink& l) { EXPECT_EQ(olink_free_space(l, 2), 0x12345678); },
-         {0x02, 0x02, 0x00, 0x46, 0x02, 0x48}, Bytes{0x78, 0x56, 0x34, 0x12}},
-        {"date 31 Dec 1999", [](Olink& l) {
-             ASSERT_EQ(l.machine.dos().set_date(1999, 12, 31), 0);
-             EXPECT_EQ(olink_set_date(l), 0);
-         },
-         {0x02, 0x05, 0x00, 'Y', 31, 12, 0x07, 0xCF, 0x5A}, Bytes{0, 0}},
-        {"count of nothing", [](Olink& l) { EXPECT_EQ(olink_dir(l, "*.XYZ", {}, 0), 0); },
-         frame_bytes(bytes_of(std::string_view("C*.XYZ\0", 7))), Bytes{0, 0}},
-        {"select drive D", [](Olink& l) { EXPECT_EQ(olink_select_drive(l, 4), 15); },
-         {0x02, 0x02, 0x00, 'X', 4, 'X' + 4}, Bytes{15}},
-    };
+    const std::vector<Case> cases =
+        {
+            {"get path",
+             [](Olink& l) {
+        char path[kRemotePathSize];
+        EXPECT_EQ(olink_get_path(l, path), 0);
+        EXPECT_STREQ(path, "C:\\DATA");
+             },
+             {0x02, 0x01, 0x00, 0x47, 0x47},
+             bytes_of(std::string_view("C:\\DATA\0", 8))},
+            {"free space of C",
+             [](Olink& l) { EXPECT_EQ(olink_free_space(l, 2), 0x12345678); },
+             {0x02, 0x02, 0x00, 0x46, 0x02, 0x48},
+             Bytes{0x78, 0x56, 0x34, 0x12}},
+            {"date 31 Dec 1999",
+             [](Olink& l) {
+        ASSERT_EQ(l.machine.dos().set_date(1999, 12, 31), 0);
+        EXPECT_EQ(olink_set_date(l), 0);
+             },
+             {0x02, 0x05, 0x00, 'Y', 31, 12, 0x07, 0xCF, 0x5A},
+             Bytes{0, 0}},
+                            {"count of nothing", [](Olink& l) { EXPECT_EQ(olink_dir(l, "*.XYZ", {}, 0), 0); },
+                             frame_bytes(bytes_of(std::string_view("C*.XYZ\0", 7))), Bytes{0, 0}},
+                            {"select drive D",
+                             [](Olink& l) { EXPECT_EQ(olink_select_drive(l, 4), 15); },
+                             {0x02, 0x02, 0x00, 'X', 4, 'X' + 4},
+                             Bytes{15}},
+                            };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LinkRig rig;
@@ -59,7 +67,8 @@ TEST(FrameLayer, RequestsTravelByteExact) {
         EXPECT_EQ(rig.run([&] {
             rig.open();
             c.op(rig.link);
-        }), 0);
+        }),
+                  0);
         // The request, then the PC's ACK of the reply.
         EXPECT_EQ(peer.received, cat(c.request, {kAck}));
     }
@@ -234,13 +243,19 @@ TEST(FrameLayer, AFailedReceiveSaysWhyInWordsAndInTheTrace) {
         f.back() ^= 0x01;
         return f;
     }();
-    const std::vector<Case> cases = {
-        {"silence", [](int) { return Bytes{}; }, 0, "no answer for 5 s after 5 tries"},
-        {"too long", [](int) { return frame_bytes(bytes_of("ABCDEFGHIJ")); }, 0, "5 frames longer than the 4 bytes expected"},
-        {"too short", [](int) { return frame_bytes({7}); }, 2, "5 frames shorter than their reply"},
-        {"cut off", [](int) { return Bytes{kStx, 3, 0, 'a'}; }, 0, "5 frames cut off part way"},
-        {"a bad sum, then silence", [bad_sum](int attempt) { return attempt == 1 ? bad_sum : Bytes{}; }, 0,
-         "1 frame with a bad sum, no answer for 5 s in 4 of 5 tries"},
+    const std::vector<Case> cases =
+        {
+            {"silence", [](int) { return Bytes{}; }, 0, "no answer for 5 s after 5 tries"},
+            {"too long", [](int) { return frame_bytes(bytes_of("ABCDEFGHIJ")); }, 0,
+             "5 frames longer than the 4 bytes expected"},
+            {"too short", [](int) { return frame_bytes({7}); }, 2, "5 frames shorter than their reply"},
+            {"cut off",
+             [](int) {
+        return Bytes{kStx, 3, 0, 'a'};
+             },
+             0, "5 frames cut off part way"},
+            {"a bad sum, then silence", [bad_sum](int attempt) { return attempt == 1 ? bad_sum : Bytes{}; }, 0,
+             "1 frame with a bad sum, no answer for 5 s in 4 of 5 tries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,7 +285,8 @@ TEST(FrameLayer, AFailedReceiveSaysWhyInWordsAndInTheTrace) {
         EXPECT_FALSE(r);
         EXPECT_EQ(describe_failure(r), c.cause);
         EXPECT_EQ(describe_failure(rig.link.last_failure), c.cause);
-        EXPECT_NE(traced_text.find(std::string("NOTE receive failed: ") + c.cause + "\n"), std::string::npos) << traced_text;
+        EXPECT_NE(traced_text.find(std::string("NOTE receive failed: ") + c.cause + "\n"), std::string::npos)
+            << traced_text;
     }
 }
 
@@ -303,7 +319,10 @@ TEST(FrameLayer, FinalFrameAnswersEotAndGivesUpWithoutStart) {
 }
 
 TEST(FrameLayer, ProbeLooksAtThreeBytes) {
-    struct Case { int ack_position; std::int16_t result; };
+    struct Case {
+        int ack_position;
+        std::int16_t result;
+    };
     for (Case c : {Case{0, 4}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 4}}) {
         SCOPED_TRACE(c.ack_position);
         LinkRig rig;
@@ -374,8 +393,8 @@ struct Com1State {
     std::uint8_t mask;
 
     explicit Com1State(pc::Machine& m)
-        : uart(m.uart(0)->divisor(), m.uart(0)->lcr(), m.uart(0)->ier(), m.uart(0)->mcr()),
-          irq(m.get_vector(12)), tick(m.get_vector(0x1C)), mask(m.inb(0x21)) {}
+        : uart(m.uart(0)->divisor(), m.uart(0)->lcr(), m.uart(0)->ier(), m.uart(0)->mcr()), irq(m.get_vector(12)),
+          tick(m.get_vector(0x1C)), mask(m.inb(0x21)) {}
 };
 
 void expect_com1_as(pc::Machine& m, const Com1State& before) {
@@ -392,7 +411,7 @@ TEST(PortLifecycle, CloseRestoresUartVectorsAndMask) {
     rig.run([&] {
         pc::Machine& m = rig.machine;
         leave_com1_set_by_another_program(m);
-        m.outb(0x3F9, 0x02);   // and the THRE interrupt on
+        m.outb(0x3F9, 0x02);  // and the THRE interrupt on
         pc::Uart& u = *m.uart(0);
         const Com1State before(m);
 
@@ -455,7 +474,10 @@ TEST(PortLifecycle, HandlersChainToWhatWasThere) {
         pc::Machine& m = rig.machine;
         m.set_vector(12, pc::InterruptVector([&] { ++irq_calls; }));
         pc::InterruptVector bios_tick = m.get_vector(0x1C);
-        m.set_vector(0x1C, pc::InterruptVector([&, bios_tick] { ++tick_calls; bios_tick(); }));
+        m.set_vector(0x1C, pc::InterruptVector([&, bios_tick] {
+                         ++tick_calls;
+                         bios_tick();
+                     }));
         ASSERT_EQ(olink_open(rig.link, 0x3F8, 4), 0);
         // Nothing pending at this UART: the interrupt belongs to someone else.
         m.int_call(12);
@@ -518,7 +540,10 @@ TEST(CriticalError, SwapInstallsAndRemoves) {
         EXPECT_TRUE(m.get_vector(0x24) == before);
         EXPECT_EQ(rig.link.port.critical_handler, 0);
     });
-    struct Case { std::uint8_t info; std::uint8_t answer; };
+    struct Case {
+        std::uint8_t info;
+        std::uint8_t answer;
+    };
     for (Case c : {Case{0x00, 2}, Case{0x80, 3}, Case{0x08, 3}, Case{0x01, 2}, Case{0x88, 3}})
         EXPECT_EQ(critical_error_answer(c.info), c.answer) << int(c.info);
 }

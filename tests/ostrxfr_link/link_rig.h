@@ -17,7 +17,8 @@
 namespace link_test {
 
 inline std::vector<std::uint8_t> frame_bytes(const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> f = {0x02, static_cast<std::uint8_t>(data.size() & 0xFF), static_cast<std::uint8_t>(data.size() >> 8)};
+    std::vector<std::uint8_t> f = {0x02, static_cast<std::uint8_t>(data.size() & 0xFF),
+                                   static_cast<std::uint8_t>(data.size() >> 8)};
     std::uint8_t sum = 0;
     for (std::uint8_t b : data) {
         f.push_back(b);
@@ -41,10 +42,10 @@ class ScriptedPeer final : public pc::PeerCore {
 public:
     explicit ScriptedPeer(std::uint32_t baud = 38400) : baud_(baud) {}
 
-    std::vector<std::uint8_t> received;                 // every byte from the PC
-    std::vector<std::vector<std::uint8_t>> frames;      // every frame from the PC
+    std::vector<std::uint8_t> received;             // every byte from the PC
+    std::vector<std::vector<std::uint8_t>> frames;  // every frame from the PC
     std::function<void(ScriptedPeer&, const std::vector<std::uint8_t>&)> on_frame;
-    std::function<void(ScriptedPeer&, std::uint8_t)> on_other;   // bytes outside frames
+    std::function<void(ScriptedPeer&, std::uint8_t)> on_other;  // bytes outside frames
 
     void send(const std::vector<std::uint8_t>& bytes) { out().write(bytes); }
     void send_at(std::int64_t ms, std::vector<std::uint8_t> bytes) { timed_.emplace_back(ms, std::move(bytes)); }
@@ -94,7 +95,10 @@ private:
                 on_other(*this, b);
             }
             return;
-        case 1: length_ = b; state_ = 2; return;
+        case 1:
+            length_ = b;
+            state_ = 2;
+            return;
         case 2:
             length_ |= static_cast<std::size_t>(b) << 8;
             state_ = length_ ? 3 : 4;
@@ -125,7 +129,8 @@ struct LinkRig {
         machine.set_time_limit(pc::Micros{3600} * pc::kMicrosPerSecond);
     }
 
-    template <class Core> Core& attach(std::unique_ptr<Core> core) {
+    template <class Core>
+    Core& attach(std::unique_ptr<Core> core) {
         Core& c = machine.adopt(std::move(core));
         machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), modem.b(), c));
         return c;
@@ -134,11 +139,14 @@ struct LinkRig {
     // Runs `body` as the program, then lets the line settle; its exit status (0 unless the
     // run was ended).
     int run(const std::function<void()>& body) {
-        return pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
+        return pc::run(
+            machine,
+            [&](pc::Machine&, const std::vector<std::string>&) {
             body();
             settle();
             return 0;
-        }, {});
+            },
+            {});
     }
 
     // Lets the virtual clock run on for a while (bytes on their way arrive).

@@ -13,7 +13,6 @@ using namespace link_test;
 using namespace ostrxfr;
 using Bytes = std::vector<std::uint8_t>;
 
-
 // How the stop comes: the ESC key, or a signal the host hands to the program.
 struct How {
     const char* name;
@@ -67,7 +66,8 @@ TEST(Stop, DuringAReceiveBlockTheBlockIsAnsweredThenTheAbortRequestGoes) {
         // The last block's checksum is answered with ACK, then comes the abort request alone.
         const Bytes tail = cat({kAck}, frame_bytes({0xFF}));
         ASSERT_GE(handheld.peer.received.size(), tail.size());
-        EXPECT_EQ(Bytes(handheld.peer.received.end() - static_cast<std::ptrdiff_t>(tail.size()), handheld.peer.received.end()),
+        EXPECT_EQ(Bytes(handheld.peer.received.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                        handheld.peer.received.end()),
                   tail);
         EXPECT_EQ(handheld.peer.frames.back(), Bytes{0xFF});
         EXPECT_LT(ended, pc::Micros{1000} * pc::kMicrosPerMs);
@@ -86,7 +86,8 @@ TEST(Stop, DuringASendBlockItsStatusIsTakenThenTheFileIsEndedAndAnsweredWithEot)
         peer.on_frame = [&](ScriptedPeer& p, const Bytes& f) {
             if (!f.empty() && f[0] != 'T') ++blocks;
             // The stop comes while the PC waits for the answer to the second block.
-            if (blocks == 2 && f.size() == 256) rig.machine.scheduler().schedule_at(rig.machine.now(), [&] { stop_now(rig, how); });
+            if (blocks == 2 && f.size() == 256)
+                rig.machine.scheduler().schedule_at(rig.machine.now(), [&] { stop_now(rig, how); });
             p.send_at(p.now() + 20, cat({kAck}, frame_bytes({0})));
         };
         std::int16_t result = -1;
@@ -108,7 +109,10 @@ TEST(Stop, DuringASendBlockItsStatusIsTakenThenTheFileIsEndedAndAnsweredWithEot)
 TEST(Stop, AHandheldThatNoLongerAnswersHoldsTheStopBriefly) {
     // ESC waits as long as a 1 KiB frame may take and a second to tell; a signal under 1.5 s
     // in all, so the run ends within the host's two seconds.
-    struct Case { How how; double most_seconds; };
+    struct Case {
+        How how;
+        double most_seconds;
+    };
     for (const Case& c : {Case{kHows[0], 3.5}, Case{kHows[1], 1.5}}) {
         SCOPED_TRACE(c.how.name);
         TransferRig rig({}, false);

@@ -28,6 +28,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
+
 private:
     fs::path path_;
 };
@@ -66,7 +67,7 @@ struct TransferRig : LinkRig {
             peers::olnk::OlnkConfig config;
             config.root = handheld_dir.path().string();
             config.baud = 38400;
-            config.start_local_seconds = 946684800;   // 2000-01-01 00:00:00
+            config.start_local_seconds = 946684800;  // 2000-01-01 00:00:00
             peer = &attach(std::make_unique<peers::olnk::OlnkPeer>(config));
         }
     }

@@ -14,7 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 const pc::KeyPress kEscKey{0x1B, 0x01};
 
 // Opens the link in a run and returns what `op` gives.
-template <class Op> std::int16_t run_opened(LinkRig& rig, Op op) {
+template <class Op>
+std::int16_t run_opened(LinkRig& rig, Op op) {
     std::int16_t result = -1;
     rig.run([&] {
         rig.open();
@@ -41,7 +42,10 @@ std::vector<std::size_t> block_lengths(const peers::olnk::OlnkStats& stats) {
 }
 
 TEST(SendFile, BlocksFollowTheFileSize) {
-    struct Case { std::size_t size; std::vector<std::size_t> blocks; };
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> blocks;
+    };
     for (const Case& c : {Case{0, {0}}, Case{256, {256, 0}}, Case{257, {256, 1, 0}}, Case{600, {256, 256, 88, 0}}}) {
         SCOPED_TRACE(c.size);
         TransferRig rig;
@@ -148,7 +152,8 @@ TEST(ReceiveFile, EscDiscardsWhatCameAndSendsTheAbortRequest) {
         if (existing) {
             EXPECT_EQ(read_host_file(rig.pc_dir.path() / "BIG.DAT"), bytes_of("mine"));
         }
-        EXPECT_EQ(names_in(rig.pc_dir.path()), existing ? std::vector<std::string>{"BIG.DAT"} : std::vector<std::string>{});
+        EXPECT_EQ(names_in(rig.pc_dir.path()),
+                  existing ? std::vector<std::string>{"BIG.DAT"} : std::vector<std::string>{});
     }
 }
 

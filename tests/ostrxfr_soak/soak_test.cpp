@@ -56,7 +56,7 @@ struct LineFaults {
     const char* name;
     double corrupt;
     double drop;
-    bool verify = false;   // every file read back and compared
+    bool verify = false;  // every file read back and compared
 };
 
 // A failed transfer leaves the handheld waiting out its own time-outs (it abandons a silent
@@ -133,7 +133,7 @@ struct SoakRig {
     struct Outcome {
         int status = -1;
         bool hung = false;
-        double seconds = 0;   // of the run itself, on the virtual clock
+        double seconds = 0;  // of the run itself, on the virtual clock
     };
 
     // One run of the program with `args`, then quiet on the line.
@@ -146,7 +146,9 @@ struct SoakRig {
         const pc::Micros start = machine.now();
         out.status = pc::run(
             machine,
-            [&](pc::Machine& m, const std::vector<std::string>& a) { return ostrxfr::program_main(m, a, paths, options); },
+            [&](pc::Machine& m, const std::vector<std::string>& a) {
+            return ostrxfr::program_main(m, a, paths, options);
+            },
             args);
         out.hung = machine.now() >= limit;
         out.seconds = static_cast<double>(machine.now() - start) / 1e6;
@@ -180,12 +182,13 @@ struct Tally {
     int silent_same_size = 0;  // ... of the right length (damaged bytes the sum let through)
     std::map<int, int> codes;  // failure codes seen
     std::vector<std::string> silent_names;
-    double seconds = 0;        // virtual time of all the runs
+    double seconds = 0;  // virtual time of all the runs
 };
 
 void print_tally(const char* direction, const Tally& t) {
-    std::printf("  %s: %d identical, %d failed (%d of them complete anyway), %d silently different (%d of the right size)",
-                direction, t.identical, t.failed, t.failed_but_whole, t.silent, t.silent_same_size);
+    std::printf(
+        "  %s: %d identical, %d failed (%d of them complete anyway), %d silently different (%d of the right size)",
+        direction, t.identical, t.failed, t.failed_but_whole, t.silent, t.silent_same_size);
     for (const std::string& n : t.silent_names) std::printf(" %s", n.c_str());
     std::printf("; codes:");
     for (const auto& [code, n] : t.codes) std::printf(" %d x%d", code, n);

@@ -18,20 +18,29 @@ public:
     void attach(SerialSink* sink) override { sink_ = sink; }
     void set_format(const LineFormat& format) override { formats.push_back(format); }
     void transmit(std::uint8_t byte) override { sent.emplace_back(clock_ ? clock_->now() : 0, byte); }
-    void set_modem_outputs(bool d, bool r) override { dtr = d; rts = r; ++output_changes; }
+    void set_modem_outputs(bool d, bool r) override {
+        dtr = d;
+        rts = r;
+        ++output_changes;
+    }
     ModemInputs modem_inputs() const override { return inputs; }
     bool paces_itself() const override { return self_paced; }
 
     // The far end.
-    void send(std::uint8_t byte, bool framing_error = false) { if (sink_) sink_->receive_byte(byte, framing_error); }
-    void set_inputs(ModemInputs in) { inputs = in; if (sink_) sink_->modem_inputs_changed(in); }
+    void send(std::uint8_t byte, bool framing_error = false) {
+        if (sink_) sink_->receive_byte(byte, framing_error);
+    }
+    void set_inputs(ModemInputs in) {
+        inputs = in;
+        if (sink_) sink_->modem_inputs_changed(in);
+    }
     SerialSink* sink() const { return sink_; }
 
     std::vector<LineFormat> formats;
     std::vector<std::pair<Micros, std::uint8_t>> sent;
     bool dtr = false, rts = false;
     int output_changes = 0;
-    bool self_paced = false;   // stands for a host port
+    bool self_paced = false;  // stands for a host port
     ModemInputs inputs{};
 
 private:

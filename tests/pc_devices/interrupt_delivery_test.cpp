@@ -19,17 +19,20 @@ struct Driver {
     void install(bool send_eoi = true) {
         saved = m.get_vector(irq_vector(irq));
         m.set_vector(irq_vector(irq), InterruptVector([this, send_eoi] {
-            ++calls;
-            if (m.cpu().interrupts_enabled()) ++entered_with_if;
-            ++depth;
-            max_depth = std::max(max_depth, depth);
-            if (on_entry) on_entry();
-            std::uint8_t iir = m.inb(static_cast<std::uint16_t>(base + 2)) & 7;
-            if (iir == 4) got.push_back(static_cast<char>(m.inb(base)));
-            else if (iir == 6) { m.inb(static_cast<std::uint16_t>(base + 5)); ++line_status; }
-            --depth;
-            if (send_eoi) m.outb(0x20, 0x20);
-        }));
+                         ++calls;
+                         if (m.cpu().interrupts_enabled()) ++entered_with_if;
+                         ++depth;
+                         max_depth = std::max(max_depth, depth);
+                         if (on_entry) on_entry();
+                         std::uint8_t iir = m.inb(static_cast<std::uint16_t>(base + 2)) & 7;
+                         if (iir == 4) got.push_back(static_cast<char>(m.inb(base)));
+                         else if (iir == 6) {
+                             m.inb(static_cast<std::uint16_t>(base + 5));
+                             ++line_status;
+                         }
+                         --depth;
+                         if (send_eoi) m.outb(0x20, 0x20);
+                     }));
     }
     void open(std::uint8_t ier = 0x05, std::uint8_t mcr = 0x08, bool unmask = true) {
         m.outb(static_cast<std::uint16_t>(base + 4), mcr);
@@ -81,8 +84,8 @@ TEST_F(DeliveryTest, HandlerRunsWithInterruptsOffAndNeverNests) {
     d.open();
     d.on_entry = [&] {
         if (d.calls == 1) {
-            com1.send('2', true);   // overruns '1' and brings a line-status condition
-            m.sti();                // even an sti inside a handler does not nest
+            com1.send('2', true);  // overruns '1' and brings a line-status condition
+            m.sti();               // even an sti inside a handler does not nest
             m.elapsed_ms();
         }
     };
@@ -124,7 +127,7 @@ TEST_F(DeliveryTest, WithoutEoiTheLineAndLowerOnesStayBlockedButTheTickDoesNot) 
     com2.send('c');
     m.interrupt_point();
     EXPECT_EQ(d1.got, "a");
-    EXPECT_EQ(d2.got, "c");                // IRQ 3 outranks IRQ 4 in service
+    EXPECT_EQ(d2.got, "c");  // IRQ 3 outranks IRQ 4 in service
     std::uint32_t ticks = m.bios_ticks();
     m.idle();
     EXPECT_EQ(m.bios_ticks(), ticks + 1);  // IRQ 0 still comes through
@@ -137,10 +140,10 @@ TEST_F(DeliveryTest, HigherPriorityIrqIsDeliveredFirst) {
     std::vector<int> order;
     for (int com : {0, 1}) {
         m.set_vector(irq_vector(kComPorts[com].irq), InterruptVector([&, com] {
-            order.push_back(kComPorts[com].irq);
-            m.inb(kComPorts[com].base);
-            m.outb(0x20, 0x20);
-        }));
+                         order.push_back(kComPorts[com].irq);
+                         m.inb(kComPorts[com].base);
+                         m.outb(0x20, 0x20);
+                     }));
         Driver(m, com).open(0x01);
     }
     m.cli();
@@ -171,9 +174,7 @@ TEST_F(DeliveryTest, InterruptGuardHoldsDeliveryUntilTheScopeEnds) {
         InterruptGuard outer(m);
         com1.send('g');
         m.inb(0x3F8 + 5);
-        {
-            InterruptGuard inner(m);
-        }
+        { InterruptGuard inner(m); }
         EXPECT_FALSE(m.cpu().interrupts_enabled());  // the inner guard found them off
         EXPECT_EQ(d.got, "");
     }
@@ -187,11 +188,8 @@ TEST_F(DeliveryTest, EveryPlatformCallIsAnInterruptPoint) {
     d.install();
     d.open(0x01);
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"inb", [&] { m.inb(0x80); }},
-        {"outb", [&] { m.outb(0x80, 0); }},
-        {"elapsed_ms", [&] { m.elapsed_ms(); }},
-        {"sti", [&] { m.sti(); }},
-        {"idle", [&] { m.idle(); }},
+        {"inb", [&] { m.inb(0x80); }}, {"outb", [&] { m.outb(0x80, 0); }}, {"elapsed_ms", [&] { m.elapsed_ms(); }},
+        {"sti", [&] { m.sti(); }},     {"idle", [&] { m.idle(); }},
     };
     for (const auto& [name, call] : calls) {
         d.got.clear();
@@ -212,13 +210,13 @@ TEST_F(DeliveryTest, SharedIrqChainsToTheSavedVectorAndRestoresIt) {
     InterruptVector saved = m.get_vector(0x0C);
     std::string mine;
     m.set_vector(0x0C, InterruptVector([&] {
-        if (m.inb(0x3E8 + 2) & 1) {  // nothing pending here: the previous handler's business
-            saved();
-            return;
-        }
-        while (!(m.inb(0x3E8 + 2) & 1)) mine.push_back(static_cast<char>(m.inb(0x3E8)));
-        m.outb(0x20, 0x20);
-    }));
+                     if (m.inb(0x3E8 + 2) & 1) {  // nothing pending here: the previous handler's business
+                         saved();
+                         return;
+                     }
+                     while (!(m.inb(0x3E8 + 2) & 1)) mine.push_back(static_cast<char>(m.inb(0x3E8)));
+                     m.outb(0x20, 0x20);
+                 }));
     com1.send('1');
     m.interrupt_point();
     com3.send('3');
@@ -251,11 +249,14 @@ TEST_F(DeliveryTest, DefaultHandlerAcknowledgesAndAStuckLineDoesNotStopTheProgra
 TEST_F(DeliveryTest, GuardUnderAnExitingHandlerAndUnderUnwinding) {
     m.set_vector(0x0C, InterruptVector([] { terminate_process(9); }));
     Driver(m, 0).open(0x01);
-    int status = run(m, [&](Machine& mm, const std::vector<std::string>&) {
+    int status = run(
+        m,
+        [&](Machine& mm, const std::vector<std::string>&) {
         InterruptGuard guard(mm);
         com1.send('e');
         return 0;
-    }, {});
+        },
+        {});
     EXPECT_EQ(status, 9);
     EXPECT_TRUE(m.cpu().interrupts_enabled());
     EXPECT_EQ(m.pic().in_service(), 0x10);  // the handler never got to its EOI
@@ -263,13 +264,16 @@ TEST_F(DeliveryTest, GuardUnderAnExitingHandlerAndUnderUnwinding) {
     int calls = 0;
     m.cli();
     m.outb(0x20, 0x20);
-    m.set_vector(0x0C, InterruptVector([&] { ++calls; m.inb(0x3F8); m.outb(0x20, 0x20); }));
+    m.set_vector(0x0C, InterruptVector([&] {
+                     ++calls;
+                     m.inb(0x3F8);
+                     m.outb(0x20, 0x20);
+                 }));
     m.cpu().set_interrupt_flag(true);  // without an interrupt point: 'e' is still pending
     try {
         InterruptGuard guard(m);
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     EXPECT_TRUE(m.cpu().interrupts_enabled());
     EXPECT_EQ(calls, 0);
     m.interrupt_point();

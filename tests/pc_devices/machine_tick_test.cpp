@@ -21,7 +21,10 @@ TEST(MachineTick, UserTickVectorIsCalledFromTheTimerHandlerAndCanBeChained) {
     m.set_vector(kVectorUserTick, InterruptVector([&] { ++user_ticks; }));
     InterruptVector previous = m.get_vector(kVectorUserTick);
     int chained = 0;
-    m.set_vector(kVectorUserTick, InterruptVector([&, previous] { ++chained; previous(); }));
+    m.set_vector(kVectorUserTick, InterruptVector([&, previous] {
+                     ++chained;
+                     previous();
+                 }));
     while (m.bios_ticks() < 5) m.idle();
     EXPECT_EQ(chained, 5);
     EXPECT_EQ(user_ticks, 5);
@@ -35,7 +38,10 @@ TEST(MachineTick, UserTickVectorIsCalledFromTheTimerHandlerAndCanBeChained) {
 TEST(MachineTick, ReplacedTimerVectorStopsTheBiosCount) {
     Machine m;
     int mine = 0;
-    m.set_vector(kVectorTimer, InterruptVector([&] { ++mine; m.outb(0x20, 0x20); }));
+    m.set_vector(kVectorTimer, InterruptVector([&] {
+                     ++mine;
+                     m.outb(0x20, 0x20);
+                 }));
     while (m.now() < tick_time(10)) m.idle();
     EXPECT_EQ(mine, 10);
     EXPECT_EQ(m.bios_ticks(), 0u);
@@ -45,10 +51,13 @@ TEST(MachineTimeLimit, EndsAVirtualRunWithStatus4) {
     Machine m;
     m.set_time_limit(2 * kMicrosPerSecond);
     testing::internal::CaptureStderr();
-    int status = run(m, [](Machine& mm, const std::vector<std::string>&) {
+    int status = run(
+        m,
+        [](Machine& mm, const std::vector<std::string>&) {
         for (;;) mm.idle();
         return 0;
-    }, {});
+        },
+        {});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 4);
     EXPECT_EQ(err, "virtual time limit reached\n");
@@ -57,10 +66,13 @@ TEST(MachineTimeLimit, EndsAVirtualRunWithStatus4) {
 
 TEST(MachineRun, TerminateProcessUnwindsToRunWithItsStatus) {
     Machine m;
-    EXPECT_EQ(run(m, [](Machine&, const std::vector<std::string>& args) -> int {
-        if (args.size() == 1) terminate_process(7);
-        return 1;
-    }, {"x"}), 7);
+    EXPECT_EQ(run(m,
+                  [](Machine&, const std::vector<std::string>& args) -> int {
+                      if (args.size() == 1) terminate_process(7);
+                      return 1;
+                  },
+                  {"x"}),
+              7);
     EXPECT_EQ(run(m, [](Machine&, const std::vector<std::string>&) { return 3; }, {}), 3);
 }
 

@@ -1,5 +1,7 @@
 // The null-modem cable: byte timing at the line's speed, crossed modem lines, garbling on a
 // speed or format mismatch, seeded faults; and a peer core run on its far end.
+#include "pc/null_modem.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/null_modem.h"
 #include "pc/peer.h"
 
 namespace pc {
@@ -39,7 +40,10 @@ void program(Machine& m, std::uint16_t divisor) {
     m.outb(0x3FB, 0x03);
 }
 
-struct SpeedCase { std::uint16_t divisor; Micros byte_time; };
+struct SpeedCase {
+    std::uint16_t divisor;
+    Micros byte_time;
+};
 
 class CableTiming : public testing::TestWithParam<SpeedCase> {};
 
@@ -87,7 +91,11 @@ TEST(Cable, ModemLinesAreCrossed) {
 }
 
 // What a receiver at one format reads from a sender at another.
-struct GarbleCase { LineFormat tx, rx; std::uint8_t in, out; bool framing_error; };
+struct GarbleCase {
+    LineFormat tx, rx;
+    std::uint8_t in, out;
+    bool framing_error;
+};
 
 class Garbling : public testing::TestWithParam<GarbleCase> {};
 
@@ -101,21 +109,18 @@ TEST_P(Garbling, ReceiverSamplesTheSendersWaveformAtItsOwnBitCentres) {
 constexpr LineFormat k9600{9600, 8, 'N', 1}, k19200{19200, 8, 'N', 1}, k9600e{9600, 8, 'E', 1},
     k9600_7{9600, 7, 'N', 1};
 
-INSTANTIATE_TEST_SUITE_P(Table, Garbling, testing::Values(
-    GarbleCase{k9600, k9600, 0xA5, 0xA5, false},
-    // A receiver twice as fast sees each sender bit twice and the start bit once.
-    GarbleCase{k9600, k19200, 0xFF, 0xFE, false},
-    GarbleCase{k9600, k19200, 0x00, 0x00, true},
-    // A receiver half as fast sees every other bit, then the idle line.
-    GarbleCase{k19200, k9600, 0x00, 0xF8, false},
-    GarbleCase{k19200, k9600, 0x55, 0xFF, false},
-    // Parity where none is expected lands on the stop bit.
-    GarbleCase{k9600e, k9600, 0x03, 0x03, true},
-    GarbleCase{k9600e, k9600, 0x01, 0x01, false},
-    GarbleCase{k9600, k9600e, 0x03, 0x03, false},
-    // Seven data bits: the eighth is taken for the stop bit.
-    GarbleCase{k9600, k9600_7, 0xC1, 0x41, false},
-    GarbleCase{k9600, k9600_7, 0x41, 0x41, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Garbling,
+    testing::Values(GarbleCase{k9600, k9600, 0xA5, 0xA5, false},
+                    // A receiver twice as fast sees each sender bit twice and the start bit once.
+                    GarbleCase{k9600, k19200, 0xFF, 0xFE, false}, GarbleCase{k9600, k19200, 0x00, 0x00, true},
+                    // A receiver half as fast sees every other bit, then the idle line.
+                    GarbleCase{k19200, k9600, 0x00, 0xF8, false}, GarbleCase{k19200, k9600, 0x55, 0xFF, false},
+                    // Parity where none is expected lands on the stop bit.
+                    GarbleCase{k9600e, k9600, 0x03, 0x03, true}, GarbleCase{k9600e, k9600, 0x01, 0x01, false},
+                    GarbleCase{k9600, k9600e, 0x03, 0x03, false},
+                    // Seven data bits: the eighth is taken for the stop bit.
+                    GarbleCase{k9600, k9600_7, 0xC1, 0x41, false}, GarbleCase{k9600, k9600_7, 0x41, 0x41, true}));
 
 TEST(Cable, SpeedMismatchGarblesBytesBetweenUartAndFarEnd) {
     Machine m;
@@ -301,7 +306,7 @@ TEST(Cable, CharacterInFlightGoesOutAtTheSpeedItStartedWith) {
     ASSERT_EQ(far.bytes.size(), 2u);
     EXPECT_EQ(far.bytes[0], 0x06);
     EXPECT_EQ(far.times[0], 260);
-    EXPECT_EQ(cable.counters().garbled, 1u);      // the second went at 9600
+    EXPECT_EQ(cable.counters().garbled, 1u);  // the second went at 9600
     EXPECT_EQ(far.times[1], 260 + 1041);
     cable.b().attach(nullptr);
 }
@@ -333,8 +338,8 @@ TEST(StaleInput, DiscardWaitsUntilTheLineFallsQuiet) {
     TwoBurstCore core;
     InProcessPeer& peer = m.adopt(std::make_unique<InProcessPeer>(m.scheduler(), m.clock(), cable.b(), core));
     m.install_uart(0, &cable.a());
-    program(m, 12);   // 9600 baud, as the peer
-    run_until(m, 30 * kMicrosPerMs);   // the stream is under way: about 100 ms of it
+    program(m, 12);                   // 9600 baud, as the peer
+    run_until(m, 30 * kMicrosPerMs);  // the stream is under way: about 100 ms of it
     m.discard_input(0x3F8);
     EXPECT_GE(m.now(), 110 * kMicrosPerMs) << "waited for the stream's end";
     EXPECT_LT(m.now(), 200 * kMicrosPerMs);

@@ -22,7 +22,7 @@ TEST(Scheduler, TimeOrderThenSchedulingOrderAndCancel) {
     EventId gone = s.schedule_at(10, [&] { ran += 'x'; });
     s.schedule_at(10, [&] {
         ran += 'b';
-        s.schedule_at(5, [&] { ran += 'B'; });   // due already: runs in the same call
+        s.schedule_at(5, [&] { ran += 'B'; });  // due already: runs in the same call
         s.schedule_at(30, [&] { ran += 'd'; });
     });
     s.cancel(gone);
@@ -38,13 +38,15 @@ TEST(Scheduler, TheHostSleepsToTheEarliestEventPlusWhatItMayWait) {
     Scheduler s;
     const EventId tick = s.schedule_at(5, [] {});
     EXPECT_EQ(s.deadline_besides(tick), std::nullopt);
-    const EventId late = s.schedule_at(10, [] {}, 50);   // may run as late as 60
+    const EventId late = s.schedule_at(
+        10, [] {}, 50);  // may run as late as 60
     EXPECT_EQ(s.deadline_besides(tick), 60);
-    s.schedule_at(40, [] {});                            // must run at 40: sooner than 60
+    s.schedule_at(40, [] {});  // must run at 40: sooner than 60
     EXPECT_EQ(s.deadline_besides(tick), 40);
-    s.schedule_at(20, [] {}, 10);                        // at 30 at the latest
+    s.schedule_at(
+        20, [] {}, 10);  // at 30 at the latest
     EXPECT_EQ(s.deadline_besides(tick), 30);
-    EXPECT_EQ(s.run_due(25), 3);                         // the tick, the one at 10 and the one at 20
+    EXPECT_EQ(s.run_due(25), 3);  // the tick, the one at 10 and the one at 20
     EXPECT_EQ(s.deadline_besides(tick), 40);
     s.cancel(late);
 }
@@ -103,7 +105,11 @@ TEST(VirtualIdle, DoesNotMoveOnWhenSomethingJustHappened) {
     Machine m;
     m.install_uart(0, &line);
     int got = 0;
-    m.set_vector(0x0C, InterruptVector([&] { m.inb(0x3F8); ++got; m.outb(0x20, 0x20); }));
+    m.set_vector(0x0C, InterruptVector([&] {
+                     m.inb(0x3F8);
+                     ++got;
+                     m.outb(0x20, 0x20);
+                 }));
     m.outb(0x3FC, 0x08);
     m.outb(0x3F9, 0x01);
     m.outb(0x21, 0xEF);
@@ -128,10 +134,8 @@ TEST(VirtualIdle, IdleHooksRunBeforeWaitingUntilTheirHandleGoes) {
     });
     m.idle();
     EXPECT_EQ(third, 0);
-    m.idle();   // c, added in the first pass, is dropped by b before its turn
-    {
-        IdleHook moved = std::move(a);
-    }   // gone with its handle
+    m.idle();                           // c, added in the first pass, is dropped by b before its turn
+    { IdleHook moved = std::move(a); }  // gone with its handle
     m.idle();
     b.reset();
     m.idle();
@@ -222,7 +226,7 @@ TEST(Trace, ReadableSentences) {
     t.rx(",2*00\r\n");
     t.rx("\t\\\x7F\xC3");
     t.rx("A", true);
-    t.at(200000);   // quiet: the partial line goes
+    t.at(200000);  // quiet: the partial line goes
     t.rx("$GPZDA\r");
     t.sink.unread = true;
     t.at(210000);
@@ -234,9 +238,9 @@ TEST(Trace, ReadableSentences) {
     t.inner.set_inputs({.cts = true, .dsr = true});
     t.at(230000);
     t.rx("tail");
-    t.trace.set_modem_outputs(true, false);   // RTS follows the program's buffer: no cut
+    t.trace.set_modem_outputs(true, false);  // RTS follows the program's buffer: no cut
     t.rx(" end");
-    t.trace.set_format({4800, 8, 'N', 1});    // a new speed: what came before is written
+    t.trace.set_format({4800, 8, 'N', 1});  // a new speed: what came before is written
     t.rx("x");
     EXPECT_EQ(t.text(),
               "0.000000 COM2 SPEED 9600 8N1\n"
@@ -263,7 +267,7 @@ TEST(Trace, ReadableFrames) {
     t.rx("\x06");
     t.at(1000);
     t.tx(std::string("\x02\x01\x00GG", 5));
-    t.rx(std::string("\x02\x02\x00\x01\x02\x04", 6));   // bad sum
+    t.rx(std::string("\x02\x02\x00\x01\x02\x04", 6));  // bad sum
     t.tx("\x15\x7E");
     std::string long_frame("\x02\x14\x00", 3);
     for (int i = 0; i < 20; ++i) long_frame += static_cast<char>(i);
@@ -276,12 +280,13 @@ TEST(Trace, ReadableFrames) {
     t.tx("\x15");
     t.rx(std::string("\x02\x09\x00GL", 5));
     t.at(200000);
-    t.trace.note("receive failed");   // after the frame that stopped coming
+    t.trace.note("receive failed");  // after the frame that stopped coming
     EXPECT_EQ(t.text(),
               "0.000000 COM2 TX ENQ\n"
               "0.000000 COM2 RX ACK\n"
               "0.001000 COM2 TX FRAME len=1 sum=ok 47 raw=0201004747\n"
-              "0.001000 COM2 RX FRAME len=2 sum=bad 01 02 raw=02020001020" "4\n"
+              "0.001000 COM2 RX FRAME len=2 sum=bad 01 02 raw=02020001020"
+              "4\n"
               "0.001000 COM2 TX NAK\n"
               "0.001000 COM2 TX BYTE 7E\n"
               "0.001000 COM2 RX FRAME len=20 sum=ok 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ... "

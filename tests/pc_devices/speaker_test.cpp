@@ -43,7 +43,7 @@ TEST(Speaker, NewDivisorWhileSoundingStartsANewNote) {
     EXPECT_NEAR(recorder(m).notes()[1].frequency_hz, 880.0, 0.1);
     EXPECT_LT(recorder(m).notes()[1].end, 0);  // still sounding
     m.outb(0x43, 0xB6);
-    m.outb(0x42, 0x10);                       // half a divisor changes nothing yet
+    m.outb(0x42, 0x10);  // half a divisor changes nothing yet
     EXPECT_EQ(recorder(m).notes().size(), 2u);
 }
 

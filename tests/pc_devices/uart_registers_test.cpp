@@ -38,7 +38,7 @@ TEST_F(UartTest, DivisorLatchSharesOffsetsZeroAndOne) {
     m.outb(kIer, 0x05);
     program_divisor(0x0180);
     EXPECT_EQ(uart.divisor(), 0x0180);
-    EXPECT_EQ(m.inb(kIer), 0x05);       // IER kept apart from the divisor's high byte
+    EXPECT_EQ(m.inb(kIer), 0x05);  // IER kept apart from the divisor's high byte
     m.outb(kLcrPort, 0x83);
     EXPECT_EQ(m.inb(kThr), 0x80);
     EXPECT_EQ(m.inb(kIer), 0x01);
@@ -57,7 +57,12 @@ TEST_F(UartTest, LineControlBitsReadBackAsWritten) {
     EXPECT_EQ(m.inb(0x2F8 + 3), 0xFF);  // no UART at COM2: unclaimed ports float high
 }
 
-struct FormatCase { std::uint16_t divisor; std::uint8_t lcr; LineFormat expected; Micros char_time; };
+struct FormatCase {
+    std::uint16_t divisor;
+    std::uint8_t lcr;
+    LineFormat expected;
+    Micros char_time;
+};
 
 class UartFormat : public UartTest, public testing::WithParamInterface<FormatCase> {};
 
@@ -75,20 +80,20 @@ TEST_P(UartFormat, SpeedAndFrameReachTheLineWhenTheLatchCloses) {
     EXPECT_EQ(c.expected.char_time(), c.char_time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UartFormat, testing::Values(
-    FormatCase{96, 0x03, {1200, 8, 'N', 1}, 8333},
-    FormatCase{12, 0x03, {9600, 8, 'N', 1}, 1041},
-    FormatCase{6, 0x03, {19200, 8, 'N', 1}, 520},
-    FormatCase{3, 0x03, {38400, 8, 'N', 1}, 260},
-    FormatCase{1, 0x03, {115200, 8, 'N', 1}, 86},
-    FormatCase{12, 0x1A, {9600, 7, 'E', 1}, 1041},
-    FormatCase{12, 0x0E, {9600, 7, 'O', 2}, 1145},
-    FormatCase{12, 0x3B, {9600, 8, 'S', 1}, 1145},
-    FormatCase{12, 0x2B, {9600, 8, 'M', 1}, 1145},
-    FormatCase{384, 0x00, {300, 5, 'N', 1}, 23333}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UartFormat,
+    testing::Values(FormatCase{96, 0x03, {1200, 8, 'N', 1}, 8333}, FormatCase{12, 0x03, {9600, 8, 'N', 1}, 1041},
+                    FormatCase{6, 0x03, {19200, 8, 'N', 1}, 520}, FormatCase{3, 0x03, {38400, 8, 'N', 1}, 260},
+                    FormatCase{1, 0x03, {115200, 8, 'N', 1}, 86}, FormatCase{12, 0x1A, {9600, 7, 'E', 1}, 1041},
+                    FormatCase{12, 0x0E, {9600, 7, 'O', 2}, 1145}, FormatCase{12, 0x3B, {9600, 8, 'S', 1}, 1145},
+                    FormatCase{12, 0x2B, {9600, 8, 'M', 1}, 1145}, FormatCase{384, 0x00, {300, 5, 'N', 1}, 23333}));
 
 // Which identification wins when several conditions are present.
-struct IirCase { std::uint8_t ier; bool line_error, data, thre, modem_delta; std::uint8_t iir; };
+struct IirCase {
+    std::uint8_t ier;
+    bool line_error, data, thre, modem_delta;
+    std::uint8_t iir;
+};
 
 class UartIir : public UartTest, public testing::WithParamInterface<IirCase> {};
 
@@ -104,30 +109,27 @@ TEST_P(UartIir, HighestPriorityEnabledConditionIsReported) {
     EXPECT_EQ(m.inb(kIirPort), c.iir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UartIir, testing::Values(
-    IirCase{0x0F, true, true, true, true, 0x06},
-    IirCase{0x0B, true, true, true, true, 0x04},
-    IirCase{0x0A, false, false, true, true, 0x02},
-    IirCase{0x08, false, false, false, true, 0x00},
-    IirCase{0x08, true, true, false, false, 0x01},   // nothing enabled is pending
-    IirCase{0x05, false, true, false, false, 0x04},
-    IirCase{0x04, true, true, false, false, 0x06},
-    IirCase{0x01, true, true, false, false, 0x04},   // error present, only data enabled
-    IirCase{0x00, true, true, true, true, 0x01},
-    IirCase{0x0D, false, false, false, false, 0x01}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UartIir,
+    testing::Values(IirCase{0x0F, true, true, true, true, 0x06}, IirCase{0x0B, true, true, true, true, 0x04},
+                    IirCase{0x0A, false, false, true, true, 0x02}, IirCase{0x08, false, false, false, true, 0x00},
+                    IirCase{0x08, true, true, false, false, 0x01},  // nothing enabled is pending
+                    IirCase{0x05, false, true, false, false, 0x04}, IirCase{0x04, true, true, false, false, 0x06},
+                    IirCase{0x01, true, true, false, false, 0x04},  // error present, only data enabled
+                    IirCase{0x00, true, true, true, true, 0x01}, IirCase{0x0D, false, false, false, false, 0x01}));
 
 TEST_F(UartTest, ReadingTheSourceClearsEachCondition) {
     m.outb(kIer, 0x0F);
     line.send('A', true);
     line.set_inputs({.dsr = true});
     EXPECT_EQ(m.inb(kIirPort), 0x06);
-    EXPECT_EQ(m.inb(kLsrPort) & 0x09, 0x09);   // data ready and framing error
-    EXPECT_EQ(m.inb(kLsrPort) & 0x1E, 0x00);   // error bits cleared by the read
+    EXPECT_EQ(m.inb(kLsrPort) & 0x09, 0x09);  // data ready and framing error
+    EXPECT_EQ(m.inb(kLsrPort) & 0x1E, 0x00);  // error bits cleared by the read
     EXPECT_EQ(m.inb(kIirPort), 0x04);
     EXPECT_EQ(m.inb(kThr), 'A');
-    EXPECT_EQ(m.inb(kIirPort), 0x02);          // THRE: raised when it was enabled
-    EXPECT_EQ(m.inb(kIirPort), 0x00);          // ... and cleared by reading IIR
-    EXPECT_EQ(m.inb(kMsrPort), 0x22);          // DSR and its delta
+    EXPECT_EQ(m.inb(kIirPort), 0x02);  // THRE: raised when it was enabled
+    EXPECT_EQ(m.inb(kIirPort), 0x00);  // ... and cleared by reading IIR
+    EXPECT_EQ(m.inb(kMsrPort), 0x22);  // DSR and its delta
     EXPECT_EQ(m.inb(kIirPort), 0x01);
 }
 
@@ -163,7 +165,12 @@ TEST_F(UartTest, ModemControlDrivesTheLine) {
 }
 
 // The IRQ line is up only when a condition is pending, enabled, and OUT2 is set.
-struct GateCase { std::uint8_t ier; std::uint8_t mcr; bool data; bool irq; };
+struct GateCase {
+    std::uint8_t ier;
+    std::uint8_t mcr;
+    bool data;
+    bool irq;
+};
 
 class UartGate : public UartTest, public testing::WithParamInterface<GateCase> {};
 
@@ -175,14 +182,13 @@ TEST_P(UartGate, Out2AndIerGateTheIrq) {
     EXPECT_EQ((m.pic().requests() >> 4) & 1, c.irq ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UartGate, testing::Values(
-    GateCase{0x01, 0x08, true, true},
-    GateCase{0x01, 0x0B, true, true},
-    GateCase{0x01, 0x03, true, false},    // no OUT2
-    GateCase{0x00, 0x08, true, false},    // not enabled
-    GateCase{0x01, 0x08, false, false},   // nothing pending
-    GateCase{0x04, 0x08, true, false},    // only line status enabled, no error
-    GateCase{0x01, 0x18, true, false}));  // loopback keeps OUT2 inside the chip
+INSTANTIATE_TEST_SUITE_P(Table, UartGate,
+                         testing::Values(GateCase{0x01, 0x08, true, true}, GateCase{0x01, 0x0B, true, true},
+                                         GateCase{0x01, 0x03, true, false},    // no OUT2
+                                         GateCase{0x00, 0x08, true, false},    // not enabled
+                                         GateCase{0x01, 0x08, false, false},   // nothing pending
+                                         GateCase{0x04, 0x08, true, false},    // only line status enabled, no error
+                                         GateCase{0x01, 0x18, true, false}));  // loopback keeps OUT2 inside the chip
 
 TEST_F(UartTest, IrqFallsWhenTheConditionIsCleared) {
     m.outb(kMcrPort, 0x08);
@@ -218,10 +224,10 @@ TEST_F(UartTest, TransmissionIsPacedAtTheProgrammedSpeed) {
 // never faster than the wire. Loopback still goes through the shift register.
 TEST_F(UartTest, OnALineThatPacesItselfTheUartRunsAFifoAhead) {
     line.self_paced = true;
-    program_divisor(12);                 // 9600 baud: 1041 us a character
+    program_divisor(12);  // 9600 baud: 1041 us a character
     const Micros t0 = m.now(), ct = 1041;
     std::vector<std::uint8_t> bytes;
-    constexpr std::size_t kFifo = 512;   // a whole frame of the links, written in one go
+    constexpr std::size_t kFifo = 512;  // a whole frame of the links, written in one go
     for (std::size_t i = 0; i < kFifo + 300; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i % 26));
     std::size_t next = 0;
     while (next < bytes.size() || (m.inb(kLsrPort) & 0x40) == 0) {
@@ -241,7 +247,7 @@ TEST_F(UartTest, OnALineThatPacesItselfTheUartRunsAFifoAhead) {
         EXPECT_GE(line.sent[i].first, t0 + (static_cast<Micros>(i) - static_cast<Micros>(kFifo)) * ct) << i;
 
     line.sent.clear();
-    m.outb(kMcrPort, 0x10);              // loopback: nothing reaches the line
+    m.outb(kMcrPort, 0x10);  // loopback: nothing reaches the line
     m.outb(kThr, 'z');
     while ((m.inb(kLsrPort) & 0x01) == 0) m.idle();
     EXPECT_EQ(m.inb(kThr), 'z');
@@ -257,15 +263,15 @@ TEST_F(UartTest, FiveDataBitsMaskTheReceivedByte) {
 TEST_F(UartTest, LoopbackFeedsTransmitterToReceiverAndOutputsToInputs) {
     program_divisor(3);
     line.set_inputs({.cts = true, .dsr = true});
-    m.outb(kMcrPort, 0x10 | 0x01);   // loopback, DTR
-    EXPECT_FALSE(line.dtr);          // outputs held inactive on the cable
+    m.outb(kMcrPort, 0x10 | 0x01);            // loopback, DTR
+    EXPECT_FALSE(line.dtr);                   // outputs held inactive on the cable
     EXPECT_EQ(m.inb(kMsrPort) & 0xF0, 0x20);  // DSR follows our DTR, not the cable
     m.outb(kThr, 0x42);
     wait(260);
     EXPECT_TRUE(line.sent.empty());
     EXPECT_EQ(m.inb(kLsrPort) & 0x01, 0x01);
     EXPECT_EQ(m.inb(kThr), 0x42);
-    line.send('z');                  // the cable is not heard in loopback
+    line.send('z');  // the cable is not heard in loopback
     EXPECT_EQ(m.inb(kLsrPort) & 0x01, 0x00);
     m.outb(kMcrPort, 0x00);
     EXPECT_EQ(m.inb(kMsrPort) & 0xF0, 0x30);  // back to the cable's CTS and DSR

@@ -1,8 +1,8 @@
 // The surface as terminal cells: which mode a terminal gets, and that each mode shows the
 // right pixels in the right cell.
-#include <gtest/gtest.h>
-
 #include "pc/host/cell_art.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
@@ -12,18 +12,26 @@ namespace {
 
 TEST(CellArt, LargestModeThatFitsWithItsStatusLine) {
     constexpr auto U = Charset::Unicode, L = Charset::LinuxConsole, A = Charset::Ascii;
-    struct Case { int cols, rows; Charset charset; std::optional<CellMode> mode; };
+    struct Case {
+        int cols, rows;
+        Charset charset;
+        std::optional<CellMode> mode;
+    };
     const Case cases[] = {
-        {120, 33, U, CellMode::Quadrants}, {200, 60, U, CellMode::Quadrants},
+        {120, 33, U, CellMode::Quadrants},
+        {200, 60, U, CellMode::Quadrants},
+        // clang-format off
         {120, 32, U, CellMode::Braille},   {119, 40, U, CellMode::Text},     {130, 17, U, CellMode::Braille},
         {80, 24, U, CellMode::Text},       {80, 16, U, CellMode::TextSmall}, {60, 9, U, CellMode::TextSmall},
         {60, 16, U, CellMode::TextSmall},  {60, 8, U, CellMode::TextSmall},  {59, 40, U, std::nullopt},
         {60, 7, U, std::nullopt},          {240, 33, L, CellMode::HalfBlocks}, {130, 40, L, CellMode::Ascii},
         {80, 25, L, CellMode::Text},       {200, 60, A, CellMode::Ascii},    {80, 24, A, CellMode::Text},
+        // clang-format on
         {70, 12, A, CellMode::TextSmall},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(choose_mode(c.cols, c.rows, c.charset), c.mode) << c.cols << "x" << c.rows << " charset " << int(c.charset);
+        EXPECT_EQ(choose_mode(c.cols, c.rows, c.charset), c.mode)
+            << c.cols << "x" << c.rows << " charset " << int(c.charset);
     for (const char* name : {"quadrants", "halfblocks", "braille", "ascii", "text", "text-small"})
         EXPECT_EQ(mode_name(*mode_from_name(name)), name);
     EXPECT_FALSE(mode_from_name("Text"));
@@ -68,14 +76,15 @@ std::vector<DrawnCell> cells(const Surface& s, CellMode mode, Charset charset, c
 void put_glyph(Surface& s, const std::array<std::uint8_t, 8>& rows, int column, int row, bool inverted) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            s.set_pixel(column * 8 + x, row * 8 + y, (((rows[static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0) != inverted);
+            s.set_pixel(column * 8 + x, row * 8 + y,
+                        (((rows[static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0) != inverted);
 }
 
 TEST(CellArt, TextModesShowCharactersAsCharactersAndTheRestAsPictures) {
     const FontRows font = two_glyphs();
     Surface s;
     put_glyph(s, font['A'], 0, 0, false);
-    put_glyph(s, font['A'], 1, 0, true);      // a highlighted A
+    put_glyph(s, font['A'], 1, 0, true);  // a highlighted A
     put_glyph(s, font[0xF8], 2, 0, false);
     s.set_pixel(29 * 8, 7 * 8, true);          // no character: the last cell's top left pixel
     s.set_pixel(29 * 8 + 7, 7 * 8 + 7, true);  // and its bottom right one

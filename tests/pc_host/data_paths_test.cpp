@@ -1,6 +1,7 @@
 // Where the programs find their data and keep their writable files.
-#include <gtest/gtest.h>
+#include "pc/host/data_paths.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-
-#include "pc/host/data_paths.h"
 
 namespace pc::host {
 namespace {
@@ -39,7 +38,8 @@ TEST(DataPaths, UserFoldersFollowXdgThenHome) {
     const Case cases[] = {
         {"/x/base", "/home/u", "/x/base/ostrxfr", "/x/base/ostrxfr"},
         {nullptr, "/home/u", "/home/u/.config/ostrxfr", "/home/u/.local/share/ostrxfr"},
-        {"relative/base", "/home/u", "/home/u/.config/ostrxfr", "/home/u/.local/share/ostrxfr"},   // not absolute: ignored
+        {"relative/base", "/home/u", "/home/u/.config/ostrxfr",
+         "/home/u/.local/share/ostrxfr"},  // not absolute: ignored
         {"", "/home/u", "/home/u/.config/ostrxfr", "/home/u/.local/share/ostrxfr"},
         {nullptr, nullptr, "", ""},
         {nullptr, "", "", ""},
@@ -81,12 +81,12 @@ TEST_F(DataPathsOnDisk, ProgramFolderIsTheUsersConfigFolderUnlessTheExecutablesH
     EXPECT_TRUE(fs::is_directory(dir / "config" / "ostrxfr"));
     EXPECT_EQ(fs::status(dir / "config" / "ostrxfr").permissions() & fs::perms::all, fs::perms::owner_all);
 
-    std::ofstream(dir / "bin" / "OSTRXFR.CFG") << "x";   // a portable copy
+    std::ofstream(dir / "bin" / "OSTRXFR.CFG") << "x";  // a portable copy
     const ProgramFolder own = program_folder((dir / "bin").string(), "ostrxfr", "OSTRXFR.CFG", fake_env);
     EXPECT_EQ(own.path, (dir / "bin").string() + "/");
     EXPECT_EQ(own.kind, ProgramFolder::Kind::Executable);
 
-    g_env = {{"HOME", home.c_str()}};   // the whole way down is made
+    g_env = {{"HOME", home.c_str()}};  // the whole way down is made
     EXPECT_EQ(program_folder("", "ostrxfr", "OSTRXFR.CFG", fake_env).path, home + "/.config/ostrxfr/");
 
     g_env.clear();
@@ -95,7 +95,7 @@ TEST_F(DataPathsOnDisk, ProgramFolderIsTheUsersConfigFolderUnlessTheExecutablesH
     EXPECT_EQ(none.path, "");
     EXPECT_NE(none.why.find("HOME"), std::string::npos) << none.why;
 
-    std::ofstream(dir / "file") << "x";   // HOME names something that cannot hold folders
+    std::ofstream(dir / "file") << "x";  // HOME names something that cannot hold folders
     const std::string bad_home = (dir / "file").string();
     g_env = {{"HOME", bad_home.c_str()}};
     const ProgramFolder blocked = program_folder("", "ostrxfr", "OSTRXFR.CFG", fake_env);
@@ -109,10 +109,10 @@ TEST_F(DataPathsOnDisk, SampleIsCopiedWritableOnceAndAHalfCopyIsNeverTakenForThe
     fs::create_directories(sample / "D");
     std::ofstream(sample / "C" / "README.TXT") << "read me";
     std::ofstream(sample / "C" / "SURVEY" / "JOB1.TXT") << "job";
-    fs::permissions(sample / "C" / "README.TXT", fs::perms::owner_read | fs::perms::group_read);   // as installed
+    fs::permissions(sample / "C" / "README.TXT", fs::perms::owner_read | fs::perms::group_read);  // as installed
     const auto dated = fs::last_write_time(sample / "C" / "README.TXT") - std::chrono::hours(24 * 400);
     fs::last_write_time(sample / "C" / "README.TXT", dated);
-    fs::create_symlink(sample, dir / "linked");   // the build tree reaches the sample by a link
+    fs::create_symlink(sample, dir / "linked");  // the build tree reaches the sample by a link
 
     std::string error;
     ASSERT_TRUE(seed_from_sample((dir / "linked").string(), target.string(), error)) << error;
@@ -136,7 +136,7 @@ TEST_F(DataPathsOnDisk, SampleIsCopiedWritableOnceAndAHalfCopyIsNeverTakenForThe
     fs::create_directories(blocked);
     fs::permissions(blocked, fs::perms::owner_read | fs::perms::owner_exec);
     const fs::path none = blocked / "handheld";
-    if (::access(blocked.c_str(), W_OK) != 0) {   // root writes anywhere
+    if (::access(blocked.c_str(), W_OK) != 0) {  // root writes anywhere
         EXPECT_FALSE(seed_from_sample(sample.string(), none.string(), error));
         EXPECT_NE(error.find(blocked.string()), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(none));

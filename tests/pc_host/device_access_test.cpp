@@ -1,11 +1,12 @@
 // What a refused open of a serial device tells the user to do, from the device's owner,
 // group and mode; and how a path that is no serial device is told and ends the run.
+#include "pc/host/device_access.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "pc/host/device_access.h"
 #include "pc/host/exit_status.h"
 #include "pc/host/serial_device.h"
 
@@ -19,14 +20,23 @@ TEST(DeviceAccess, AdviceNamesTheDevicesOwnGroupOrSaysWhoMayOpenIt) {
         std::string never;
     };
     const Case cases[] = {
-        {{"root", "dialout", true, false, 0660, false}, "group 'dialout': join it (sudo usermod -aG dialout $USER)", "root"},
+        {{"root", "dialout", true, false, 0660, false},
+         "group 'dialout': join it (sudo usermod -aG dialout $USER)",
+         "root"},
         {{"root", "uucp", true, false, 0660, false}, "group 'uucp': join it (sudo usermod -aG uucp $USER)", "dialout"},
-        {{"root", "uucp", true, false, 0660, true}, "you are in its group 'uucp', but this login is not yet: log in again",
+        {{"root", "uucp", true, false, 0660, true},
+         "you are in its group 'uucp', but this login is not yet: log in again",
          "usermod"},
-        {{"root", "root", true, true, 0600, false}, "it is root:root with mode 0600, so only root may open it", "usermod"},
+        {{"root", "root", true, true, 0600, false},
+         "it is root:root with mode 0600, so only root may open it",
+         "usermod"},
         {{"root", "root", true, true, 0660, false}, "only root may open it", "usermod"},
-        {{"root", "tty", true, false, 0620, false}, "it is root:tty with mode 0620, so only root may open it", "usermod"},
-        {{"ann", "ann", false, false, 0600, false}, "it is ann:ann with mode 0600, so only ann and root may open it", "usermod"},
+        {{"root", "tty", true, false, 0620, false},
+         "it is root:tty with mode 0620, so only root may open it",
+         "usermod"},
+        {{"ann", "ann", false, false, 0600, false},
+         "it is ann:ann with mode 0600, so only ann and root may open it",
+         "usermod"},
         {{"root", "root", true, true, 0666, false}, "lets everyone open it, so something else refuses it", "usermod"},
     };
     for (const Case& c : cases) {
@@ -44,7 +54,8 @@ TEST(DeviceAccess, ARefusedDeviceIsReadForItsRealOwnerAndGroup) {
     EXPECT_TRUE(null->owner_is_root);
     EXPECT_EQ(null->mode, 0666u);
     EXPECT_FALSE(read_device_access("/dev/ttyNOSUCH-port"));
-    EXPECT_NE(open_error_message("/dev/null", EACCES).find("/dev/null: permission denied; it is root:"), std::string::npos)
+    EXPECT_NE(open_error_message("/dev/null", EACCES).find("/dev/null: permission denied; it is root:"),
+              std::string::npos)
         << open_error_message("/dev/null", EACCES);
 }
 

@@ -1,17 +1,17 @@
 // A serial device that goes away and comes back: the names it is looked for under, and a pty
 // reached through a link that is closed and comes back behind the same link.
+#include "pc/host/device_return.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "pc/host/device_return.h"
 #include "pc/host/poll_wait.h"
 #include "pc/host/posix_serial.h"
 #include "pty_helpers.h"
@@ -49,13 +49,16 @@ TEST(ReturnNames, TheByIdLinkOfTheDeviceThenItsPath) {
     const std::string by_id = (t.root / "by-id").string();
     const std::string usb0 = (t.root / "dev" / "ttyUSB0").string();
     const std::string link_a = (t.root / "by-id" / "usb-Maker_Adapter_A1-if00-port0").string();
-    struct Case { std::string path; std::vector<std::string> names; };
+    struct Case {
+        std::string path;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
-        {usb0, {link_a, usb0}},                                        // the adapter's own link first
-        {link_a, {link_a}},                                            // given as its link
-        {(t.root / "dev" / "ttyUSB2").string(), {(t.root / "dev" / "ttyUSB2").string()}},   // no link
-        {(t.root / "dev" / "ttyUSB9").string(), {(t.root / "dev" / "ttyUSB9").string()}},   // not there now
-        {"/dev/pts/7", {}},            // a pty's number is the next terminal's, maybe the user's own
+        {usb0, {link_a, usb0}},  // the adapter's own link first
+        {link_a, {link_a}},      // given as its link
+        {(t.root / "dev" / "ttyUSB2").string(), {(t.root / "dev" / "ttyUSB2").string()}},  // no link
+        {(t.root / "dev" / "ttyUSB9").string(), {(t.root / "dev" / "ttyUSB9").string()}},  // not there now
+        {"/dev/pts/7", {}},  // a pty's number is the next terminal's, maybe the user's own
         {"/dev/./pts/7", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(return_names(c.path, by_id), c.names) << c.path;
@@ -149,7 +152,7 @@ TEST(DeviceReturn, APtyNamedDirectlyIsToldGoneAndLeftAlone) {
     serial->attach(&sink);
     ::close(pty->master_fd);
     ASSERT_TRUE(idle_until(machine, [&] { return serial->gone(); }));
-    auto other = open_pty(error);   // may well get the same number
+    auto other = open_pty(error);  // may well get the same number
     ASSERT_TRUE(other) << error;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < until) machine.idle();

@@ -1,5 +1,7 @@
 // host_main in-process with small programs: the ways a run is refused before it starts, the
 // lazily opened default port, the screenshot, and a built-in peer with a trace.
+#include "pc/host/host_main.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -10,10 +12,9 @@
 #include <stdexcept>
 
 #include "pc/host/exit_status.h"
-#include "pc/host/host_main.h"
 #include "pc/host/posix_serial.h"
-#include "pty_helpers.h"
 #include "pc/machine.h"
+#include "pty_helpers.h"
 
 namespace pc::host {
 namespace {
@@ -75,9 +76,9 @@ TEST_F(HostMainTest, ProgramGetsItsArgumentsAndItsStatusIsReturned) {
     std::vector<std::string> seen;
     Result r = run_host({"2", "--trace=" + (dir / "t.log").string(), "/q"}, info(),
                         [&](Machine&, const std::vector<std::string>& args) {
-                            seen = args;
-                            return 7;
-                        });
+        seen = args;
+        return 7;
+    });
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(seen, (std::vector<std::string>{"2", "/q"}));
 }
@@ -85,7 +86,11 @@ TEST_F(HostMainTest, ProgramGetsItsArgumentsAndItsStatusIsReturned) {
 TEST_F(HostMainTest, RefusedBeforeTheProgramRuns) {
     std::ofstream(dir / "bad.keys") << "Enter\nNoSuchKey\n";
     std::ofstream(dir / "not-a-tty") << "plain file";
-    struct Case { std::vector<std::string> args; int status; std::vector<std::string> says; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> says;
+    };
     // Host failures exit outside every program's own table.
     const std::vector<Case> cases = {
         {{"--keys=" + (dir / "bad.keys").string()}, 64, {"bad.keys", "line 2", "NoSuchKey"}},
@@ -161,7 +166,7 @@ TEST_F(HostMainTest, DefaultPortIsOpenedOnlyWhenTheProgramUsesIt) {
     ProgramInfo i = info();
     i.default_com = {"/dev/ttyNOSUCH-default", "", "", ""};
     Result unused = run_host({}, i, [](Machine& m, const std::vector<std::string>&) {
-        m.inb(0x2FD);   // another port: nothing there
+        m.inb(0x2FD);  // another port: nothing there
         return 0;
     });
     EXPECT_EQ(unused.status, 0) << unused.err;
@@ -169,7 +174,7 @@ TEST_F(HostMainTest, DefaultPortIsOpenedOnlyWhenTheProgramUsesIt) {
 
     bool after = false;
     Result used = run_host({}, i, [&](Machine& m, const std::vector<std::string>&) {
-        m.outb(0x3FB, 0x83);   // LCR of COM1
+        m.outb(0x3FB, 0x83);  // LCR of COM1
         after = true;
         return 0;
     });
@@ -185,14 +190,13 @@ TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
     font['A'] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
     Result r = run_host({"--keys=" + (dir / "k.keys").string(), "--screenshot=" + (dir / "shot.png").string(),
                          "--dump-text=" + (dir / "screen.txt").string()},
-                        info(),
-                        [&](Machine& m, const std::vector<std::string>&) {
+                        info(), [&](Machine& m, const std::vector<std::string>&) {
                             m.video().set_text_font(font);
                             m.video().put_image(16, 8, Image::from_rows(8, 8, font['A']), PutAction::Overwrite);
                             m.video().rectangle(0, 0, 9, 9, true);
                             waited = m.video().surface();
                             KeyPress k = m.keyboard().read_key();
-                            m.video().rectangle(100, 10, 120, 40, true);   // drawn after the last wait
+                            m.video().rectangle(100, 10, 120, 40, true);  // drawn after the last wait
                             return k.ascii == 'a' ? 0 : 1;
                         });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -205,7 +209,8 @@ TEST_F(HostMainTest, ScreenshotIsTheLastScreenThatWaitedForAKey) {
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr));
     ASSERT_EQ(grey.size(), 240u * 64u);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 240; ++x) ASSERT_EQ(grey[static_cast<std::size_t>(y * 240 + x)], waited.pixel(x, y) ? 0 : 255);
+        for (int x = 0; x < 240; ++x)
+            ASSERT_EQ(grey[static_cast<std::size_t>(y * 240 + x)], waited.pixel(x, y) ? 0 : 255);
     // The text dump is the same screen read back: the glyph, and the filled corner (an all-ink
     // cell reads as an inverted blank, the cells it covers in part as no glyph).
     const std::string text = slurp(dir / "screen.txt");
@@ -220,6 +225,7 @@ public:
     void on_modem_lines(bool, bool, std::int64_t) override {}
     std::optional<std::int64_t> next_wakeup() const override { return std::nullopt; }
     void on_wakeup(std::int64_t) override {}
+
 protected:
     void on_attached() override {
         const std::uint8_t hi[] = {'h', 'i'};
@@ -234,21 +240,21 @@ TEST_F(HostMainTest, SimPortRunsTheBuiltInPeerAndTheTraceRecordsIt) {
         return std::make_unique<Greeter>();
     };
     std::string got;
-    Result r = run_host({"--com2=sim", "--trace=" + (dir / "t.log").string(), "--trace-bytes=" + (dir / "b.log").string()},
-                        info(),
-                        [&](Machine& m, const std::vector<std::string>&) {
-                            const std::uint16_t base = 0x2F8;
-                            m.outb(base + 3, 0x83);   // divisor latch: 9600 baud
-                            m.outw(base, 12);
-                            m.outb(base + 3, 0x03);   // 8N1
-                            std::int32_t start = m.elapsed_ms();
-                            while (got.size() < 2 && m.elapsed_ms() - start < 5000) {
-                                if (m.inb(base + 5) & 1) got += static_cast<char>(m.inb(base));
-                                else m.idle();
-                            }
-                            return 0;
-                        },
-                        peers);
+    Result r = run_host(
+        {"--com2=sim", "--trace=" + (dir / "t.log").string(), "--trace-bytes=" + (dir / "b.log").string()}, info(),
+        [&](Machine& m, const std::vector<std::string>&) {
+        const std::uint16_t base = 0x2F8;
+        m.outb(base + 3, 0x83);  // divisor latch: 9600 baud
+        m.outw(base, 12);
+        m.outb(base + 3, 0x03);  // 8N1
+        std::int32_t start = m.elapsed_ms();
+        while (got.size() < 2 && m.elapsed_ms() - start < 5000) {
+            if (m.inb(base + 5) & 1) got += static_cast<char>(m.inb(base));
+            else m.idle();
+        }
+        return 0;
+        },
+        peers);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(asked_for, 1);
     EXPECT_EQ(got, "hi");
@@ -273,7 +279,7 @@ TEST_F(HostMainTest, DevicePortCarriesTheProgramsBytesBothWays) {
     Result r = run_host({"--com1=" + pty->slave_name}, info(), [&](Machine& m, const std::vector<std::string>&) {
         const std::uint16_t base = 0x3F8;
         m.outb(base + 3, 0x83);
-        m.outw(base, 1);   // 115200 baud
+        m.outw(base, 1);  // 115200 baud
         m.outb(base + 3, 0x03);
         test::write_all(pty->master_fd, "ok");
         std::int32_t start = m.elapsed_ms();
@@ -285,7 +291,7 @@ TEST_F(HostMainTest, DevicePortCarriesTheProgramsBytesBothWays) {
             while (!(m.inb(base + 5) & 0x20)) m.idle();
             m.outb(base, static_cast<std::uint8_t>(c));
         }
-        while (!(m.inb(base + 5) & 0x40)) m.idle();   // the last byte has left
+        while (!(m.inb(base + 5) & 0x40)) m.idle();  // the last byte has left
         return 0;
     });
     EXPECT_EQ(r.status, 0) << r.err;

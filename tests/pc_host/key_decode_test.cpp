@@ -1,10 +1,10 @@
 // Terminal keys to BIOS key presses: escape sequences and control bytes, and the reader that
 // takes them from a terminal as they come.
-#include <unistd.h>
+#include "pc/host/key_decode.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "pc/host/key_decode.h"
 #include "pc/host/key_reader.h"
 #include "pc/machine.h"
 
@@ -22,7 +22,10 @@ std::vector<KeyPress> decode(std::string_view bytes, bool quiet_after = true) {
 }
 
 TEST(KeyDecode, EscapeSequencesAndBytes) {
-    struct Case { std::string_view bytes; std::vector<KeyPress> keys; };
+    struct Case {
+        std::string_view bytes;
+        std::vector<KeyPress> keys;
+    };
     const std::vector<Case> cases = {
         {"\x1b[A\x1b[B\x1b[C\x1b[D", {key("Up"), key("Down"), key("Right"), key("Left")}},
         {"\x1bOA\x1bOH\x1bOF", {key("Up"), key("Home"), key("End")}},
@@ -32,10 +35,12 @@ TEST(KeyDecode, EscapeSequencesAndBytes) {
         {"\x1b", {key("Esc")}},
         {"\x1b\x1b[A", {key("Esc"), key("Up")}},
         {"\x1bx", {key("Esc"), key("x")}},
-        {"\x1b[1;5A" "a", {key("a")}},          // a sequence we do not know is dropped whole
+        {"\x1b[1;5A"
+         "a",
+         {key("a")}},  // a sequence we do not know is dropped whole
         {"\r\n\t\x7f\x08", {key("Enter"), key("Enter"), key("Tab"), key("Backspace"), key("Backspace")}},
         {"Az 9", {key("A"), key("z"), key(" "), key("9")}},
-        {"\x03", {KeyPress{3, 0x2E}}},           // Ctrl-C: a key with the C key's scan code
+        {"\x03", {KeyPress{3, 0x2E}}},  // Ctrl-C: a key with the C key's scan code
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
 }
@@ -68,7 +73,7 @@ TEST(KeyReader, AnEscAloneIsTheEscKeyOnceNothingFollowsForAMoment) {
         ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
         EXPECT_FALSE(reader.next()) << "an ESC waits for what follows";
         run_for(m, KeyReader::kEscQuiet - 5'000);
-        ASSERT_EQ(write(fds[1], "[", 1), 1);   // the sequence goes on: its quiet time starts again
+        ASSERT_EQ(write(fds[1], "[", 1), 1);  // the sequence goes on: its quiet time starts again
         EXPECT_FALSE(reader.next());
         run_for(m, KeyReader::kEscQuiet - 5'000);
         ASSERT_EQ(write(fds[1], "B", 1), 1);
@@ -82,7 +87,7 @@ TEST(KeyReader, AnEscAloneIsTheEscKeyOnceNothingFollowsForAMoment) {
         EXPECT_FALSE(reader.next());
 
         ASSERT_EQ(write(fds[1], "q", 1), 1);
-        close(fds[1]);   // the terminal goes: what came before it still counts
+        close(fds[1]);  // the terminal goes: what came before it still counts
         EXPECT_EQ(reader.next(), key("q"));
         EXPECT_FALSE(reader.next());
         EXPECT_FALSE(reader.reading());

@@ -19,10 +19,10 @@ TEST(MachineHostClock, APromisedWaitSleepsThroughTheTicksAndCatchesEachUp) {
         Machine m{std::make_unique<HostClock>(), std::make_unique<host::PollWait>()};
         int handled = 0;
         m.set_vector(kVectorTimer, InterruptVector([&] {
-            ++handled;
-            m.outb(0x20, 0x20);
-        }));
-        const Micros until = m.now() + 300 * kMicrosPerMs;   // about five ticks
+                         ++handled;
+                         m.outb(0x20, 0x20);
+                     }));
+        const Micros until = m.now() + 300 * kMicrosPerMs;  // about five ticks
         int waits = 0;
         while (m.now() < until) {
             if (promised) m.wake_by(until);

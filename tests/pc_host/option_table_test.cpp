@@ -1,12 +1,12 @@
 // The option table every program's command line goes through: both value forms, short
 // letters, "--", the program's own arguments in order, and the one-line usage errors; the
 // help, man page text and completion made from the same table.
+#include "pc/host/option_table.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
-
-#include "pc/host/option_table.h"
 
 namespace pc::host {
 namespace {
@@ -78,17 +78,17 @@ TEST(OptionTable, TakesBothFormsShortLettersAndTheProgramsArgumentsInOrder) {
         {{"--com1", "sim"}, {"com1=sim"}, {}},
         {{"--com1", "sim", "1"}, {"com1=sim"}, {"1"}},
         {{"--com1=a=b"}, {"com1=a=b"}, {}},
-        {{"--com1", "/RX=*.DAT"}, {"com1=/RX=*.DAT"}, {}},                 // a value may look like a switch
-        {{"--scale", "1", "--scale=2"}, {"scale=1", "scale=2"}, {}},       // each time, in order: the last wins
-        {{"-q", "/RX=A", "/TX=B"}, {"quiet="}, {"/RX=A", "/TX=B"}},        // a flag never takes the next argument
+        {{"--com1", "/RX=*.DAT"}, {"com1=/RX=*.DAT"}, {}},            // a value may look like a switch
+        {{"--scale", "1", "--scale=2"}, {"scale=1", "scale=2"}, {}},  // each time, in order: the last wins
+        {{"-q", "/RX=A", "/TX=B"}, {"quiet="}, {"/RX=A", "/TX=B"}},   // a flag never takes the next argument
         {{"/RX=A", "--quiet", "/TX=B"}, {"quiet="}, {"/RX=A", "/TX=B"}},
         {{"--verify", "1"}, {"verify="}, {"1"}},
         {{"-q", "-l", "f.log"}, {"quiet=", "log=f.log"}, {}},
         {{"-lf.log"}, {"log=f.log"}, {}},
         {{"-ql", "f.log"}, {"quiet=", "log=f.log"}, {}},
         {{"--log", "-"}, {"log=-"}, {}},
-        {{"--com1", "-95"}, {"com1=-95"}, {}},                             // a negative number is a value
-        {{"-1", "-"}, {}, {"-1", "-"}},                                     // and else the program's own
+        {{"--com1", "-95"}, {"com1=-95"}, {}},  // a negative number is a value
+        {{"-1", "-"}, {}, {"-1", "-"}},         // and else the program's own
         {{"/A", "--", "--quiet", "-q", "--com1=x"}, {}, {"/A", "--quiet", "-q", "--com1=x"}},
         {{"--", "--"}, {}, {"--"}},
     };
@@ -132,7 +132,7 @@ TEST(OptionTable, AUsageErrorIsOneLineNamingTheOption) {
         {{"--Quiet"}, "unknown option --Quiet"},
         {{"--com1"}, "--com1: needs a value (--com1=DEV)"},
         {{"--com1="}, "--com1: needs a value (--com1=DEV)"},
-        {{"--com1", "--quiet"}, "--com1: needs a value (--com1=DEV)"},   // an option is not a value
+        {{"--com1", "--quiet"}, "--com1: needs a value (--com1=DEV)"},  // an option is not a value
         {{"--com1", "-q"}, "--com1: needs a value (--com1=DEV)"},
         {{"-l"}, "--log: needs a value (--log=FILE)"},
         {{"--quiet=1"}, "--quiet: takes no value"},
@@ -161,12 +161,11 @@ TEST(OptionTable, HelpListsEveryOptionWithItsShortLetterAndDefault) {
     OptionTable t = table(taken);
     t.epilogue = "Examples:\n  prog --com1=sim /DIR\n";
     const std::string help = options_help(t);
-    for (const char* line : {"Usage: prog [HOST OPTIONS] [/SWITCH ...]\na test program\n\nOptions:\n",
-                             "\n      --com1=DEV          the first port; default: /dev/ttyS0\n",
-                             "\n  -q, --quiet             say less\n", "\n  -l, --log=FILE          where the log goes\n",
-                             "\n  -h, --help              show this help and stop\n",
-                             "\n  -V, --version           show the version and stop\n",
-                             "\n\nExamples:\n  prog --com1=sim /DIR\n"})
+    for (const char* line :
+         {"Usage: prog [HOST OPTIONS] [/SWITCH ...]\na test program\n\nOptions:\n",
+          "\n      --com1=DEV          the first port; default: /dev/ttyS0\n", "\n  -q, --quiet             say less\n",
+          "\n  -l, --log=FILE          where the log goes\n", "\n  -h, --help              show this help and stop\n",
+          "\n  -V, --version           show the version and stop\n", "\n\nExamples:\n  prog --com1=sim /DIR\n"})
         EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
     EXPECT_EQ(help.find("print-options"), std::string::npos) << "hidden";
     EXPECT_EQ(help.find("display"), std::string::npos) << "not this program's";
@@ -184,10 +183,10 @@ TEST(OptionTable, ManPageAndCompletionComeFromTheSameEntries) {
     t.entries.insert(t.entries.begin() + 1, com2);
     t.entries.push_back({"star_name", "", "a *bold* claim"});
     const std::string page = options_scdoc(t);
-    for (const char* text : {"*--com1*=_DEV_, *--com2*=_DEV_\n\tWhat the port is wired to.\n\n",
-                             "*--scale*=_N_\n\tHow big. Default: 1.\n\n", "*-q*, *--quiet*\n\tSay less.\n\n",
-                             "*-l*, *--log*=_FILE_\n", "*-h*, *--help*\n", "*-V*, *--version*\n",
-                             "*--star_name*\n\tA \\*bold\\* claim.\n"})
+    for (const char* text :
+         {"*--com1*=_DEV_, *--com2*=_DEV_\n\tWhat the port is wired to.\n\n",
+          "*--scale*=_N_\n\tHow big. Default: 1.\n\n", "*-q*, *--quiet*\n\tSay less.\n\n", "*-l*, *--log*=_FILE_\n",
+          "*-h*, *--help*\n", "*-V*, *--version*\n", "*--star_name*\n\tA \\*bold\\* claim.\n"})
         EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
     EXPECT_EQ(page.find("print-options"), std::string::npos);
 
@@ -203,8 +202,10 @@ TEST(OptionTable, ManPageAndCompletionComeFromTheSameEntries) {
 TEST(OptionTable, ValueNamesAreUnderlinedWordByWordInThePage) {
     OptionTable t;
     t.program = "p";
-    t.entries = {{"display", "auto|window|terminal:MODE", "where"}, {"fail", "CMD=MODE[,SKIP]", "fail"},
-                 {"drive", "C:DIR", "a drive"}, {"shot", "FILE.png", "a picture"}};
+    t.entries = {{"display", "auto|window|terminal:MODE", "where"},
+                 {"fail", "CMD=MODE[,SKIP]", "fail"},
+                 {"drive", "C:DIR", "a drive"},
+                 {"shot", "FILE.png", "a picture"}};
     const std::string page = options_scdoc(t);
     for (const char* heading : {"*--display*=_auto_|_window_|_terminal:MODE_\n", "*--fail*=_CMD_=_MODE_[,_SKIP_]\n",
                                 "*--drive*=_C:DIR_\n", "*--shot*=_FILE.png_\n"})

@@ -1,8 +1,9 @@
 // Host options: every option, the errors, and what reaches the program as its command line.
 // (The parser under them, both value forms and the short letters: option_table_test.cpp.)
+#include "pc/host/options.h"
+
 #include <gtest/gtest.h>
 
-#include "pc/host/options.h"
 #include "pc/host/window.h"
 
 namespace pc::host {
@@ -16,8 +17,7 @@ ProgramInfo info() {
     i.usage = "[1|2]";
     i.default_com = {"/dev/ttyS0", "", "", ""};
     i.default_drives = {{'C', "data/drive_c"}};
-    i.extra = {{"sim-root", "DIR", "folder the simulated peer serves", "data/handheld"},
-               {"fast", "", "a flag", ""}};
+    i.extra = {{"sim-root", "DIR", "folder the simulated peer serves", "data/handheld"}, {"fast", "", "a flag", ""}};
     i.help_epilogue = "Keys: F1 help.";
     return i;
 }
@@ -30,8 +30,8 @@ std::optional<HostOptions> parse(std::vector<const char*> args, std::string& err
 TEST(HostOptions, EveryOptionIsTaken) {
     std::string error;
     auto o = parse({"--com1=/dev/ttyUSB0", "--com2=sim", "--com3=pty", "--com4=/dev/serial/by-id/usb-x",
-                    "--drive=d:/tmp/d", "--drive=C:/tmp/c", "--display=none", "--keys=k.txt",
-                    "--screenshot=s.png", "--dump-text=d.txt", "--trace=t.log", "--sim-root=/srv", "--fast"},
+                    "--drive=d:/tmp/d", "--drive=C:/tmp/c", "--display=none", "--keys=k.txt", "--screenshot=s.png",
+                    "--dump-text=d.txt", "--trace=t.log", "--sim-root=/srv", "--fast"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->com[0], "/dev/ttyUSB0");
@@ -75,7 +75,10 @@ TEST(HostOptions, DefaultsAndProgramArguments) {
 }
 
 TEST(HostOptions, ErrorsSayWhatIsWrong) {
-    struct Case { std::vector<const char*> args; std::string says; };
+    struct Case {
+        std::vector<const char*> args;
+        std::string says;
+    };
     // Each one line, naming the option first; the checks keep what they expect.
     const std::vector<Case> cases = {
         {{"--bogus"}, "unknown option --bogus"},
@@ -88,9 +91,10 @@ TEST(HostOptions, ErrorsSayWhatIsWrong) {
         {{"--drive", "1:x"}, "--drive: bad value '1:x'"},
         {{"--drive=C:"}, "--drive: bad value"},
         {{"--display=x11"}, "--display: bad value 'x11' (expected auto, window, terminal, terminal:MODE"},
-        {{"--display=terminal:big"}, "--display: bad value 'terminal:big' (expected auto, window, terminal, "
-                                     "terminal:MODE with MODE one of quadrants|halfblocks|braille|ascii|text|"
-                                     "text-small, or none)"},
+        {{"--display=terminal:big"},
+         "--display: bad value 'terminal:big' (expected auto, window, terminal, "
+         "terminal:MODE with MODE one of quadrants|halfblocks|braille|ascii|text|"
+         "text-small, or none)"},
         {{"--display=none:text"}, "--display: bad value"},
         {{"--display=terminal:"}, "--display: bad value"},
         {{"--scale=0"}, "--scale: bad value '0' (expected a whole number from 1 to 16)"},
@@ -146,12 +150,27 @@ TEST(HostOptions, WindowAndSpeakerOptions) {
 
 TEST(HostOptions, HelpDocumentsEveryOptionAndTheDefaults) {
     std::string help = host_help(info());
-    for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]", "a test program", "--com1=DEV", "--com4=DEV",
-                          "  -h, --help", "  -V, --version", "Host failures exit with 64",
-                          "/dev/ttyS0", "--drive=C:DIR", "C:data/drive_c", "--display=auto|window|terminal|terminal:MODE|none",
+    for (const char* s : {"Usage: prog [HOST OPTIONS] [1|2]",
+                          "a test program",
+                          "--com1=DEV",
+                          "--com4=DEV",
+                          "  -h, --help",
+                          "  -V, --version",
+                          "Host failures exit with 64",
+                          "/dev/ttyS0",
+                          "--drive=C:DIR",
+                          "C:data/drive_c",
+                          "--display=auto|window|terminal|terminal:MODE|none",
                           "--speaker-log=FILE",
-                          "--keys=FILE", "--screenshot=FILE.png", "--trace=FILE", "--sim-root=DIR",
-                          "data/handheld", "--fast", "--help", "--version", "Keys: F1 help."})
+                          "--keys=FILE",
+                          "--screenshot=FILE.png",
+                          "--trace=FILE",
+                          "--sim-root=DIR",
+                          "data/handheld",
+                          "--fast",
+                          "--help",
+                          "--version",
+                          "Keys: F1 help."})
         EXPECT_NE(help.find(s), std::string::npos) << s;
 }
 
@@ -173,7 +192,8 @@ TEST(HostOptions, TheCompletionKnowsTheValues) {
 TEST(HostOptions, HelpFitsEightyColumns) {
     ProgramInfo i = info();
     i.usage = "[1]   (a long explanation of the one argument, long enough to need a second line)";
-    i.extra.push_back({"with-a-very-long-option-name", "VALUE", std::string(300, 'x') + " " + std::string(30, 'y'), "z"});
+    i.extra.push_back(
+        {"with-a-very-long-option-name", "VALUE", std::string(300, 'x') + " " + std::string(30, 'y'), "z"});
     i.help_epilogue = "Notes:\n  " + std::string(40, 'n') + " " + std::string(40, 'm') + "\n  short\n";
     const std::string help = host_help(i);
     std::size_t start = 0;
@@ -187,7 +207,8 @@ TEST(HostOptions, HelpFitsEightyColumns) {
     EXPECT_NE(help.find("\n" + std::string(26, ' ') + std::string(30, 'y') + "; default: z\n"), std::string::npos)
         << "continuation lines line up under the text";
     EXPECT_NE(help.find("Usage: prog [HOST OPTIONS] [1] (a long explanation"), std::string::npos);
-    EXPECT_NE(help.find("\n  " + std::string(40, 'n') + "\n  " + std::string(40, 'm') + "\n  short\n"), std::string::npos)
+    EXPECT_NE(help.find("\n  " + std::string(40, 'n') + "\n  " + std::string(40, 'm') + "\n  short\n"),
+              std::string::npos)
         << "a long epilogue line breaks under its own indent";
 }
 

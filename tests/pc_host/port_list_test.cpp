@@ -1,15 +1,15 @@
 // --list-ports over a temporary tree: a by-id link and a ttyUSB node that are a pty, a fake
 // sysfs entry for the driver and USB id, and the lock probe with the holder's PID.
+#include "pc/host/port_list.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "pc/host/port_list.h"
 #include "pc/host/posix_serial.h"
 #include "pc/host/serial_device.h"
 
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 class PortListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(BINARY_ROOT) / "pc_host_tmp" / ("ports_" + std::string(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root = fs::path(BINARY_ROOT) / "pc_host_tmp" /
+               ("ports_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "dev" / "serial" / "by-id");
         std::string error;
@@ -84,7 +84,8 @@ TEST_F(PortListTest, ListsTheByIdLinkWithItsTargetThenTheDevicesWithDriverAndUsb
         EXPECT_FALSE(p.held) << p.path;
     }
     const std::string text = format_port_list(ports);
-    EXPECT_NE(text.find("usb-Test_Adapter_0001-if00-port0 -> " + (root / "dev" / "ttyUSB7").string()), std::string::npos)
+    EXPECT_NE(text.find("usb-Test_Adapter_0001-if00-port0 -> " + (root / "dev" / "ttyUSB7").string()),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("driver test_serial, USB 1a2b:3c4d, free"), std::string::npos) << text;
 }

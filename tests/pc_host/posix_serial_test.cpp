@@ -1,16 +1,16 @@
 // PosixSerial over a real pty pair: we hold the master, PosixSerial opens the slave by name.
+#include "pc/host/posix_serial.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "pc/host/poll_wait.h"
-#include "pc/host/posix_serial.h"
 #include "pc/host/serial_device.h"
 #include "pty_helpers.h"
 
@@ -155,7 +155,7 @@ TEST_F(PosixSerialTest, AByteWaitsForTheReadOfTheOneBefore) {
     int turn = 0;
     ASSERT_TRUE(idle_until(machine, [&] {
         if (++turn % 3 == 0) sink.take(*serial, got);
-        machine.scheduler().schedule_at(machine.now() + 100, [] {});   // the program's next look
+        machine.scheduler().schedule_at(machine.now() + 100, [] {});  // the program's next look
         return got.size() == frame.size();
     })) << got.size();
     EXPECT_EQ(got, frame);
@@ -203,12 +203,16 @@ TEST_F(PosixSerialTest, FormatIsVisibleOnTheMaster) {
     auto serial = open_slave();
     ASSERT_TRUE(serial);
     // A pty always keeps 8 data bits and no parity; speed and stop bits show through.
-    struct Case { LineFormat format; speed_t speed; bool two_stop; };
+    struct Case {
+        LineFormat format;
+        speed_t speed;
+        bool two_stop;
+    };
     const Case cases[] = {
         {{9600, 8, 'N', 1}, B9600, false},
         {{115200, 8, 'N', 1}, B115200, false},
         {{2400, 7, 'E', 2}, B2400, true},
-        {{16457, 8, 'N', 1}, B19200, false},   // divisor 7: the nearest standard rate
+        {{16457, 8, 'N', 1}, B19200, false},  // divisor 7: the nearest standard rate
     };
     for (const Case& c : cases) {
         serial->set_format(c.format);
@@ -253,7 +257,6 @@ TEST_F(PosixSerialTest, OpenErrorsNameTheDeviceAndTheFix) {
     EXPECT_FALSE(PosixSerial::open(machine, file, error));
     EXPECT_NE(error.find("not a serial device"), std::string::npos) << error;
     std::filesystem::remove(file);
-
 }
 
 TEST_F(PosixSerialTest, SettingsAreRestoredOnClose) {

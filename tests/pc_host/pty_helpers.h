@@ -63,6 +63,7 @@ public:
     std::string bytes;
     std::vector<Micros> times;
     std::vector<ModemInputs> inputs;
+
 private:
     const Machine& machine_;
 };

@@ -1,14 +1,14 @@
 // The open state of a pty's slave as other programs open and close it: the stand-in for the far
 // end's DTR on a line without modem lines.
-#include <fcntl.h>
-#include <unistd.h>
+#include "pc/host/pty_open_watch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <vector>
 
 #include "pc/host/posix_serial.h"
-#include "pc/host/pty_open_watch.h"
 
 namespace pc::host {
 namespace {
@@ -17,7 +17,7 @@ TEST(PtyOpenWatch, EveryOpenAndCloseOfTheSlaveInOrder) {
     std::string error;
     auto pty = open_pty(error);
     ASSERT_TRUE(pty) << error;
-    const int held = ::open(pty->slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);   // ours, as a peer holds it
+    const int held = ::open(pty->slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // ours, as a peer holds it
     ASSERT_GE(held, 0);
     auto watch = PtyOpenWatch::create(pty->slave_name);
     ASSERT_TRUE(watch);
@@ -42,7 +42,7 @@ TEST(PtyOpenWatch, EveryOpenAndCloseOfTheSlaveInOrder) {
     take();
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true}));
     EXPECT_TRUE(watch->opened());
-    take();   // nothing new
+    take();  // nothing new
     EXPECT_EQ(seen.size(), 5u);
 
     ::close(d);

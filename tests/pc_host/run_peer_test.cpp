@@ -1,14 +1,14 @@
 // run_peer on a pty: bytes in reach the core, what it writes goes out paced, the trace
 // records both directions, and a termination signal ends it with status 0.
-#include <csignal>
+#include "pc/host/run_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "pc/host/run_peer.h"
 #include "pc/host/posix_serial.h"
 #include "pty_helpers.h"
 

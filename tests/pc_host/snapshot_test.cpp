@@ -1,5 +1,7 @@
 // Pictures of the display: the PNG decoded again pixel by pixel, the text read back with the
 // program's font, and the errors of a path that cannot be written.
+#include "pc/host/snapshot.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "pc/host/snapshot.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(Snapshot, SnapWritesPngAndTextWithTheProgramsFont) {
     EXPECT_EQ(text.substr(31, 31), "Hi" + std::string(28, ' ') + "\n");
     const Decoded d = decode(base + ".png");
     ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.grey[8 * 240 + 0], 0);     // the H's top left
+    EXPECT_EQ(d.grey[8 * 240 + 0], 0);  // the H's top left
     EXPECT_EQ(d.grey[8 * 240 + 2], 255);
 }
 

@@ -1,12 +1,11 @@
 // The terminal as a user has it: host_main in a child process on a pty (forkpty). The child's
 // terminal is taken over while it runs and put back when it ends, by a signal too.
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -44,10 +43,10 @@ struct Child {
         int st = 0;
         bool open = true;
         for (int i = 0; i < 400 && open; ++i) {
-            open = read_some(50);   // drain, so the child never blocks on output
+            open = read_some(50);  // drain, so the child never blocks on output
             if (waitpid(pid, &st, WNOHANG) == pid) return status(st);
         }
-        if (open) kill(pid, SIGKILL);   // still running after the limit
+        if (open) kill(pid, SIGKILL);  // still running after the limit
         // Its side of the pty is closed: the child is on its way out.
         waitpid(pid, &st, 0);
         return open ? -1 : status(st);
@@ -74,10 +73,8 @@ int wait_for_up(Machine& m, const std::vector<std::string>&) {
 // it only the emergency way.
 int hang_after_x(Machine& m, const std::vector<std::string>&) {
     m.video().rectangle(0, 0, 239, 63, false);
-    while (m.keyboard().read_key().ascii != 'x') {
-    }
-    for (volatile bool spin = true; spin;) {
-    }
+    while (m.keyboard().read_key().ascii != 'x') {}
+    for (volatile bool spin = true; spin;) {}
     return 0;
 }
 
@@ -95,11 +92,9 @@ int show_word(Machine& m, const std::vector<std::string>& args) {
 int dot_on_x(Machine& m, const std::vector<std::string>&) {
     m.video().rectangle(0, 0, 239, 63, false);
     m.console().write("ready\n");
-    while (m.keyboard().read_key().ascii != 'x') {
-    }
+    while (m.keyboard().read_key().ascii != 'x') {}
     m.video().surface().set_pixel(100, 20, true);
-    while (m.keyboard().read_key() != *key_from_name("Up")) {
-    }
+    while (m.keyboard().read_key() != *key_from_name("Up")) {}
     return 42;
 }
 
@@ -117,7 +112,7 @@ int repaint_each_key(Machine& m, const std::vector<std::string>&) {
 }
 
 struct Start {
-    const char* term = "xterm";   // nullptr: TERM unset
+    const char* term = "xterm";  // nullptr: TERM unset
     bool ctrl_c_is_a_key = false;
     unsigned short rows = 40, columns = 130;
     ProgramMain program = wait_for_up;
@@ -187,7 +182,7 @@ TEST(TerminalRestore, AProgramThatNoLongerWaitsIsEndedAndTheTerminalPutBack) {
         ASSERT_GT(c.pid, 0);
         ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
         test::write_all(c.master, "x");
-        c.read_some(200);   // the program is past its last wait now
+        c.read_some(200);  // the program is past its last wait now
         for (int i = 0; i < signals; ++i) kill(c.pid, SIGTERM);
         EXPECT_EQ(c.finish(), 128 + SIGTERM);
         EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << "the screen is given back";
@@ -204,7 +199,7 @@ TEST(TerminalRestore, RawKeysTakeSingleKeysAndAreUndoneOnExit) {
     ASSERT_TRUE(c.wait_for("ready"));
     termios during = c.tty();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << "keys one at a time, Ctrl-C a key";
-    test::write_all(c.master, "\x03q\x1bOA");   // Ctrl-C is harmless; then Up
+    test::write_all(c.master, "\x03q\x1bOA");  // Ctrl-C is harmless; then Up
     EXPECT_EQ(c.finish(), 42);
     termios after = c.tty();
     EXPECT_NE(after.c_lflag & ICANON, 0u);
@@ -226,9 +221,9 @@ TEST(TerminalRestore, WithoutTheDisplayCtrlCStillQuitsWhereItIsNoKey) {
 TEST(TerminalRestore, ATerminalTypeWithoutAnEntryIsDrawnAsAVt100) {
     Child c = start({"--display=terminal"}, {.term = "no-such-terminal-here"});
     ASSERT_TRUE(c.wait_for("Ctrl-C quits")) << c.seen;
-    EXPECT_TRUE(c.wait_for("drawn as a VT100")) << c.seen;   // the note may come a frame later
+    EXPECT_TRUE(c.wait_for("drawn as a VT100")) << c.seen;  // the note may come a frame later
     EXPECT_EQ(c.tty().c_lflag & ECHO, 0u);
-    test::write_all(c.master, "\x1bOA");   // Up in the VT100's keypad mode
+    test::write_all(c.master, "\x1bOA");  // Up in the VT100's keypad mode
     EXPECT_EQ(c.finish(), 42);
     EXPECT_NE(c.tty().c_lflag & ECHO, 0u);
     close(c.master);
@@ -252,7 +247,7 @@ TEST(TerminalRestore, ATerminalThatCannotShowTheDisplayIsRefusedInOneLine) {
 TEST(TerminalFrames, APixelChangedRedrawsOnlyItsCell) {
     Child c = start({"--display=terminal"}, {.program = dot_on_x});
     ASSERT_TRUE(c.wait_for("ready"));
-    for (std::size_t before = 0; before != c.seen.size();) {   // the first frame, to its end
+    for (std::size_t before = 0; before != c.seen.size();) {  // the first frame, to its end
         before = c.seen.size();
         c.read_some(300);
     }
@@ -303,7 +298,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 // (or a generous limit: a child that never stops writing).
 std::string resize(Child& c, unsigned short rows, unsigned short columns) {
     const winsize ws{rows, columns, 0, 0};
-    ioctl(c.master, TIOCSWINSZ, &ws);   // the child gets SIGWINCH
+    ioctl(c.master, TIOCSWINSZ, &ws);  // the child gets SIGWINCH
     c.seen.clear();
     for (int quiet = 0, turns = 0; quiet < 6 && turns < 200; ++turns) {
         const std::size_t before = c.seen.size();
@@ -316,7 +311,7 @@ std::string resize(Child& c, unsigned short rows, unsigned short columns) {
 TEST(TerminalResize, EachResizeIsOneRedrawAndThenQuiet) {
     Child c = start({"--display=terminal"}, {.program = show_word});
     ASSERT_TRUE(c.wait_for("Ctrl-C quits"));
-    const std::size_t frame = c.seen.size();   // the first picture
+    const std::size_t frame = c.seen.size();  // the first picture
     const char* const kClear = "\x1b[H\x1b[2J";
     for (unsigned short columns : {131, 130, 131}) {
         const std::string out = resize(c, 40, columns);

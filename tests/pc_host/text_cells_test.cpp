@@ -2,13 +2,13 @@
 // character in the nearest cell, highlights reversed, box frames and title rules as lines,
 // pictures (bars, pictograms, rectangles without a shadow) as pictures; and a presentation
 // kept from frame to frame shows what a fresh one shows.
+#include "pc/host/text_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <bitset>
 #include <string>
 #include <vector>
-
-#include "pc/host/text_cells.h"
 
 namespace pc::host {
 namespace {
@@ -29,7 +29,7 @@ FontRows small_font() {
     f['-'] = {0x00, 0x00, 0x00, 0xFC, 0x00, 0x00, 0x00, 0x00};
     f['_'] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF};
     f['|'] = {0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x00};
-    f[0x9C] = {0x10, 0x7C, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0x00};   // a pictogram in the font
+    f[0x9C] = {0x10, 0x7C, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0x00};  // a pictogram in the font
     return f;
 }
 
@@ -38,7 +38,8 @@ void draw(Surface& s, const FontRows& font, int x, int y, const std::string& tex
     for (std::size_t i = 0; i < text.size(); ++i)
         for (int dy = 0; dy < 8; ++dy)
             for (int dx = 0; dx < 8; ++dx) {
-                const bool ink = (font[static_cast<unsigned char>(text[i])][static_cast<std::size_t>(dy)] >> (7 - dx)) & 1;
+                const bool ink =
+                    (font[static_cast<unsigned char>(text[i])][static_cast<std::size_t>(dy)] >> (7 - dx)) & 1;
                 s.set_pixel(x + 8 * static_cast<int>(i) + dx, y + dy, ink != inverted);
             }
 }
@@ -81,7 +82,9 @@ Rendered render(const Surface& s, CellMode mode = CellMode::Text, Charset charse
 
 TEST(TextCells, GlyphsAtAnyOffsetLandInTheNearestCell) {
     const FontRows font = small_font();
-    struct Case { int x, y; };
+    struct Case {
+        int x, y;
+    };
     for (const Case c : {Case{0, 0}, Case{3, 1}, Case{5, 6}, Case{117, 2}, Case{126, 29}, Case{200, 56}}) {
         Surface s;
         draw(s, font, c.x, c.y, "Date");
@@ -95,7 +98,7 @@ TEST(TextCells, GlyphsAtAnyOffsetLandInTheNearestCell) {
 TEST(TextCells, HighlightsAreReversedWithTheirBlanks) {
     const FontRows font = small_font();
     Surface s;
-    draw(s, font, 13, 9, " ON ", true);   // a highlighted choice, padded with blanks
+    draw(s, font, 13, 9, " ON ", true);  // a highlighted choice, padded with blanks
     draw(s, font, 13, 17, "1-2");
     const Rendered r = render(s);
     const int col = (13 + 2) / 4, row = (9 + 2) / 4;
@@ -140,13 +143,13 @@ TEST(TextCells, FramesAndTitleRulesAreLinesAndTheTitlesRead) {
 TEST(TextCells, PicturesThatLookLikeGlyphsStayPictures) {
     const FontRows font = small_font();
     Surface s;
-    line(s, 10, 30, 60, 30);                    // a long line: '_' in every window above it
-    line(s, 82, 20, 83, 62);                    // a bar two pixels wide: '|' at its top
-    draw(s, font, 120, 20, std::string(1, static_cast<char>(0x9C)));   // a pictogram of the font
+    line(s, 10, 30, 60, 30);                                          // a long line: '_' in every window above it
+    line(s, 82, 20, 83, 62);                                          // a bar two pixels wide: '|' at its top
+    draw(s, font, 120, 20, std::string(1, static_cast<char>(0x9C)));  // a pictogram of the font
     const Rendered r = render(s);
     for (int col = 2; col < 15; ++col) EXPECT_NE(r.at(col, 6).text(), "_") << col;
     for (int row = 4; row < 16; ++row) EXPECT_NE(r.at(20, row).text(), "|") << row;
-    EXPECT_NE(r.at(30, 5).text(), "\u00A3");   // code 9Ch of the code page
+    EXPECT_NE(r.at(30, 5).text(), "\u00A3");  // code 9Ch of the code page
     EXPECT_NE(r.at(30, 5).text(), " ");
 }
 
@@ -164,18 +167,18 @@ TEST(TextCells, KeptFromFrameToFrameItShowsWhatAFreshOneShows) {
         EXPECT_EQ(kept.render(s, CellMode::Text, Charset::Unicode, &font, pictograms), want) << what;
     };
     step("first");
-    for (int h = 0; h < 6; ++h) {   // a bar that grows, away from the text
+    for (int h = 0; h < 6; ++h) {  // a bar that grows, away from the text
         line(s, 200, 60 - 4 * h, 203, 60);
         step("bar");
     }
-    draw(s, font, 32, 16, "3");      // a value that changes in place
+    draw(s, font, 32, 16, "3");  // a value that changes in place
     step("value");
     draw(s, font, 32, 16, "-");
     step("value again");
-    frame(s, 40, 20, 120, 44, true);   // a box opened over it all
+    frame(s, 40, 20, 120, 44, true);  // a box opened over it all
     draw(s, font, 52, 28, "Data");
     step("box");
-    line(s, 0, 46, 239, 63);          // and the lower part filled
+    line(s, 0, 46, 239, 63);  // and the lower part filled
     step("fill");
     s.clear();
     step("cleared");

@@ -1,10 +1,10 @@
 // One direction of the simulated cable on its own clock: pacing, latency and chunked hand-over.
+#include "peers/linesim/line_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "peers/linesim/line_model.h"
 
 namespace {
 
@@ -13,14 +13,14 @@ using peers::linesim::LineSettings;
 
 TEST(LineModel, ChunksHandOverWhatCameInAtEachBoundaryOnly) {
     LineSettings s;
-    s.baud = 9600;                 // 1042 us a byte
+    s.baud = 9600;  // 1042 us a byte
     s.chunk_us = 16000;
     LineDirection line(s, 0);
     const std::vector<std::uint8_t> bytes(20, 0x55);
-    line.send(bytes, 1000);        // the last byte is in at 1000 + 20 * 1042 = 21840 us
+    line.send(bytes, 1000);  // the last byte is in at 1000 + 20 * 1042 = 21840 us
     EXPECT_EQ(line.next_arrival(), 16000);
     EXPECT_TRUE(line.arrived(15999).empty());
-    EXPECT_EQ(line.arrived(16000).size(), 14u);   // in by 16000: the bytes done at 2042 .. 15588
+    EXPECT_EQ(line.arrived(16000).size(), 14u);  // in by 16000: the bytes done at 2042 .. 15588
     EXPECT_EQ(line.next_arrival(), 32000);
     EXPECT_TRUE(line.arrived(31999).empty());
     EXPECT_EQ(line.arrived(32000).size(), 6u);

@@ -1,8 +1,7 @@
 // line-sim as its own process: bytes written on one pty come out of the other no faster than
 // the line allows (the lower bound only), both ways, and a seed repeats the same faults.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -172,9 +171,13 @@ TEST_F(LineSimTest, DropsAreSeededToo) {
 }
 
 TEST_F(LineSimTest, RefusesBadArguments) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--baud", "0"}, {"--baud", "9600", "--drop", "2"}, {"--baud", "x"}, {"--speed", "9600"},
-          {"--baud", "9600", "--chunk-ms", "-1"}, {"--baud=9600", "extra"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--baud", "0"},
+                                                 {"--baud", "9600", "--drop", "2"},
+                                                 {"--baud", "x"},
+                                                 {"--speed", "9600"},
+                                                 {"--baud", "9600", "--chunk-ms", "-1"},
+                                                 {"--baud=9600", "extra"}}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
@@ -188,7 +191,8 @@ TEST_F(LineSimTest, RefusesBadArguments) {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 64) << (args.empty() ? "(none)" : args[0] + " " + args.back());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 64)
+            << (args.empty() ? "(none)" : args[0] + " " + args.back());
     }
 }
 

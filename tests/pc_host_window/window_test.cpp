@@ -48,7 +48,7 @@ Uint32 window_pixel(SDL_Window* w, int x, int y) {
 
 // Every window pixel in the picture is the ink or paper colour of its surface pixel.
 void expect_picture(SDL_Window* w, const Surface& surface, int scale, int x0, int y0) {
-    const Uint32 ink = window_pixel(w, x0, y0);   // (0, 0) is ink: the border
+    const Uint32 ink = window_pixel(w, x0, y0);  // (0, 0) is ink: the border
     int wrong = 0;
     std::optional<Uint32> paper;
     for (int y = 0; y < Surface::kHeight * scale; ++y)
@@ -66,7 +66,11 @@ void expect_picture(SDL_Window* w, const Surface& surface, int scale, int x0, in
 }
 
 TEST_F(WindowTest, PixelsAreTheSurfaceAtTheScaleInEitherTheme) {
-    struct Case { int scale; WindowTheme theme; Uint32 ink; };
+    struct Case {
+        int scale;
+        WindowTheme theme;
+        Uint32 ink;
+    };
     for (const Case& c : {Case{1, WindowTheme::Mono, 0x000000}, Case{4, WindowTheme::Lcd, 0x1F2A22},
                           Case{3, WindowTheme::Lcd, 0x1F2A22}}) {
         Machine machine;
@@ -102,7 +106,9 @@ TEST_F(WindowTest, RedrawsWhatChangedAndKeepsTheAspectOnResize) {
     let_frame_pass(machine);
     expect_picture(sw, machine.video().surface(), 2, 0, 0);
 
-    struct Case { int width, height, scale; };
+    struct Case {
+        int width, height, scale;
+    };
     for (const Case& c : {Case{1000, 400, 4}, Case{500, 300, 2}, Case{2000, 200, 3}, Case{240, 64, 1}}) {
         SDL_SetWindowSize(sw, c.width, c.height);
         let_frame_pass(machine);
@@ -133,10 +139,13 @@ SDL_Event text(const char* utf8) {
 // A program that reads `count` keys through the BIOS and gives back their names' presses.
 std::vector<KeyPress> keys_read(Machine& machine, std::size_t count, int& status) {
     std::vector<KeyPress> got;
-    status = pc::run(machine, [&](Machine& m, const std::vector<std::string>&) {
+    status = pc::run(
+        machine,
+        [&](Machine& m, const std::vector<std::string>&) {
         while (got.size() < count) got.push_back(m.keyboard().read_key());
         return 0;
-    }, {});
+        },
+        {});
     return got;
 }
 
@@ -146,17 +155,25 @@ TEST_F(WindowTest, KeysSentToTheWindowReachTheProgramAsTheTerminalsDo) {
     auto w = Window::open(machine, {1, WindowTheme::Lcd, "test"}, error);
     ASSERT_TRUE(w) << error;
     machine.keyboard().attach(*w);
-    struct Case { SDL_Event event; std::vector<const char*> keys; };
+    struct Case {
+        SDL_Event event;
+        std::vector<const char*> keys;
+    };
     const std::vector<Case> cases = {
+        // clang-format off
         {key_down(SDLK_F1), {"F1"}},       {key_down(SDLK_F4), {"F4"}},
         {key_down(SDLK_UP), {"Up"}},       {key_down(SDLK_RIGHT), {"Right"}},
-        {key_down(SDLK_PAGEDOWN), {"PgDn"}}, {key_down(SDLK_PAGEUP), {"PgUp"}},
-        {key_down(SDLK_ESCAPE), {"Esc"}},  {key_down(SDLK_RETURN), {"Enter"}},
-        {key_down(SDLK_KP_ENTER), {"Enter"}}, {key_down(SDLK_DELETE), {"Del"}},
+        // clang-format on
+        {key_down(SDLK_PAGEDOWN), {"PgDn"}},
+        {key_down(SDLK_PAGEUP), {"PgUp"}},
+        {key_down(SDLK_ESCAPE), {"Esc"}},
+        {key_down(SDLK_RETURN), {"Enter"}},
+        {key_down(SDLK_KP_ENTER), {"Enter"}},
+        {key_down(SDLK_DELETE), {"Del"}},
         {key_down(SDLK_BACKSPACE), {"Backspace"}},
-        {key_down(SDLK_a), {}},   // a printable key comes as text, once
+        {key_down(SDLK_a), {}},  // a printable key comes as text, once
         {text("7aZ+-."), {"7", "a", "Z", "+", "-", "."}},
-        {text("\xC3\xA9"), {}},   // no such key on the keypad
+        {text("\xC3\xA9"), {}},  // no such key on the keypad
     };
     std::vector<KeyPress> want;
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The text console: capture, sinks, printf and the write-at-cursor service.
-#include <gtest/gtest.h>
-
 #include "pc/console.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,7 +14,7 @@ TEST(Console, CaptureSinkPrintfAndWriteAtCursor) {
     EXPECT_EQ(c.output(), "Transmit A.TXT 42|\b");
     const std::string big(2000, 'x');
     c.clear_output();
-    c.printf("<%s>", big.c_str());   // longer than any fixed buffer
+    c.printf("<%s>", big.c_str());  // longer than any fixed buffer
     EXPECT_EQ(c.output(), "<" + big + ">");
 
     std::string sunk;

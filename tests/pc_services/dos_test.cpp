@@ -1,4 +1,6 @@
 // DOS services on a temporary folder: files, search, drives, directories, memory, clock.
+#include "pc/dos.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "pc/dos.h"
 #include "pc/host/posix_files.h"
 
 namespace {
@@ -53,7 +54,8 @@ protected:
         fs::remove_all(base_, ec);
     }
 
-    std::vector<std::string> find_all(std::string_view pattern, std::uint8_t attrs, std::vector<pc::FindData>* data = nullptr) {
+    std::vector<std::string> find_all(std::string_view pattern, std::uint8_t attrs,
+                                      std::vector<pc::FindData>* data = nullptr) {
         std::vector<std::string> names;
         pc::FindState state;
         pc::FindData f;
@@ -83,7 +85,7 @@ TEST_F(DosFixture, NamesMatchWithoutRegardToCaseComponentByComponent) {
     EXPECT_EQ(read_all("C:\\VIDAV.LAN"), "language");
     EXPECT_EQ(read_all("c:\\data\\POS.DAT"), "12345");
     EXPECT_EQ(read_all("C:/DATA/pos.dat"), "12345");
-    EXPECT_EQ(read_all("DATA\\POS.DAT"), "12345");   // current drive C, root directory
+    EXPECT_EQ(read_all("DATA\\POS.DAT"), "12345");  // current drive C, root directory
     EXPECT_EQ(dos_.host_path("C:\\DATA\\SUB"), (root_ / "Data" / "Sub").string());
     EXPECT_EQ(dos_.open("C:\\NOPE.TXT", pc::OpenMode::Read), -pc::kDosFileNotFound);
     EXPECT_EQ(dos_.open("C:\\NODIR\\X.TXT", pc::OpenMode::Read), -pc::kDosPathNotFound);
@@ -98,7 +100,7 @@ TEST_F(DosFixture, CreateWriteSeekSizeAndKeepTheGivenName) {
     EXPECT_EQ(dos_.write(h, bytes("hello world")), 11);
     EXPECT_EQ(dos_.file_size(h), 11);
     EXPECT_EQ(dos_.seek(h, 5, pc::SeekFrom::Start), 5);
-    EXPECT_EQ(dos_.write(h, {}), 0);   // truncates here
+    EXPECT_EQ(dos_.write(h, {}), 0);  // truncates here
     EXPECT_EQ(dos_.file_size(h), 5);
     EXPECT_EQ(dos_.seek(h, -2, pc::SeekFrom::End), 3);
     std::uint8_t buf[8];
@@ -144,8 +146,8 @@ TEST_F(DosFixture, TooManyOpenFiles) {
 TEST_F(DosFixture, RemoveAndRename) {
     EXPECT_EQ(dos_.rename("C:\\DATA\\ABC.TXT", "C:\\DATA\\Xyz.TXT"), 0);
     EXPECT_TRUE(fs::exists(root_ / "Data" / "Xyz.TXT"));
-    EXPECT_EQ(dos_.rename("C:\\DATA\\XYZ.TXT", "C:\\DATA\\POS.DAT"), -pc::kDosAccessDenied);   // exists
-    EXPECT_EQ(dos_.rename("C:\\DATA\\xyz.txt", "C:\\DATA\\XYZ.TXT"), 0);   // a change of case
+    EXPECT_EQ(dos_.rename("C:\\DATA\\XYZ.TXT", "C:\\DATA\\POS.DAT"), -pc::kDosAccessDenied);  // exists
+    EXPECT_EQ(dos_.rename("C:\\DATA\\xyz.txt", "C:\\DATA\\XYZ.TXT"), 0);                      // a change of case
     EXPECT_TRUE(fs::exists(root_ / "Data" / "XYZ.TXT"));
     EXPECT_FALSE(fs::exists(root_ / "Data" / "Xyz.TXT"));
     EXPECT_EQ(dos_.rename("C:\\MISSING", "C:\\OTHER"), -pc::kDosFileNotFound);
@@ -159,7 +161,7 @@ TEST_F(DosFixture, ExclusiveCreateAndReplaceNeverFollowASymlink) {
     fs::create_symlink(base_ / "secret.txt", root_ / "Data" / "LINK.TXT");
     fs::create_symlink(base_ / "nowhere.txt", root_ / "Data" / "DANGLING.TXT");
     for (const char* taken : {"C:\\DATA\\ABC.TXT", "C:\\DATA\\LINK.TXT", "C:\\DATA\\DANGLING.TXT", "C:\\DATA\\SUB"})
-        EXPECT_LT(dos_.create_new(taken), 0) << taken;   // exists, or leaves the drive
+        EXPECT_LT(dos_.create_new(taken), 0) << taken;  // exists, or leaves the drive
     EXPECT_FALSE(fs::exists(base_ / "nowhere.txt"));
 
     const int h = dos_.create_new("C:\\DATA\\NEW.TMP");
@@ -179,12 +181,13 @@ TEST_F(DosFixture, FindFirstNextWithAttributes) {
     EXPECT_EQ(find_all("C:\\DATA\\*.*", 0), (std::vector<std::string>{"Pos.dat", "README", "abc.txt"}));
     EXPECT_EQ(find_all("C:\\DATA\\*.*", pc::kAttrDirectory),
               (std::vector<std::string>{"Pos.dat", "README", "Sub", "abc.txt"}));
-    EXPECT_EQ(find_all("C:\\DATA\\*.*", pc::kAttrHidden), (std::vector<std::string>{".hidden", "Pos.dat", "README", "abc.txt"}));
+    EXPECT_EQ(find_all("C:\\DATA\\*.*", pc::kAttrHidden),
+              (std::vector<std::string>{".hidden", "Pos.dat", "README", "abc.txt"}));
     EXPECT_EQ(find_all("C:\\DATA\\*.DAT", 0), (std::vector<std::string>{"Pos.dat"}));
     EXPECT_EQ(find_all("c:\\data\\a?c.TXT", 0), (std::vector<std::string>{"abc.txt"}));
     EXPECT_EQ(find_all("C:\\DATA\\*", 0), (std::vector<std::string>{"README"}));
     EXPECT_TRUE(find_all("C:\\DATA\\*.*", pc::kAttrVolume).empty());
-    EXPECT_EQ(find_all("*.LAN", 0), (std::vector<std::string>{"vidav.lan"}));   // current directory
+    EXPECT_EQ(find_all("*.LAN", 0), (std::vector<std::string>{"vidav.lan"}));  // current directory
 
     std::vector<pc::FindData> data;
     find_all("C:\\DATA\\*.*", pc::kAttrDirectory, &data);
@@ -210,15 +213,15 @@ TEST_F(DosFixture, FindFirstNextWithAttributes) {
 TEST_F(DosFixture, SetFileTimeTakesAPackedDateAndTimeAndRefusesOnesNoCalendarHolds) {
     const int h = dos_.open("C:\\DATA\\POS.DAT", pc::OpenMode::Read);
     ASSERT_GE(h, 0);
-    const std::uint16_t date = static_cast<std::uint16_t>((23 << 9) | (5 << 5) | 6);   // 2003-05-06
-    const std::uint16_t time = static_cast<std::uint16_t>((7 << 11) | (8 << 5) | 5);   // 07:08:10
+    const std::uint16_t date = static_cast<std::uint16_t>((23 << 9) | (5 << 5) | 6);  // 2003-05-06
+    const std::uint16_t time = static_cast<std::uint16_t>((7 << 11) | (8 << 5) | 5);  // 07:08:10
     EXPECT_EQ(dos_.set_file_time(h, date, time), 0);
-    for (const auto& [bad_date, bad_time] : {std::pair<int, int>{(23 << 9) | (0 << 5) | 6, 0},   // month 0
-                                             {(23 << 9) | (13 << 5) | 6, 0},                     // month 13
-                                             {(23 << 9) | (5 << 5) | 0, 0},                      // day 0
-                                             {date, (24 << 11)},                                 // hour 24
-                                             {date, (7 << 11) | (60 << 5)},                      // minute 60
-                                             {date, (7 << 11) | 30}})                            // 60 seconds
+    for (const auto& [bad_date, bad_time] : {std::pair<int, int>{(23 << 9) | (0 << 5) | 6, 0},  // month 0
+                                             {(23 << 9) | (13 << 5) | 6, 0},                    // month 13
+                                             {(23 << 9) | (5 << 5) | 0, 0},                     // day 0
+                                             {date, (24 << 11)},                                // hour 24
+                                             {date, (7 << 11) | (60 << 5)},                     // minute 60
+                                             {date, (7 << 11) | 30}})                           // 60 seconds
         EXPECT_EQ(dos_.set_file_time(h, static_cast<std::uint16_t>(bad_date), static_cast<std::uint16_t>(bad_time)),
                   -pc::kDosInvalidFunction)
             << bad_date << " " << bad_time;
@@ -314,7 +317,7 @@ TEST(DosNative, HostPathsRelativeToTheCurrentDirectory) {
     pc::Dos dos(clock);
     dos.use_files(std::make_shared<pc::host::PosixFiles>());
     dos.set_native(true);
-    fs::current_path(old);   // the Dos keeps its own current directory
+    fs::current_path(old);  // the Dos keeps its own current directory
 
     const int h = dos.open("sub\\F.TXT", pc::OpenMode::Read);
     ASSERT_GE(h, 5);
@@ -396,7 +399,7 @@ TEST(DosEnvironment, KeptPerRunNotInTheProcess) {
 TEST(DosClock, StartTimeAdvancesWithTheMachineClock) {
     pc::VirtualClock clock;
     pc::Dos dos(clock);
-    dos.set_start_time(1735689600 + 3 * 3600 + 4 * 60 + 5);   // 2025-01-01 03:04:05, a Wednesday
+    dos.set_start_time(1735689600 + 3 * 3600 + 4 * 60 + 5);  // 2025-01-01 03:04:05, a Wednesday
     pc::DosDate d = dos.get_date();
     EXPECT_EQ(d.year, 2025);
     EXPECT_EQ(d.month, 1);
@@ -422,7 +425,7 @@ TEST(DosClock, SetDateAndTimeChangeOnlyThisRunsClock) {
     pc::DosTime t = dos.get_time();
     EXPECT_EQ((std::array<int, 4>{d.year, d.month, d.day, d.weekday}), (std::array<int, 4>{2024, 2, 29, 4}));
     EXPECT_EQ((std::array<int, 4>{t.hour, t.minute, t.second, t.hundredths}), (std::array<int, 4>{23, 59, 58, 50}));
-    clock.advance_to(2 * pc::kMicrosPerSecond);   // the set time runs on
+    clock.advance_to(2 * pc::kMicrosPerSecond);  // the set time runs on
     EXPECT_EQ(dos.get_date().month, 3);
     EXPECT_EQ(dos.get_date().day, 1);
     EXPECT_EQ(dos.get_time().second, 0);
@@ -439,7 +442,7 @@ TEST(DosClock, SetDateAndTimeChangeOnlyThisRunsClock) {
     EXPECT_EQ(dos.set_time(1, 60, 0, 0), -1);
     EXPECT_EQ(dos.set_time(1, 0, 0, 100), -1);
     EXPECT_EQ(dos.local_seconds(), before);
-    dos.set_local_seconds(1000000000);   // 2001-09-09 01:46:40
+    dos.set_local_seconds(1000000000);  // 2001-09-09 01:46:40
     EXPECT_EQ(dos.local_seconds(), 1000000000);
     EXPECT_EQ(dos.get_time().minute, 46);
     // Another machine's clock is not affected.
@@ -458,7 +461,7 @@ TEST(DosClock, HostTimePlusOffsetLeavesTheHostClockAlone) {
     EXPECT_LE(std::llabs(dos.local_seconds() - local), 2);
     EXPECT_EQ(dos.set_date(1999, 6, 15), 0);
     EXPECT_EQ(dos.get_date().year, 1999);
-    EXPECT_LE(std::llabs(static_cast<std::int64_t>(std::time(nullptr)) - host), 2);   // host clock untouched
+    EXPECT_LE(std::llabs(static_cast<std::int64_t>(std::time(nullptr)) - host), 2);  // host clock untouched
     dos.use_host_time();
     EXPECT_LE(std::llabs(dos.local_seconds() - local), 2);
 }

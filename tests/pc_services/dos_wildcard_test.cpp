@@ -14,10 +14,10 @@ struct Case {
 TEST(DosWildcard, Table) {
     const Case cases[] = {
         {"*.*", "FILE.TXT", true},
-        {"*.*", "README", true},          // no extension
+        {"*.*", "README", true},  // no extension
         {"*.*", "a.b", true},
         {"*.DAT", "POS.DAT", true},
-        {"*.DAT", "pos.dat", true},       // case ignored
+        {"*.DAT", "pos.dat", true},  // case ignored
         {"*.DAT", "POS.DA", false},
         {"*.DAT", "POS.DATA", false},
         {"*.DAT", "DAT", false},
@@ -25,19 +25,19 @@ TEST(DosWildcard, Table) {
         {"A?C.TXT", "abc.txt", true},
         {"A?C.TXT", "AC.TXT", false},
         {"A?C.TXT", "ABBC.TXT", false},
-        {"AB?.TXT", "AB.TXT", true},      // '?' also matches the end of a side
+        {"AB?.TXT", "AB.TXT", true},  // '?' also matches the end of a side
         {"*.???", "README", true},
         {"*.??", "A.TXT", false},
-        {"README", "readme", true},       // names without extension
+        {"README", "readme", true},  // names without extension
         {"README", "README.TXT", false},
         {"*", "README", true},
-        {"*", "README.TXT", false},       // '*' alone: names without extension
+        {"*", "README.TXT", false},  // '*' alone: names without extension
         {"*.", "README", true},
         {"*.", "A.B", false},
-        {"*A.TXT", "B.TXT", true},        // '*' ends its side
+        {"*A.TXT", "B.TXT", true},  // '*' ends its side
         {"F*X.*", "FOO.C", true},
         {"?", "", true},
-        {"*.TXT", "archive.tar.txt", true},   // the last dot splits a host name
+        {"*.TXT", "archive.tar.txt", true},  // the last dot splits a host name
         {"VIDAV.LAN", "vidav.lan", true},
         {"VIDAV.LAN", "vidav.lant", false},
     };

@@ -1,14 +1,18 @@
 // Formatting into strings: the whole text however long, and a bounded field that says it cut.
+#include "pc/format_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pc/format_text.h"
-
 namespace {
 
 TEST(FormatText, BoundedFieldCutsAndSaysSo) {
-    struct Case { std::size_t limit; const char* expect; bool cut; };
+    struct Case {
+        std::size_t limit;
+        const char* expect;
+        bool cut;
+    };
     const Case cases[] = {
         {0, "", true}, {3, "Sat", true}, {6, "Sat 12", false}, {7, "Sat 12", false}, {100, "Sat 12", false},
     };

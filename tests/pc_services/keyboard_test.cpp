@@ -22,21 +22,23 @@ TEST(KeyNames, EveryNameHasItsBiosCode) {
         KeyPress key;
     };
     const Case cases[] = {
-        {"Enter", {13, 0x1C}}, {"Esc", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
-        {"Up", {0, 0x48}}, {"Down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"Right", {0, 0x4D}},
-        {"PgUp", {0, 0x49}}, {"PgDn", {0, 0x51}}, {"Home", {0, 0x47}}, {"End", {0, 0x4F}},
-        {"Del", {0, 0x53}}, {"F1", {0, 0x3B}}, {"F2", {0, 0x3C}}, {"F3", {0, 0x3D}}, {"F4", {0, 0x3E}},
-        {"F5", {0, 0x3F}}, {"F6", {0, 0x40}}, {"F7", {0, 0x41}}, {"F8", {0, 0x42}}, {"F9", {0, 0x43}},
-        {"F10", {0, 0x44}}, {"a", {'a', 0x1E}}, {"A", {'A', 0x1E}}, {"1", {'1', 0x02}}, {"#", {'#', 0x04}},
-        {"esc", {27, 0x01}}, {"Escape", {27, 0x01}}, {"return", {13, 0x1C}}, {"Delete", {0, 0x53}},
-        {"PageUp", {0, 0x49}}, {"PageDown", {0, 0x51}}, {"PGDOWN", {0, 0x51}}, {"Space", {' ', 0x39}},
+        {"Enter", {13, 0x1C}},   {"Esc", {27, 0x01}},    {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
+        {"Up", {0, 0x48}},       {"Down", {0, 0x50}},    {"Left", {0, 0x4B}},      {"Right", {0, 0x4D}},
+        {"PgUp", {0, 0x49}},     {"PgDn", {0, 0x51}},    {"Home", {0, 0x47}},      {"End", {0, 0x4F}},
+        {"Del", {0, 0x53}},      {"F1", {0, 0x3B}},      {"F2", {0, 0x3C}},        {"F3", {0, 0x3D}},
+        {"F4", {0, 0x3E}},       {"F5", {0, 0x3F}},      {"F6", {0, 0x40}},        {"F7", {0, 0x41}},
+        {"F8", {0, 0x42}},       {"F9", {0, 0x43}},      {"F10", {0, 0x44}},       {"a", {'a', 0x1E}},
+        {"A", {'A', 0x1E}},      {"1", {'1', 0x02}},     {"#", {'#', 0x04}},       {"esc", {27, 0x01}},
+        {"Escape", {27, 0x01}},  {"return", {13, 0x1C}}, {"Delete", {0, 0x53}},    {"PageUp", {0, 0x49}},
+        {"PageDown", {0, 0x51}}, {"PGDOWN", {0, 0x51}},  {"Space", {' ', 0x39}},
     };
     for (const Case& c : cases) {
         const auto key = pc::key_from_name(c.name);
         ASSERT_TRUE(key.has_value()) << c.name;
         EXPECT_EQ(*key, c.key) << c.name;
     }
-    for (const char* bad : {"", "F11", "Ctrl", "\x01", "Enterr"}) EXPECT_FALSE(pc::key_from_name(bad).has_value()) << bad;
+    for (const char* bad : {"", "F11", "Ctrl", "\x01", "Enterr"})
+        EXPECT_FALSE(pc::key_from_name(bad).has_value()) << bad;
 }
 
 TEST(KeyScript, ParsesEveryCommand) {
@@ -92,12 +94,12 @@ TEST(KeyScript, TypeTakesTheRestOfTheLineAsItStands) {
 TEST(KeyScript, ErrorsNameTheLine) {
     struct Case {
         const char* text;
-        const char* want;   // part of the message
+        const char* want;  // part of the message
     };
     const Case cases[] = {
         {"Enter\nEsc\nFoo\n", "line 3"},
         {"Enter\nFoo\n", "Foo"},
-        {"Foo\n", "PgDn"},        // an unknown key lists the valid ones
+        {"Foo\n", "PgDn"},  // an unknown key lists the valid ones
         {"Foo\n", "PageDown"},
         {"wait\n", "line 1"},
         {"Enter\nwait soon\n", "line 2"},
@@ -149,7 +151,8 @@ TEST(KeyDelivery, OrderWaitsAndScriptEnd) {
     m.keyboard().attach(keys);
     std::vector<Arrival> got;
     testing::internal::CaptureStderr();
-    const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) { return read_until_end(mm, got); }, {});
+    const int status =
+        pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) { return read_until_end(mm, got); }, {});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 3);
     EXPECT_NE(err.find("key script ended"), std::string::npos);
@@ -173,7 +176,7 @@ TEST(KeyDelivery, OneKeyAtATimeAndPushedKeysFirst) {
     EXPECT_TRUE(m.keyboard().key_waiting());
     EXPECT_EQ(m.keyboard().read_key().ascii, 'z');
     EXPECT_TRUE(m.keyboard().key_waiting());
-    EXPECT_TRUE(m.keyboard().key_waiting());   // still the same key, not the next
+    EXPECT_TRUE(m.keyboard().key_waiting());  // still the same key, not the next
     EXPECT_EQ(m.keyboard().read_key().ascii, 'a');
     EXPECT_FALSE(keys.exhausted());
     EXPECT_EQ(m.keyboard().read_key().ascii, 'b');
@@ -187,7 +190,7 @@ TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKeyInAKeyWait) {
     int waits = 0;
     m.keyboard().on_waiting_for_key = [&] { ++waits; };
     EXPECT_FALSE(m.keyboard().key_waiting());
-    EXPECT_FALSE(m.keyboard().key_waiting());   // polling alone does not pass an idle
+    EXPECT_FALSE(m.keyboard().key_waiting());  // polling alone does not pass an idle
     // A look for a key between steps of other work, then an idle: no wait for the operator.
     m.idle();
     EXPECT_EQ(waits, 1);
@@ -198,7 +201,7 @@ TEST(KeyDelivery, IdleWaitsUntilTheProgramIdlesWithoutAKeyInAKeyWait) {
         const pc::Micros before = m.now();
         m.idle();
         EXPECT_EQ(waits, 2);
-        EXPECT_EQ(m.now(), before);              // the key is ready at once
+        EXPECT_EQ(m.now(), before);  // the key is ready at once
         EXPECT_TRUE(m.keyboard().key_waiting());
     }
     EXPECT_EQ(m.keyboard().read_key().ascii, 'q');
@@ -211,7 +214,9 @@ TEST(KeyDelivery, TheScriptsEndIsMetOnlyInAKeyWait) {
     m.keyboard().attach(keys);
     int looks = 0;
     testing::internal::CaptureStderr();
-    const int status = pc::run(m, [&](pc::Machine& mm, const std::vector<std::string>&) {
+    const int status = pc::run(
+        m,
+        [&](pc::Machine& mm, const std::vector<std::string>&) {
         EXPECT_EQ(mm.keyboard().read_key().ascii, 'a');
         // Work that looks for a key between its steps runs to its end...
         for (; looks < 50; ++looks) {
@@ -221,7 +226,8 @@ TEST(KeyDelivery, TheScriptsEndIsMetOnlyInAKeyWait) {
         // ...and the next real wait for a key ends the run.
         mm.keyboard().read_key();
         return 0;
-    }, {});
+        },
+        {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "key script ended\n");
     EXPECT_EQ(status, 3);
     EXPECT_EQ(looks, 50);
@@ -248,7 +254,7 @@ TEST(KeyDelivery, AfterTheScriptKeysComeFromTheSource) {
     m.keyboard().attach(keys);
     m.keyboard().attach(source);
     EXPECT_EQ(m.keyboard().read_key().ascii, 'k');
-    EXPECT_EQ(source.polls, 0);   // not while the script runs
+    EXPECT_EQ(source.polls, 0);  // not while the script runs
     EXPECT_EQ(m.keyboard().read_key().ascii, 's');
     EXPECT_EQ(m.keyboard().read_key(), (KeyPress{0, 0x3B}));
     // With the source empty the run goes on: idle does not end it.
@@ -288,10 +294,13 @@ TEST(KeyDelivery, EmptyScriptEndsAtTheFirstWaitForAKey) {
     pc::host::KeyScript keys(m, {});
     m.keyboard().attach(keys);
     testing::internal::CaptureStderr();
-    const int status = pc::run(m, [](pc::Machine& mm, const std::vector<std::string>&) {
+    const int status = pc::run(
+        m,
+        [](pc::Machine& mm, const std::vector<std::string>&) {
         mm.keyboard().read_key();
         return 0;
-    }, {});
+        },
+        {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "key script ended\n");
     EXPECT_EQ(status, 3);
 }

@@ -31,13 +31,13 @@ TEST(TextGrid, ReadsGlyphsInvertedGlyphsBlanksAndUnknownCells) {
     draw(v, font, 1, 0, 'B');
     draw(v, font, 29, 7, 0x18);
     draw(v, font, 5, 3, 'B');
-    v.put_image(40, 24, v.get_image(40, 24, 47, 31), pc::PutAction::Inverted);   // highlighted B
-    v.rectangle(8, 8, 15, 15, true);      // an all-ink cell: an inverted blank
-    v.surface().set_pixel(100, 50, true); // a stray pixel: no glyph
+    v.put_image(40, 24, v.get_image(40, 24, 47, 31), pc::PutAction::Inverted);  // highlighted B
+    v.rectangle(8, 8, 15, 15, true);                                            // an all-ink cell: an inverted blank
+    v.surface().set_pixel(100, 50, true);                                       // a stray pixel: no glyph
     const auto grid = pc::read_text_grid(v.surface(), font);
     ASSERT_EQ(grid.size(), 8u);
     for (const auto& row : grid) EXPECT_EQ(row.size(), 30u);
-    EXPECT_EQ(grid[0].substr(0, 3), "AB ");   // A preferred to its copy at 80h
+    EXPECT_EQ(grid[0].substr(0, 3), "AB ");  // A preferred to its copy at 80h
     EXPECT_EQ(grid[3][5], 'B');
     EXPECT_EQ(grid[1][1], ' ');
     EXPECT_EQ(grid[6][12], '?');
@@ -47,9 +47,9 @@ TEST(TextGrid, ReadsGlyphsInvertedGlyphsBlanksAndUnknownCells) {
 
 TEST(TextGrid, Utf8MapsCodePage437) {
     EXPECT_EQ(pc::cp437_to_utf8('A'), "A");
-    EXPECT_EQ(pc::cp437_to_utf8(0xF8), "\u00B0");   // degree
-    EXPECT_EQ(pc::cp437_to_utf8(0x18), "\u2191");   // up arrow
-    EXPECT_EQ(pc::cp437_to_utf8(0xB0), "\u2591");   // light shade
+    EXPECT_EQ(pc::cp437_to_utf8(0xF8), "\u00B0");  // degree
+    EXPECT_EQ(pc::cp437_to_utf8(0x18), "\u2191");  // up arrow
+    EXPECT_EQ(pc::cp437_to_utf8(0xB0), "\u2591");  // light shade
     EXPECT_EQ(pc::cp437_to_utf8(0x10), "\u25BA");
     EXPECT_EQ(pc::cp437_to_utf8(0xDB), "\u2588");
 

@@ -1,7 +1,7 @@
 // Drawing primitives of the video layer: pixels, clipping, line style, fills, images.
-#include <gtest/gtest.h>
-
 #include "pc/video.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,10 +29,10 @@ TEST(Surface, PixelsOutsideAreIgnoredAndVersionCountsChanges) {
     EXPECT_FALSE(s.pixel(240, 0));
     s.set_pixel(239, 63, true);
     EXPECT_TRUE(s.pixel(239, 63));
-    EXPECT_EQ(s.bits()[s.bits().size() - 1], 0x01);   // last byte, LSB is x 239
+    EXPECT_EQ(s.bits()[s.bits().size() - 1], 0x01);  // last byte, LSB is x 239
     const auto v1 = s.version();
     EXPECT_GT(v1, v0);
-    s.set_pixel(239, 63, true);   // no change
+    s.set_pixel(239, 63, true);  // no change
     EXPECT_EQ(s.version(), v1);
     s.clear();
     EXPECT_GT(s.version(), v1);
@@ -46,7 +46,7 @@ TEST(Video, LinesHorizontalVerticalDiagonal) {
     EXPECT_EQ(ink_count(v.surface()), 9);
 
     Video w;
-    w.line(5, 10, 5, 1);   // upwards, end points inclusive
+    w.line(5, 10, 5, 1);  // upwards, end points inclusive
     for (int y = 1; y <= 10; ++y) EXPECT_TRUE(w.surface().pixel(5, y)) << y;
     EXPECT_EQ(ink_count(w.surface()), 10);
 
@@ -89,7 +89,7 @@ TEST(Video, LineStyleStartsWithBit15AndRepeats) {
     for (int x = 0; x < 40; ++x) EXPECT_EQ(v.surface().pixel(x, 0), x % 2 == 0) << x;
 
     Video w;
-    w.set_line_style(0xF000);   // four on, twelve off
+    w.set_line_style(0xF000);  // four on, twelve off
     w.line(0, 5, 40, 5);
     for (int x = 0; x <= 40; ++x) EXPECT_EQ(w.surface().pixel(x, 5), x % 16 < 4) << x;
 
@@ -125,21 +125,21 @@ TEST(Video, FilledRectangleWithMaskAlignedToTheScreen) {
 
     Video m;
     m.set_fill_mask({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
-    m.surface().set_pixel(5, 4, true);   // a mask 0 bit leaves the pixel as it was
+    m.surface().set_pixel(5, 4, true);  // a mask 0 bit leaves the pixel as it was
     m.rectangle(0, 0, 15, 7, true);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(m.surface().pixel(x, y), (x + y) % 2 == 0 || (x == 5 && y == 4)) << x << "," << y;
 
     Video c;
-    c.rectangle(230, 60, 300, 100, true);   // clipped
+    c.rectangle(230, 60, 300, 100, true);  // clipped
     EXPECT_EQ(ink_count(c.surface()), 10 * 4);
 }
 
 TEST(Video, ImageSizeAndLayout) {
     EXPECT_EQ(Video::image_size(0, 0, 7, 7), 4u + 8u);
     EXPECT_EQ(Video::image_size(0, 0, 8, 0), 4u + 2u);
-    EXPECT_EQ(Video::image_size(10, 10, 0, 0), 4u + 2u * 11u);   // corners in any order
+    EXPECT_EQ(Video::image_size(10, 10, 0, 0), 4u + 2u * 11u);  // corners in any order
     EXPECT_EQ(Video::image_size(0, 0, 239, 63), 4u + 30u * 64u);
 
     Image img = Image::make(9, 2);
@@ -150,7 +150,7 @@ TEST(Video, ImageSizeAndLayout) {
     img.set_pixel(8, 1, true);
     EXPECT_EQ(img.bytes[4], 0x80);
     EXPECT_EQ(img.bytes[7], 0x80);
-    img.set_pixel(9, 0, true);   // outside: ignored
+    img.set_pixel(9, 0, true);  // outside: ignored
     EXPECT_FALSE(img.pixel(9, 0));
     const std::uint8_t rows[] = {0x30, 0x78};
     Image f = Image::from_rows(8, 2, rows);
@@ -188,16 +188,13 @@ TEST(Video, PutActions) {
     const Image img = Image::from_rows(2, 1, row);
     struct Case {
         PutAction action;
-        bool screen0, screen1;   // before
-        bool want0, want1;       // after
+        bool screen0, screen1;  // before
+        bool want0, want1;      // after
     };
     const Case cases[] = {
-        {PutAction::Overwrite, false, true, true, false},
-        {PutAction::Inverted, false, false, false, true},
-        {PutAction::Inverted, true, true, false, true},
-        {PutAction::Xor, true, true, false, true},
-        {PutAction::Xor, false, false, true, false},
-        {PutAction::Or, false, true, true, true},
+        {PutAction::Overwrite, false, true, true, false}, {PutAction::Inverted, false, false, false, true},
+        {PutAction::Inverted, true, true, false, true},   {PutAction::Xor, true, true, false, true},
+        {PutAction::Xor, false, false, true, false},      {PutAction::Or, false, true, true, true},
         {PutAction::Or, false, false, true, false},
     };
     for (const Case& c : cases) {

@@ -28,6 +28,7 @@ public:
         fs::remove_all(path_, ec);
     }
     const fs::path& path() const { return path_; }
+
 private:
     fs::path path_;
 };
@@ -124,7 +125,11 @@ TEST(OlnkDrives, FolderItselfIsDriveCUnlessItHasLetterFolders) {
 }
 
 TEST(OlnkDrives, PathsNeverClimbAboveTheDriveRoot) {
-    struct Case { const char* path; std::vector<std::string> start; std::optional<std::vector<std::string>> result; };
+    struct Case {
+        const char* path;
+        std::vector<std::string> start;
+        std::optional<std::vector<std::string>> result;
+    };
     const std::vector<Case> cases = {
         {"SUB", {}, std::vector<std::string>{"SUB"}},
         {"sub\\deep", {}, std::vector<std::string>{"SUB", "DEEP"}},
@@ -314,7 +319,7 @@ TEST(OlnkPeer, FileComingInWhenTheHandheldStopsIsNotLeftBehind) {
         Harness h(config_for(root.path()));
         EXPECT_EQ(h.ask(request('T', "NEW.TXT")), Bytes{0});
         EXPECT_EQ(h.ask({'h', 'a', 'l', 'f'}), Bytes{0});
-        EXPECT_FALSE(fs::is_empty(root.path()));   // the part file
+        EXPECT_FALSE(fs::is_empty(root.path()));  // the part file
     }
     EXPECT_TRUE(fs::is_empty(root.path()));
 }

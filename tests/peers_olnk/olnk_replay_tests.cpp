@@ -32,9 +32,8 @@ constexpr const char* kSession =
     "0.112000 COM1 SPEED 9600 8N1\n";
 
 struct Harness : pc::PeerOutput {
-    explicit Harness(std::string_view text, double speed = 1) : replay(read(text), speed, [this](const std::string& m) {
-        log.push_back(m);
-    }) {
+    explicit Harness(std::string_view text, double speed = 1)
+        : replay(read(text), speed, [this](const std::string& m) { log.push_back(m); }) {
         replay.attach(*this);
     }
     static Recording read(std::string_view text) {
@@ -90,7 +89,8 @@ TEST(ReplayRecording, ReadsTheFramesEachSideSentAndTheSpeeds) {
     ASSERT_TRUE(r) << error;
     std::string shape;
     for (const RecordedItem& item : r->items)
-        shape += item.format ? "S" + std::to_string(item.format->baud) + " " : (item.from_pc ? "pc:" : "hh:") + describe_item(item.bytes) + " ";
+        shape += item.format ? "S" + std::to_string(item.format->baud) + " "
+                             : (item.from_pc ? "pc:" : "hh:") + describe_item(item.bytes) + " ";
     EXPECT_EQ(shape,
               "S38400 pc:ENQ hh:ACK pc:FRAME len=1 raw=0201004747 hh:NAK pc:FRAME len=1 raw=0201004747 hh:ACK "
               "hh:FRAME len=4 raw=020400433A5C00D8 pc:NAK hh:FRAME len=4 raw=020400433A5C00D9 pc:ACK S9600 ");
@@ -173,8 +173,8 @@ TEST(ReplayHandheld, AnswersInOrderWithTheRecordedPauses) {
 TEST(ReplayHandheld, WhatTheRecordingHasNotIsLoggedAndLeftUnanswered) {
     Harness h(kSession, 10);
     h.pc_sends(0, {0x05});
-    h.pc_sends(5, {0x02, 0x01, 0x00, 0x4C, 0x4C});   // "L": not in the recording
-    h.pc_sends(10, {0x02, 0x05, 0x00, 0x01});        // cut short: given up after 2 s
+    h.pc_sends(5, {0x02, 0x01, 0x00, 0x4C, 0x4C});  // "L": not in the recording
+    h.pc_sends(10, {0x02, 0x05, 0x00, 0x01});       // cut short: given up after 2 s
     h.run_to(3000);
     EXPECT_EQ(h.took(), "0:06 ");
     ASSERT_EQ(h.log.size(), 2u);

@@ -10,10 +10,10 @@
 
 namespace {
 
+using peers::receiver::read_replay_log;
 using peers::receiver::ReplayLog;
 using peers::receiver::ReplayOptions;
 using peers::receiver::ReplayReceiver;
-using peers::receiver::read_replay_log;
 
 // What the replayer wrote, with the time each byte was handed over.
 class Rig final : public pc::PeerOutput {
@@ -81,18 +81,20 @@ public:
 using Lines = std::vector<std::string>;
 
 TEST(ReplayLog, APlainLogPlaysAFixAtATimeAsFarApartAsItsTimesSay) {
-    Rig rig("# Name: a receiver\n#\n"
-            "$GPGGA,120000.00,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\n"
-            "$GPVTG,,T,,M,0.1,N,0.2,K,A*00\n"
-            "$GPGGA,120002.50,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\r\n"
-            "$GPZDA,120003.50,21,04,2016,00,00*00\n"
-            "$GPZDA,000000.00,22,04,2016,00,00*00\n");   // time running back: a second on
+    Rig rig(
+        "# Name: a receiver\n#\n"
+        "$GPGGA,120000.00,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\n"
+        "$GPVTG,,T,,M,0.1,N,0.2,K,A*00\n"
+        "$GPGGA,120002.50,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\r\n"
+        "$GPZDA,120003.50,21,04,2016,00,00*00\n"
+        "$GPZDA,000000.00,22,04,2016,00,00*00\n");  // time running back: a second on
     rig.open();
     rig.run_to(10000);
     const auto lines = rig.lines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], (std::pair<std::int64_t, std::string>{0, "$GPGGA,120000.00,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\r\n"}));
-    EXPECT_EQ(lines[1].first, 0);   // the same fix: at once after it
+    EXPECT_EQ(lines[0],
+              (std::pair<std::int64_t, std::string>{0, "$GPGGA,120000.00,1,N,2,E,1,05,1.2,9.2,M,-25.1,M,,*00\r\n"}));
+    EXPECT_EQ(lines[1].first, 0);  // the same fix: at once after it
     EXPECT_EQ(lines[2].first, 2500);
     EXPECT_EQ(lines[3].first, 3500);
     EXPECT_EQ(lines[4].first, 4500);
@@ -100,9 +102,10 @@ TEST(ReplayLog, APlainLogPlaysAFixAtATimeAsFarApartAsItsTimesSay) {
 }
 
 TEST(ReplayLog, WithoutTimesAFixBeginsWhereItsFirstSentenceComesAgain) {
-    Rig rig("$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n$GPGSV,1,1,00*79\n"
-            "$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n"
-            "$GPRMC,,V,,,,,,,,,,N*53\n");
+    Rig rig(
+        "$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n$GPGSV,1,1,00*79\n"
+        "$GPRMC,,V,,,,,,,,,,N*53\n$GPGGA,,,,,,0,00,99.99,,,,,,*48\n"
+        "$GPRMC,,V,,,,,,,,,,N*53\n");
     rig.open();
     rig.run_to(10000);
     std::vector<std::int64_t> starts;
@@ -113,7 +116,8 @@ TEST(ReplayLog, WithoutTimesAFixBeginsWhereItsFirstSentenceComesAgain) {
 TEST(ReplayLog, ALogFasterThanTheLineLosesWholeSentencesNotAnswers) {
     // Two seconds of sentences due at once: more than the line carries in a second.
     std::string trace = "# quendal-suite trace 1: quendal --com2=sim\n";
-    for (int i = 0; i < 60; ++i) trace += "0.000000 COM2 RX $GPGSV,3,1,12,05,06,110,19,10,24,284,34,13,37,124,29*60\\r\\n\n";
+    for (int i = 0; i < 60; ++i)
+        trace += "0.000000 COM2 RX $GPGSV,3,1,12,05,06,110,19,10,24,284,34,13,37,124,29*60\\r\\n\n";
     trace += "0.100000 COM2 TX $PKVR,ALTI*23\\r\\n\n0.150000 COM2 RX $PKVR,ALTI,0,152.300*38\\r\\n\n";
     Rig rig(trace);
     rig.open();
@@ -122,9 +126,10 @@ TEST(ReplayLog, ALogFasterThanTheLineLosesWholeSentencesNotAnswers) {
     const Lines texts = rig.texts();
     EXPECT_LT(texts.size(), 61u);
     EXPECT_GT(texts.size(), 10u);
-    EXPECT_EQ(texts.back(), "$PKVR,ALTI,0,152.300*38\r\n");   // the answer is never the one dropped
+    EXPECT_EQ(texts.back(), "$PKVR,ALTI,0,152.300*38\r\n");  // the answer is never the one dropped
     EXPECT_EQ(rig.replay->dropped_lines(), 61u - texts.size());
-    EXPECT_EQ(rig.logged, (Lines{"the recording sends more than the line carries at 9600 baud: sentences are dropped"}));
+    EXPECT_EQ(rig.logged,
+              (Lines{"the recording sends more than the line carries at 9600 baud: sentences are dropped"}));
 }
 
 // A quendal trace: its commands written in pieces, a receiver line that a command cut, and the
@@ -132,17 +137,17 @@ TEST(ReplayLog, ALogFasterThanTheLineLosesWholeSentencesNotAnswers) {
 const char* const kTrace =
     "# quendal-suite trace 1: quendal --com2=/dev/ttyUSB0 --trace=t.txt\n"
     "0.000048 COM2 SPEED 9600 8N1\n"
-    "0.010000 COM2 RX $PKVR,UBS,12.4\\r\\n\n"                // before any command: on its own timing
+    "0.010000 COM2 RX $PKVR,UBS,12.4\\r\\n\n"  // before any command: on its own timing
     "0.040000 COM2 TX $PKVR,HAR\n"
     "0.050000 COM2 TX DRS*2D\\r\\n\n"
     "0.100000 COM2 RX $PKVR,HARDRS,1*30\\r\n"
     "0.100100 COM2 TX $\n"
-    "0.100200 COM2 RX \\n\n"                                // the reset's answer, though the next command began
+    "0.100200 COM2 RX \\n\n"  // the reset's answer, though the next command began
     "0.120000 COM2 TX ECGPQ,ZDA*33\\r\\n\n"
     "0.170000 COM2 NOTE something the program said\n"
     "0.180000 COM2 RX $GPZDA,1\\x41\\!B\\r\\n\n"
     "0.190000 COM2 FUTURE kind nobody knows yet\n"
-    "0.300000 COM2 TX $PKVR,HARDRS*2D\\r\\n\n"               // the reset again: its second answer
+    "0.300000 COM2 TX $PKVR,HARDRS*2D\\r\\n\n"  // the reset again: its second answer
     "0.400000 COM2 RX $PKVR,HARDRS,2*33\\r\\n\n";
 
 TEST(ReplayLog, EachCommandIsAnsweredWithWhatFollowedItInTheRecording) {
@@ -158,10 +163,10 @@ TEST(ReplayLog, EachCommandIsAnsweredWithWhatFollowedItInTheRecording) {
 
     rig.command("$ECGPQ,ZDA*33\r\n");
     rig.run_to(1400);
-    EXPECT_EQ(rig.texts().back(), "$GPZDA,1AB\r\n");   // \x41 unescaped, the framing-error mark dropped
+    EXPECT_EQ(rig.texts().back(), "$GPZDA,1AB\r\n");  // \x41 unescaped, the framing-error mark dropped
 
-    rig.command("$PKVR,HARDRS*2D\r\n");   // the second sending gets the second answer
-    rig.command("$PKVR,HARDRS*2D\r\n");   // a third: the last answer again
+    rig.command("$PKVR,HARDRS*2D\r\n");  // the second sending gets the second answer
+    rig.command("$PKVR,HARDRS*2D\r\n");  // a third: the last answer again
     rig.run_to(2000);
     EXPECT_EQ(rig.texts(), (Lines{"$PKVR,UBS,12.4\r\n", "$PKVR,HARDRS,1*30\r\n", "$GPZDA,1AB\r\n",
                                   "$PKVR,HARDRS,2*33\r\n", "$PKVR,HARDRS,2*33\r\n"}));
@@ -173,7 +178,7 @@ TEST(ReplayLog, ACommandTheRecordingNeverSawIsLoggedAndLeftUnanswered) {
     rig.open();
     rig.run_to(100);
     rig.command("$PKVR,IDENT*61\r\n");
-    rig.command("$PKVR,HARDRS*2D");   // no line end yet: not a command
+    rig.command("$PKVR,HARDRS*2D");  // no line end yet: not a command
     rig.run_to(5000);
     EXPECT_EQ(rig.texts(), (Lines{"$PKVR,UBS,12.4\r\n"}));
     EXPECT_EQ(rig.logged, (Lines{"no recorded answer for $PKVR,IDENT*61 (left unanswered)"}));
@@ -193,10 +198,10 @@ TEST(ReplayLog, APlainLogsCommandsAreAnsweredAsTheSimulatedReceiverAnswersThem) 
     rig.open();
     rig.run_to(500);
     rig.command("$PKVR,IDENT*61\r\n");
-    rig.command("$PKVR,ALTI,,99.5\r\n");   // a setting: kept, not answered
+    rig.command("$PKVR,ALTI,,99.5\r\n");  // a setting: kept, not answered
     rig.command("$PKVR,ALTI*23\r\n");
-    rig.command("$PKVR,TR\r\n");            // the simulator's tracking sentences: its own, so off
-    rig.command("$PKVR,OUTMES,8,,6\r\n");   // its output message once: off as well
+    rig.command("$PKVR,TR\r\n");           // the simulator's tracking sentences: its own, so off
+    rig.command("$PKVR,OUTMES,8,,6\r\n");  // its output message once: off as well
     rig.run_to(5000);
     const Lines texts = rig.texts();
     Lines idents, others;
@@ -218,13 +223,15 @@ TEST(ReplayLog, APlainLogsCommandsAreAnsweredAsTheSimulatedReceiverAnswersThem) 
 TEST(ReplayLog, WithATraceBesideALogOnlyTheTraceAnswers) {
     Rig rig(std::vector<std::string>{kCapture, kTrace});
     rig.open();
-    rig.command("$PKVR,IDENT*61\r\n");   // the trace never saw it
+    rig.command("$PKVR,IDENT*61\r\n");  // the trace never saw it
     rig.command("$PKVR,HARDRS*2D\r\n");
     rig.run_to(5000);
     EXPECT_EQ(rig.replay->answerer(), nullptr);
     EXPECT_EQ(rig.logged, (Lines{"no recorded answer for $PKVR,IDENT*61 (left unanswered)"}));
     const Lines texts = rig.texts();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("$PKVR,IDENT"); }), 0);
+    EXPECT_EQ(
+        std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("$PKVR,IDENT"); }),
+        0);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "$PKVR,HARDRS,1*30\r\n"), 1);
 }
 
@@ -242,8 +249,8 @@ TEST(ReplayLog, LoopCyclesTheAnswersAndSpeedShortensEveryWait) {
     std::vector<std::pair<std::int64_t, std::string>> resets, status;
     for (const auto& l : rig.lines()) (l.second.starts_with("$PKVR,HARDRS") ? resets : status).push_back(l);
     EXPECT_EQ(resets, (std::vector<std::pair<std::int64_t, std::string>>{
-                          {3, "$PKVR,HARDRS,1*30\r\n"},      // 30 ms / 10
-                          {58, "$PKVR,HARDRS,2*33\r\n"},     // 78 ms / 10
+                          {3, "$PKVR,HARDRS,1*30\r\n"},       // 30 ms / 10
+                          {58, "$PKVR,HARDRS,2*33\r\n"},      // 78 ms / 10
                           {103, "$PKVR,HARDRS,1*30\r\n"}}));  // the answers from the first again
     // The line before the first command, again a (tenth of a) second after it was over.
     ASSERT_EQ(status.size(), 3u);
@@ -253,9 +260,10 @@ TEST(ReplayLog, LoopCyclesTheAnswersAndSpeedShortensEveryWait) {
 
 TEST(ReplayLog, APeersOwnTraceIsReadWithItsDirectionsTurned) {
     // receiver-sim --trace: port LINE, TX is what the receiver sent.
-    Rig rig("# quendal-suite trace 1: receiver-sim --pty --trace=t.txt\n"
-            "0.100000 LINE RX $PKVR,ALTI*2A\\r\\n\n"
-            "0.150000 LINE TX $PKVR,ALTI,0,152.300*08\\r\\n\n");
+    Rig rig(
+        "# quendal-suite trace 1: receiver-sim --pty --trace=t.txt\n"
+        "0.100000 LINE RX $PKVR,ALTI*2A\\r\\n\n"
+        "0.150000 LINE TX $PKVR,ALTI,0,152.300*08\\r\\n\n");
     rig.open();
     rig.command("$PKVR,ALTI*2A\r\n");
     rig.run_to(1000);

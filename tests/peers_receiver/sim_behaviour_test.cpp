@@ -8,8 +8,8 @@
 namespace {
 
 using peers::receiver::FailMode;
-using simtest::Harness;
 using simtest::body_of;
+using simtest::Harness;
 
 std::size_t count(const std::vector<std::string>& lines, const std::string& prefix) {
     return Harness::with_prefix(lines, prefix).size();
@@ -18,11 +18,11 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& pref
 TEST(SimOutputs, StatusEverySecondOnceSwitchedOn) {
     Harness h;
     h.advance(5000);
-    EXPECT_TRUE(h.take_lines().empty());   // nothing before an output message is on
+    EXPECT_TRUE(h.take_lines().empty());  // nothing before an output message is on
     h.send("$PKVR,OUTMES,3,,1");
     std::int64_t last = h.now;
     std::size_t seen = 0;
-    for (int step = 0; step < 1000; ++step) {   // 10 s in 10 ms steps
+    for (int step = 0; step < 1000; ++step) {  // 10 s in 10 ms steps
         h.advance(10);
         const std::size_t n = count(h.take_lines(), "$PKVR,UBS,");
         if (n) {
@@ -38,7 +38,10 @@ TEST(SimOutputs, StatusEverySecondOnceSwitchedOn) {
 }
 
 TEST(SimOutputs, EachMessageSendsItsSentences) {
-    struct Row { int message; std::vector<std::string> prefixes; };
+    struct Row {
+        int message;
+        std::vector<std::string> prefixes;
+    };
     const Row rows[] = {
         {3, {"$PKVR,UBS,"}},
         {4, {"$PKVR,CHN,1,", "$PKVR,CHN,2,", "$PKVR,CHN,3,", "$PKVR,CHN,4,"}},
@@ -54,7 +57,7 @@ TEST(SimOutputs, EachMessageSendsItsSentences) {
         h.advance(10500);
         const auto lines = h.take_lines();
         for (const auto& p : r.prefixes) EXPECT_GE(count(lines, p), 1u) << r.message << " " << p;
-        for (const auto& l : lines) body_of(l);   // every checksum right
+        for (const auto& l : lines) body_of(l);  // every checksum right
     }
     // Port B is another cable: nothing arrives here.
     Harness h;
@@ -88,22 +91,24 @@ TEST(SimOutputs, SentenceLayoutsFollowTheReceiverState) {
 
 TEST(SimOutputs, ChannelSentencesAndDeselection) {
     Harness h;
-    h.send("$PKVR,SVDSEL,,0,8");   // channel 1 carries satellite 8
+    h.send("$PKVR,SVDSEL,,0,8");  // channel 1 carries satellite 8
     h.send("$PKVR,TR");
     const auto lines = h.take_lines();
     ASSERT_EQ(count(lines, "$PKVR,CHN,"), 16u);
     int ch = 0, sat = 0, rising = 0, state = 0, level = 0;
     float el = 0, az = 0;
-    ASSERT_EQ(std::sscanf(lines[0].c_str(), "$PKVR,CHN,%d,%d,%f,%f,%d,%d,%d", &ch, &sat, &el, &az, &rising, &state, &level), 7);
+    ASSERT_EQ(
+        std::sscanf(lines[0].c_str(), "$PKVR,CHN,%d,%d,%f,%f,%d,%d,%d", &ch, &sat, &el, &az, &rising, &state, &level),
+        7);
     EXPECT_EQ(ch, 1);
     EXPECT_EQ(sat, 8);
     EXPECT_EQ(state, 2);
-    EXPECT_EQ(body_of(lines[15]), "$PKVR,CHN,16,0,0.0,0.0,0,0,0");   // beyond the 8 satellites
+    EXPECT_EQ(body_of(lines[15]), "$PKVR,CHN,16,0,0.0,0.0,0,0,0");  // beyond the 8 satellites
 }
 
 TEST(SimOutputs, OnceOffAndOuton) {
     Harness h;
-    h.send("$PKVR,OUTMES,4,,6");   // once, now
+    h.send("$PKVR,OUTMES,4,,6");  // once, now
     EXPECT_EQ(count(h.take_lines(), "$PKVR,CHN,"), 4u);
     h.advance(20000);
     EXPECT_TRUE(h.take_lines().empty());
@@ -111,7 +116,7 @@ TEST(SimOutputs, OnceOffAndOuton) {
     h.send("$PKVR,OUTOFF");
     h.advance(5000);
     EXPECT_TRUE(h.take_lines().empty());
-    EXPECT_FALSE(h.ask("$PKVR,ALTI").empty());   // queries are still answered
+    EXPECT_FALSE(h.ask("$PKVR,ALTI").empty());  // queries are still answered
     h.send("$PKVR,OUTON");
     h.advance(2100);
     EXPECT_GE(count(h.take_lines(), "$PKVR,UBS,"), 2u);
@@ -130,7 +135,7 @@ TEST(SimFlowControl, StopsWhileRtsIsLow) {
     EXPECT_TRUE(h.out.empty());
     h.lines_in(false, true);
     h.advance(10);
-    EXPECT_GE(count(h.take_lines(), "$PKVR,UBS,"), 4u);   // what was held back follows
+    EXPECT_GE(count(h.take_lines(), "$PKVR,UBS,"), 4u);  // what was held back follows
 }
 
 TEST(SimPower, AsleepUntilADtrPulse) {
@@ -156,7 +161,7 @@ TEST(SimPower, PwoffThenWakesOnDtr) {
     Harness h;
     h.send("$PKVR,OUTMES,3,,1");
     h.send("$PKVR,PWOFF");
-    EXPECT_TRUE(h.cts);   // still there while the line end arrives
+    EXPECT_TRUE(h.cts);  // still there while the line end arrives
     h.advance(200);
     EXPECT_FALSE(h.cts);
     EXPECT_FALSE(h.sim.powered());
@@ -167,15 +172,15 @@ TEST(SimPower, PwoffThenWakesOnDtr) {
     h.advance(3000);
     EXPECT_TRUE(h.cts);
     h.advance(2000);
-    EXPECT_GE(count(h.take_lines(), "$PKVR,UBS,"), 1u);   // settings kept over power off
+    EXPECT_GE(count(h.take_lines(), "$PKVR,UBS,"), 1u);  // settings kept over power off
 }
 
 TEST(SimFaults, EachMode) {
     {
         Harness h;
         h.sim.fail({"$PKVR,HARDRS", FailMode::kNoReply, 1, 1});
-        EXPECT_EQ(h.ask("$PKVR,HARDRS").size(), 1u);   // skipped once
-        EXPECT_TRUE(h.ask("$PKVR,HARDRS").empty());    // fails once
+        EXPECT_EQ(h.ask("$PKVR,HARDRS").size(), 1u);  // skipped once
+        EXPECT_TRUE(h.ask("$PKVR,HARDRS").empty());   // fails once
         EXPECT_EQ(h.ask("$PKVR,HARDRS").size(), 1u);
     }
     {
@@ -205,13 +210,13 @@ TEST(SimFaults, EachMode) {
         Harness h;
         h.sim.fail({"$ECGPQ,ZDA", FailMode::kBadReply});
         const std::string b = body_of(h.ask("$ECGPQ,ZDA").at(0));
-        EXPECT_EQ(b.substr(17, 6), "09,13,");   // month 13
+        EXPECT_EQ(b.substr(17, 6), "09,13,");  // month 13
     }
     {
         Harness h;
         h.sim.fail({"$PKVR,DGPS,MODE", FailMode::kUnexpectedLine});
         EXPECT_EQ(h.ask("$PKVR,DGPS,MODE,1"), (std::vector<std::string>{"#ERROR"}));
-        EXPECT_EQ(h.ask("$PKVR,DGPS,STATION,1").size(), 1u);   // other DGPS queries still work
+        EXPECT_EQ(h.ask("$PKVR,DGPS,STATION,1").size(), 1u);  // other DGPS queries still work
     }
     {
         Harness h;

@@ -8,8 +8,8 @@
 
 namespace {
 
-using simtest::Harness;
 using simtest::body_of;
+using simtest::Harness;
 
 TEST(SimLine, RaisesCtsAt9600_8N1) {
     Harness h;
@@ -19,14 +19,17 @@ TEST(SimLine, RaisesCtsAt9600_8N1) {
 }
 
 TEST(SimQueries, SettingsRoundTrip) {
-    struct Row { const char* set; const char* query; const char* reply; };
+    struct Row {
+        const char* set;
+        const char* query;
+        const char* reply;
+    };
     const Row rows[] = {
         {"$PKVR,FIXMOD,6,1,12", "$PKVR,FIXMOD", "$PKVR,FIXMOD,6,1,12"},
         {"$PKVR,ALTI,,123.456", "$PKVR,ALTI", "$PKVR,ALTI,0,123.456"},
         {"$PKVR,DGPS,MODE,1,D,R,12,,,12", "$PKVR,DGPS,MODE,1", "$PKVR,DGPS,MODE,1,D,R,12,,,12"},
         {"$PKVR,DGPS,MODE,1,N", "$PKVR,DGPS,MODE,1", "$PKVR,DGPS,MODE,1,N"},
-        {"$PKVR,DGPS,STATION, 7,ZELN,4716.00000,N,129.00000,W,UHF,445012500.0000,,,,1200,DN",
-         "$PKVR,DGPS,STATION,7",
+        {"$PKVR,DGPS,STATION, 7,ZELN,4716.00000,N,129.00000,W,UHF,445012500.0000,,,,1200,DN", "$PKVR,DGPS,STATION,7",
          "$PKVR,DGPS,STATION, 7,ZELN,4716.00000,N,129.00000,W,UHF,445012500.0000,,,,1200,DN"},
         {"$PKVR,PREFLL,0,4716.500000,N,12.250000,W,100.000", "$PKVR,PREFLL",
          "$PKVR,PREFLL,0,4716.500000,N,12.250000,W,100.000"},
@@ -50,10 +53,10 @@ TEST(SimQueries, SettingsRoundTrip) {
     peers::receiver::SimConfig c;
     c.gpsdat_active = {true, true};
     Harness h(c);
-    h.ask("$PKVR,OUTOFF");   // output messages switched on below stay quiet
+    h.ask("$PKVR,OUTOFF");  // output messages switched on below stay quiet
     // (each step lets 2 s pass: the receiver's clock runs on from a ZDA setting)
     for (const Row& r : rows) {
-        EXPECT_TRUE(h.ask(r.set).empty()) << r.set;   // settings are not answered
+        EXPECT_TRUE(h.ask(r.set).empty()) << r.set;  // settings are not answered
         const auto got = h.ask(r.query);
         ASSERT_EQ(got.size(), 1u) << r.query;
         EXPECT_EQ(body_of(got[0]), r.reply) << r.set;
@@ -89,7 +92,7 @@ TEST(SimQueries, UnconfiguredReceiverTakesItsCommentFromAScript) {
     EXPECT_EQ(body_of(h.ask("$PKVR,COMMNT").at(0)), "$PKVR,COMMNT,0,0");
     // An uploaded script: plain lines without checksums, comments and blank lines among them.
     h.raw("; receiver script\r\n\r\n$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2\r\n$PKVR,ALTI,,55.000\r\n");
-    h.raw("$PKVR,FIXMOD,6,1,4\n");   // a last line with LF alone
+    h.raw("$PKVR,FIXMOD,6,1,4\n");  // a last line with LF alone
     h.advance(100);
     EXPECT_EQ(body_of(h.ask("$PKVR,COMMNT").at(0)), "$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2");
     EXPECT_EQ(h.sim.settings().altitude, 55.0);
@@ -167,7 +170,8 @@ TEST(SimIdentification, EveryModelRow) {
             int num = 0, code = -1;
             char name[16] = {};
             ASSERT_EQ(std::sscanf(body_of(options[static_cast<std::size_t>(k)]).c_str(), "$PKVR,OPTION,%d,%15[^,],%d",
-                                  &num, name, &code), 3);
+                                  &num, name, &code),
+                      3);
             EXPECT_EQ(num, k);
             const bool present = k == 1 ? m.option1 : k == 8;
             EXPECT_EQ(code, present ? 1 : 0) << m.label << " option " << k;

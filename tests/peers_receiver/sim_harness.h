@@ -24,7 +24,7 @@ public:
     // hears only what it switches on.
     explicit Harness(peers::receiver::SimConfig config = {}) : sim(quiet(std::move(config))) {
         sim.attach(*this);
-        sim.on_modem_lines(false, true, 0);   // the handheld holds RTS high
+        sim.on_modem_lines(false, true, 0);  // the handheld holds RTS high
     }
 
     static peers::receiver::SimConfig quiet(peers::receiver::SimConfig c) {

@@ -1,19 +1,26 @@
 // The receiver's degrees-and-minutes angles.
+#include "quendal/receiver/angles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "quendal/receiver/angles.h"
-
 namespace {
 
 TEST(Angles, Table) {
-    struct Case { double v; char h; bool latitude; double radians; };
-    const double r = (5.0 + 30.5 / 60.0) * 0.017453292519943278;   // 0.096138...
+    struct Case {
+        double v;
+        char h;
+        bool latitude;
+        double radians;
+    };
+    const double r = (5.0 + 30.5 / 60.0) * 0.017453292519943278;  // 0.096138...
     const Case cases[] = {
-        {530.5, 'N', true, r}, {530.5, 'S', true, -r},
-        {530.5, 'E', false, r}, {530.5, 'W', false, -r},
-        {530.5, 'N', false, r},   // a latitude letter does not turn a longitude
+        {530.5, 'N', true, r},
+        {530.5, 'S', true, -r},
+        {530.5, 'E', false, r},
+        {530.5, 'W', false, -r},
+        {530.5, 'N', false, r},  // a latitude letter does not turn a longitude
         {17959.99, 'E', false, (179.0 + 59.99 / 60.0) * 0.017453292519943278},
         {0.0, 'S', true, 0.0},
     };

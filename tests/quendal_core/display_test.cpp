@@ -1,11 +1,12 @@
 // Text, titles, erasing, highlighting and boxes on the display, in pixels.
+#include "quendal/ui/display.h"
+
 #include <gtest/gtest.h>
 
+#include "pc/run.h"
 #include "quendal/app/app.h"
 #include "quendal/app/program.h"
 #include "quendal/core/fatal.h"
-#include "quendal/ui/display.h"
-#include "pc/run.h"
 #include "quendal/ui/font.h"
 
 namespace {
@@ -108,10 +109,13 @@ TEST_F(DisplayTest, DissolveBlanksEveryCell) {
 TEST_F(DisplayTest, BoxOutOfMemoryEndsTheProgram) {
     machine.console().capture(true);
     machine.dos().set_memory_limit(machine.dos().memory_in_use() + 16);
-    const int status = pc::run(machine, [this](pc::Machine&, const std::vector<std::string>&) {
+    const int status = pc::run(
+        machine,
+        [this](pc::Machine&, const std::vector<std::string>&) {
         quendal::open_box(app, 0, 0, 200, 40, 0);
         return 0;
-    }, {});
+        },
+        {});
     EXPECT_EQ(status, 1);
     EXPECT_EQ(machine.console().output(),
               "\a\n---------------------\a\n|    FATAL ERROR!   |\a\n| NOT ENOUGH MEMORY |\a\n---------------------");

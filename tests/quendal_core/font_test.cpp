@@ -1,9 +1,9 @@
 // The font drawn from its text art.
+#include "quendal/ui/font.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "quendal/ui/font.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Whole runs: start-up, the dispatcher, the power-off confirmation and shut-down.
+#include "quendal/app/program.h"
+
 #include <gtest/gtest.h>
 
-#include "quendal/app/program.h"
 #include "quendal/core/screen_stack.h"
 #include "tests/quendal_core/stand_in_screens.h"
 #include "tests/support/quendal_fixture.h"
@@ -16,12 +17,16 @@ bool row_has(const std::vector<std::string>& text, int row, const std::string& w
 }
 
 TEST(CommandLine, PortChoice) {
-    struct Case { std::vector<std::string> args; int index; };
-    const Case cases[] = {
-        {{}, 1}, {{"1"}, 0}, {{"2"}, 1}, {{"0"}, 1}, {{"x"}, 1}, {{"01"}, 0},
-        {{"1", "1"}, 1}, {{"1", "2"}, 1}, {{"-1"}, 1},
+    struct Case {
+        std::vector<std::string> args;
+        int index;
     };
-    for (const Case& c : cases) EXPECT_EQ(quendal::choose_com_port(c.args), c.index) << ::testing::PrintToString(c.args);
+    const Case cases[] = {
+        {{}, 1},     {{"1"}, 0},      {{"2"}, 1},      {{"0"}, 1},  {{"x"}, 1},
+        {{"01"}, 0}, {{"1", "1"}, 1}, {{"1", "2"}, 1}, {{"-1"}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quendal::choose_com_port(c.args), c.index) << ::testing::PrintToString(c.args);
 }
 
 TEST(Program, ReachesHomeAndQuitsWithEsc) {
@@ -31,7 +36,10 @@ TEST(Program, ReachesHomeAndQuitsWithEsc) {
     quendal::ScreenId first = 99;
     std::int16_t port = -1;
     quendal::RunHooks hooks = stand_in_hooks();
-    hooks.after_startup = [&](quendal::App& app) { first = quendal::top_screen(app); port = app.com_port_index; };
+    hooks.after_startup = [&](quendal::App& app) {
+        first = quendal::top_screen(app);
+        port = app.com_port_index;
+    };
     const pc::InterruptVector bios_tick = run.machine.get_vector(pc::kVectorTimer);
     EXPECT_EQ(run.run({"1"}, hooks), 0);
     EXPECT_EQ(first, quendal::Screen::Startup);
@@ -69,7 +77,7 @@ TEST(Program, HandheldBiosCallsOnlyOnTheHandheld) {
 TEST(PowerOff, DelReturnsToTheScreenBelow) {
     QuendalRun run;
     run.use_shipped_language_file();
-    run.keys = {"F4", "Esc", "Del", "Esc"};   // Esc is no answer to a question
+    run.keys = {"F4", "Esc", "Del", "Esc"};  // Esc is no answer to a question
     EXPECT_EQ(run.run({}, stand_in_hooks()), 0);
     ASSERT_EQ(run.waits.size(), 4u);
     EXPECT_TRUE(row_has(run.waits[1].text, 1, "Quit the terminal?"));
@@ -100,7 +108,8 @@ TEST(PowerOff, EnterDelSendsPowerOff) {
 TEST(ScreenStack, FullAndEmpty) {
     quendal::ScreenStack stack;
     EXPECT_EQ(stack.top(), quendal::Screen::QuitProgram);
-    for (int i = 0; i < quendal::ScreenStack::kCapacity; ++i) ASSERT_TRUE(stack.push(static_cast<quendal::ScreenId>(i)));
+    for (int i = 0; i < quendal::ScreenStack::kCapacity; ++i)
+        ASSERT_TRUE(stack.push(static_cast<quendal::ScreenId>(i)));
     EXPECT_FALSE(stack.push(quendal::Screen::Position));
     EXPECT_EQ(stack.top(), 99);
     EXPECT_EQ(stack.below_top(1), 98);
@@ -117,8 +126,8 @@ TEST(Dispatcher, UnknownScreenIsPopped) {
     run.keys = {"Esc"};
     quendal::RunHooks hooks = stand_in_hooks();
     hooks.after_startup = [](quendal::App& app) {
-        quendal::pop_screen(app);                  // leave Startup out
-        quendal::push_screen(app, 77);             // no screen has this number
+        quendal::pop_screen(app);       // leave Startup out
+        quendal::push_screen(app, 77);  // no screen has this number
     };
     EXPECT_EQ(run.run({}, hooks), 0);
     ASSERT_EQ(run.waits.size(), 1u);

@@ -19,7 +19,7 @@ TEST(SoftTimers, FireOnTheVirtualTick) {
     std::vector<int> second_at, once_at;
     for (int guard = 0; guard < 100000 && machine.pic().eoi_count() - eoi_before < 80; ++guard) {
         machine.idle();
-        const int ticks = machine.pic().eoi_count() - eoi_before;   // the handler's own EOIs
+        const int ticks = machine.pic().eoi_count() - eoi_before;  // the handler's own EOIs
         for (std::int16_t id; (id = quendal::poll_timers(app)) != 0;) {
             if (id == second) second_at.push_back(ticks);
             if (id == once) once_at.push_back(ticks);
@@ -50,7 +50,7 @@ TEST(SoftTimers, RefusalsAndIds) {
 
 TEST(SoftTimers, AnExpiredOneShotWaitsToBeTaken) {
     quendal::SoftTimers timers;
-    const std::int16_t id = timers.create(1, 100, 0);   // 2 ticks
+    const std::int16_t id = timers.create(1, 100, 0);  // 2 ticks
     for (int i = 0; i < 1000; ++i) timers.tick();
     EXPECT_EQ(timers.poll(), id);
     EXPECT_EQ(timers.poll(), 0);
@@ -64,7 +64,7 @@ TEST(ClockTexts, ZdaTime) {
 
 TEST(ClockTexts, FromTheDosClock) {
     pc::Machine machine;
-    machine.dos().set_start_time(946684800 + 3 * 86400 + 9 * 3600 + 5 * 60 + 7);   // 2000-01-04 09:05:07
+    machine.dos().set_start_time(946684800 + 3 * 86400 + 9 * 3600 + 5 * 60 + 7);  // 2000-01-04 09:05:07
     quendal::App app(machine);
     EXPECT_EQ(quendal::local_clock_text(app), " 9:05:07");
     EXPECT_EQ(quendal::local_date_text(app), "04/01/00");

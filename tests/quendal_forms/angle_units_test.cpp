@@ -26,24 +26,52 @@ struct AngleCase {
 
 TEST(AngleText, Table) {
     const AngleCase cases[] = {
-        {0.8, FieldKind::LatitudeField, false, "45\xF8" "50'11.8450\"N"},
-        {-0.8, FieldKind::LatitudeField, false, "45\xF8" "50'11.8450\"S"},
-        {0.8, FieldKind::LatitudeField, true, "45\xF8" "50'11.8450\"N"},
-        {0.1, FieldKind::LatitudeField, false, "5\xF8" "43'46.4806\"N"},
-        {0.1, FieldKind::LatitudeField, true, "05\xF8" "43'46.4806\"N"},
-        {0.1, FieldKind::LongitudeField, true, "005\xF8" "43'46.4806\"E"},
-        {-2.0, FieldKind::LongitudeField, true, "114\xF8" "35'29.6125\"W"},
-        {-2.0, FieldKind::LongitudeField, false, "114\xF8" "35'29.6125\"W"},
+        {0.8, FieldKind::LatitudeField, false,
+         "45\xF8"
+         "50'11.8450\"N"},
+        {-0.8, FieldKind::LatitudeField, false,
+         "45\xF8"
+         "50'11.8450\"S"},
+        {0.8, FieldKind::LatitudeField, true,
+         "45\xF8"
+         "50'11.8450\"N"},
+        {0.1, FieldKind::LatitudeField, false,
+         "5\xF8"
+         "43'46.4806\"N"},
+        {0.1, FieldKind::LatitudeField, true,
+         "05\xF8"
+         "43'46.4806\"N"},
+        {0.1, FieldKind::LongitudeField, true,
+         "005\xF8"
+         "43'46.4806\"E"},
+        {-2.0, FieldKind::LongitudeField, true,
+         "114\xF8"
+         "35'29.6125\"W"},
+        {-2.0, FieldKind::LongitudeField, false,
+         "114\xF8"
+         "35'29.6125\"W"},
         // Zero is north and east.
-        {0.0, FieldKind::LatitudeField, false, "0\xF8" "00'00.0000\"N"},
-        {0.0, FieldKind::LongitudeField, true, "000\xF8" "00'00.0000\"E"},
+        {0.0, FieldKind::LatitudeField, false,
+         "0\xF8"
+         "00'00.0000\"N"},
+        {0.0, FieldKind::LongitudeField, true,
+         "000\xF8"
+         "00'00.0000\"E"},
         // 59.9999999 seconds carry into the next minute...
-        {radians(10, 20, 59.9999999), FieldKind::LatitudeField, false, "10\xF8" "21'00.0000\"N"},
+        {radians(10, 20, 59.9999999), FieldKind::LatitudeField, false,
+         "10\xF8"
+         "21'00.0000\"N"},
         // ...but 60 minutes are not carried into the degrees.
-        {radians(10, 59, 59.9999999), FieldKind::LatitudeField, false, "10\xF8" "60'00.0000\"N"},
+        {radians(10, 59, 59.9999999), FieldKind::LatitudeField, false,
+         "10\xF8"
+         "60'00.0000\"N"},
         // Seconds that would print as 60.0000 carry too.
-        {radians(10, 20, 59.99996), FieldKind::LatitudeField, true, "10\xF8" "21'00.0000\"N"},
-        {radians(10, 20, 59.99994), FieldKind::LatitudeField, true, "10\xF8" "20'59.9999\"N"},
+        {radians(10, 20, 59.99996), FieldKind::LatitudeField, true,
+         "10\xF8"
+         "21'00.0000\"N"},
+        {radians(10, 20, 59.99994), FieldKind::LatitudeField, true,
+         "10\xF8"
+         "20'59.9999\"N"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(std::string(quendal::angle_text(c.radians, c.kind, c.padded).data()), c.text)
@@ -72,20 +100,56 @@ struct ParseCase {
 
 TEST(ParseAngle, Table) {
     const ParseCase cases[] = {
-        {FieldKind::LatitudeField, "45\xF8" "50'11.8450\"N", 0, 0.8},
-        {FieldKind::LatitudeField, "45\xF8" "50'11.8450\"S", 0, -0.8},
-        {FieldKind::LatitudeField, "45\xF8" "50'11.8450\"s", 0, -0.8},
-        {FieldKind::LatitudeField, "90\xF8" "00'00.0000\"N", 0, kPi / 2},
-        {FieldKind::LatitudeField, "90\xF8" "00'00.0001\"N", 1, 0.0},
-        {FieldKind::LatitudeField, "91\xF8" "00'00.0000\"S", 1, 0.0},
-        {FieldKind::LongitudeField, "180\xF8" "00'00.0000\"W", 0, -kPi},
-        {FieldKind::LongitudeField, "181\xF8" "00'00.0000\"E", 1, 0.0},
-        {FieldKind::LongitudeField, "114\xF8" "35'29.6125\"w", 0, -2.0},
+        {FieldKind::LatitudeField,
+         "45\xF8"
+         "50'11.8450\"N",
+         0, 0.8},
+        {FieldKind::LatitudeField,
+         "45\xF8"
+         "50'11.8450\"S",
+         0, -0.8},
+        {FieldKind::LatitudeField,
+         "45\xF8"
+         "50'11.8450\"s",
+         0, -0.8},
+        {FieldKind::LatitudeField,
+         "90\xF8"
+         "00'00.0000\"N",
+         0, kPi / 2},
+        {FieldKind::LatitudeField,
+         "90\xF8"
+         "00'00.0001\"N",
+         1, 0.0},
+        {FieldKind::LatitudeField,
+         "91\xF8"
+         "00'00.0000\"S",
+         1, 0.0},
+        {FieldKind::LongitudeField,
+         "180\xF8"
+         "00'00.0000\"W",
+         0, -kPi},
+        {FieldKind::LongitudeField,
+         "181\xF8"
+         "00'00.0000\"E",
+         1, 0.0},
+        {FieldKind::LongitudeField,
+         "114\xF8"
+         "35'29.6125\"w",
+         0, -2.0},
         // A west letter means nothing to a latitude, a south letter nothing to a longitude.
-        {FieldKind::LatitudeField, "10\xF8" "00'00.0000\"W", 0, radians(10, 0, 0)},
-        {FieldKind::LongitudeField, "10\xF8" "00'00.0000\"S", 0, radians(10, 0, 0)},
+        {FieldKind::LatitudeField,
+         "10\xF8"
+         "00'00.0000\"W",
+         0, radians(10, 0, 0)},
+        {FieldKind::LongitudeField,
+         "10\xF8"
+         "00'00.0000\"S",
+         0, radians(10, 0, 0)},
         // Minutes and seconds are not checked on their own; missing fields read as 0 and N.
-        {FieldKind::LatitudeField, "10\xF8" "75'00.0000\"N", 0, radians(11, 15, 0)},
+        {FieldKind::LatitudeField,
+         "10\xF8"
+         "75'00.0000\"N",
+         0, radians(11, 15, 0)},
         {FieldKind::LatitudeField, "12", 0, radians(12, 0, 0)},
         {FieldKind::LatitudeField, "", 0, 0.0},
     };
@@ -101,7 +165,7 @@ TEST(ParseAngle, ReadsBackWhatAngleTextWrote) {
         for (FieldKind kind : {FieldKind::LatitudeField, FieldKind::LongitudeField}) {
             double value = 0.0;
             ASSERT_EQ(quendal::parse_angle(kind, quendal::angle_text(r, kind, true).data(), value), 0);
-            EXPECT_NEAR(value, r, 1e-9);   // four decimals of seconds: about 2e-10 rad
+            EXPECT_NEAR(value, r, 1e-9);  // four decimals of seconds: about 2e-10 rad
         }
 }
 

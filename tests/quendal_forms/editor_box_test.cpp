@@ -1,11 +1,12 @@
 // Editor boxes and the three-line editor.
+#include "quendal/ui/editor_box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/toolkit_rig.h"
-#include "quendal/ui/editor_box.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST_F(EditorBoxTest, ZoneOffsetBoxStartsFromTheValueUnderItsTitle) {
     ASSERT_EQ(waits.size(), 1u);
     const auto& shown = waits[0];
     EXPECT_EQ(shown.top, quendal::Screen::EditorShown);
-    EXPECT_EQ(shown.text[0].substr(13, 4), "Zone");          // pixel-exact centre: x = 104
-    EXPECT_EQ(shown.text[1].substr(12, 6), "+05:30");        // x = 120 - 4 * 6
+    EXPECT_EQ(shown.text[0].substr(13, 4), "Zone");    // pixel-exact centre: x = 104
+    EXPECT_EQ(shown.text[1].substr(12, 6), "+05:30");  // x = 120 - 4 * 6
     EXPECT_EQ(inverted_columns(shown, 1), std::vector<int>{12});
     // The frame: w = max(6 + 1, 4 + 2) = 7, from x 90 to 151, the top border at y 4.
     EXPECT_TRUE(shown.surface.pixel(90, 10));
@@ -61,22 +62,58 @@ TEST_F(EditorBoxTest, EachBoxHandsBackItsValue) {
         std::function<void(const Out&)> check;
     };
     quendal::App& a = app;
-    const Case cases[] = {
-        {"zone", [&](Out& o) { o.i16 = 330; return quendal::edit_zone_offset_box(a, "Z", o.i16, {}); }, {"Enter"}, 0,
-         [](const Out& o) { EXPECT_EQ(o.i16, 330); }},
-        {"zone typed", [&](Out& o) { o.i16 = 330; return quendal::edit_zone_offset_box(a, "Z", o.i16, {}); }, keys("-0100", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i16, -60); }},
-        {"seconds of day", [&](Out& o) { o.i32 = 3661; return quendal::edit_seconds_of_day_box(a, "S", o.i32, {}); }, keys("2359", {"Enter"}), 0,
-         [](const Out& o) { EXPECT_EQ(o.i32, 23 * 3600 + 59 * 60 + 1); }},
-        {"seconds esc", [&](Out& o) { o.i32 = 3661; return quendal::edit_seconds_of_day_box(a, "S", o.i32, {}); }, {"Esc"}, -1,
+    const Case cases[] =
+        {
+            {"zone",
+             [&](Out& o) {
+        o.i16 = 330;
+        return quendal::edit_zone_offset_box(a, "Z", o.i16, {});
+             },
+             {"Enter"},
+             0,
+             [](const Out& o) { EXPECT_EQ(o.i16, 330); }},
+            {"zone typed",
+             [&](Out& o) {
+        o.i16 = 330;
+        return quendal::edit_zone_offset_box(a, "Z", o.i16, {});
+             },
+             keys("-0100", {"Enter"}), 0, [](const Out& o) { EXPECT_EQ(o.i16, -60); }},
+               {"seconds of day",
+                [&](Out& o) {
+        o.i32 = 3661;
+        return quendal::edit_seconds_of_day_box(a, "S", o.i32, {});
+                },
+                keys("2359", {"Enter"}), 0, [](const Out& o) { EXPECT_EQ(o.i32, 23 * 3600 + 59 * 60 + 1); }},
+        {"seconds esc",
+         [&](Out& o) {
+        o.i32 = 3661;
+        return quendal::edit_seconds_of_day_box(a, "S", o.i32, {});
+         },
+         {"Esc"},
+         -1,
          [](const Out& o) { EXPECT_EQ(o.i32, 0); }},
-        {"date", [&](Out& o) { quendal::copy_field_text(o.text, "24/12/26"); return quendal::edit_date_box(a, "D", o.text, {}); },
+        {"date",
+         [&](Out& o) {
+        quendal::copy_field_text(o.text, "24/12/26");
+        return quendal::edit_date_box(a, "D", o.text, {});
+         },
          keys("1", {"Enter"}), 0, [](const Out& o) { EXPECT_STREQ(o.text.data(), "14/12/26"); }},
-        {"date retyped", [&](Out& o) { quendal::copy_field_text(o.text, "24/12/26"); return quendal::edit_date_box(a, "D", o.text, {}); },
-         keys("3", {"Enter", "Esc", "Left", "2", "Enter"}), 0, [](const Out& o) { EXPECT_STREQ(o.text.data(), "24/12/26"); }},
-        {"date esc", [&](Out& o) { quendal::copy_field_text(o.text, "24/12/26"); return quendal::edit_date_box(a, "D", o.text, {}); },
-         {"Esc"}, -1, [](const Out& o) { EXPECT_STREQ(o.text.data(), ""); }},
-    };
+        {"date retyped",
+         [&](Out& o) {
+        quendal::copy_field_text(o.text, "24/12/26");
+        return quendal::edit_date_box(a, "D", o.text, {});
+         },
+         keys("3", {"Enter", "Esc", "Left", "2", "Enter"}), 0,
+         [](const Out& o) { EXPECT_STREQ(o.text.data(), "24/12/26"); }},
+        {"date esc",
+         [&](Out& o) {
+        quendal::copy_field_text(o.text, "24/12/26");
+        return quendal::edit_date_box(a, "D", o.text, {});
+         },
+         {"Esc"},
+         -1,
+         [](const Out& o) { EXPECT_STREQ(o.text.data(), ""); }},
+        };
     for (const auto& c : cases) {
         Out out;
         int result = -2;
@@ -100,15 +137,16 @@ TEST_F(EditorBoxTest, BoxValidatorSeesTheValue) {
         std::vector<std::string> more;
         int result;
         std::int16_t out;
-        std::int32_t seen;   // what the validator was given
+        std::int32_t seen;  // what the validator was given
     };
     const Case cases[] = {{"-0100", {"Enter"}, 0, -60, -60}, {"-0200", {"Enter", "Esc"}, -1, 0, -120}};
     for (const Case& c : cases) {
         seen.clear();
         std::int16_t out = 330;
         int result = -2;
-        ASSERT_TRUE(run(keys(c.typed, c.more), [&] { result = quendal::edit_zone_offset_box(app, "Z", out, validator); }))
-            << c.typed;
+        ASSERT_TRUE(run(keys(c.typed, c.more), [&] {
+            result = quendal::edit_zone_offset_box(app, "Z", out, validator);
+        })) << c.typed;
         EXPECT_EQ(result, c.result) << c.typed;
         EXPECT_EQ(out, c.out) << c.typed;
         EXPECT_EQ(seen, std::vector<std::int32_t>{c.seen}) << c.typed;
@@ -153,19 +191,19 @@ TEST_F(MultiLineTest, EditingKeys) {
         std::vector<std::string> keys;
         int maximum;
         const char* text;
-        std::pair<int, int> cursor;   // row, column
+        std::pair<int, int> cursor;  // row, column
     };
     const std::string twenty_one = "abcdefghijklmnopqrstu";
     const Case cases[] = {
         {'Q', keys("rs"), 60, "Qrs", {1, 7}},
         {0, keys(twenty_one), 22, "abcdefghijklmnopqrstu", {2, 5}},
-        {0, keys(twenty_one + "vwx"), 22, "abcdefghijklmnopqrstuv", {2, 6}},       // past the maximum: ignored
+        {0, keys(twenty_one + "vwx"), 22, "abcdefghijklmnopqrstuv", {2, 6}},  // past the maximum: ignored
         {0, keys(twenty_one, {"Left", "Left"}), 60, "abcdefghijklmnopqrstu", {1, 23}},
         {0, keys(twenty_one, {"Left", "Backspace"}), 60, "abcdefghijklmnopqrsu", {1, 23}},
         {0, keys(twenty_one, {"Left", "Left", "Del"}), 60, "abcdefghijklmnopqrsu", {1, 23}},
         {0, keys("ab", {"Left", "Left", "Backspace", "Left", "Right", "Right", "Right"}), 60, "ab", {1, 6}},
         {0, keys("a{b"), 60, "ab", {1, 6}},
-        {0, keys(std::string(61, 'z')), 60, nullptr, {3, 24}},   // full: the cursor stays after the last
+        {0, keys(std::string(61, 'z')), 60, nullptr, {3, 24}},  // full: the cursor stays after the last
     };
     for (const auto& c : cases) {
         std::vector<std::string> typed = c.keys;
@@ -175,7 +213,8 @@ TEST_F(MultiLineTest, EditingKeys) {
         const std::string expected = c.text ? c.text : std::string(60, 'z');
         EXPECT_EQ(std::string(out.data()), expected);
         std::string padded = expected + std::string(60 - expected.size(), ' ');
-        EXPECT_EQ(rows(), (std::vector<std::string>{padded.substr(0, 20), padded.substr(20, 20), padded.substr(40, 20)}))
+        EXPECT_EQ(rows(),
+                  (std::vector<std::string>{padded.substr(0, 20), padded.substr(20, 20), padded.substr(40, 20)}))
             << expected;
         EXPECT_EQ(cursor(), (std::vector<std::pair<int, int>>{c.cursor})) << expected;
     }

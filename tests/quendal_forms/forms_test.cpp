@@ -1,14 +1,15 @@
 // Forms: how each kind is shown, the highlight, and the form's keys.
+#include "quendal/ui/forms.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "tests/support/toolkit_rig.h"
 #include "quendal/ui/choice_list.h"
-#include "quendal/ui/forms.h"
 #include "quendal/ui/long_text.h"
+#include "tests/support/toolkit_rig.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         station.value = 7;
         set(station.format, "%d");
         set(notes.label, "Note");
-        set(notes.display, "The quick brown fox jumps!");   // 26 characters
+        set(notes.display, "The quick brown fox jumps!");  // 26 characters
         notes.room = 10;
         set(lat.label, "Lat");
         lat.value = 0.8;
@@ -73,9 +74,7 @@ protected:
         });
     }
     void press(quendal::KeyCode key) { quendal::form_key(app, key, entries, selected); }
-    std::vector<int> inverted_now(int row) {
-        return inverted_columns(forms_test::Wait{screen(), after, 0}, row);
-    }
+    std::vector<int> inverted_now(int row) { return inverted_columns(forms_test::Wait{screen(), after, 0}, row); }
     static std::vector<int> columns(int from, int to) {
         std::vector<int> c;
         for (int i = from; i <= to; ++i) c.push_back(i);
@@ -99,11 +98,19 @@ TEST_F(FormTest, DrawFormShowsLabelsAndRightAlignedValues) {
     const auto text = screen();
     EXPECT_EQ(text[1], row_of("Name", "Alpha"));
     EXPECT_EQ(text[2], row_of("Height", "12.50m"));
-    EXPECT_EQ(text[3], row_of("Mode", "\x10" "Automatic long"));
-    EXPECT_EQ(text[4], row_of("Fixed", "\x10" "Fixed one"));
+    EXPECT_EQ(text[3], row_of("Mode",
+                              "\x10"
+                              "Automatic long"));
+    EXPECT_EQ(text[4], row_of("Fixed",
+                              "\x10"
+                              "Fixed one"));
     EXPECT_EQ(text[5], row_of("Station", "7"));
-    EXPECT_EQ(text[6], row_of("Note", "\x10" "The quick"));
-    EXPECT_EQ(text[7], row_of("Lat", "45\xF8" "50'11.8450\"N"));
+    EXPECT_EQ(text[6], row_of("Note",
+                              "\x10"
+                              "The quick"));
+    EXPECT_EQ(text[7], row_of("Lat",
+                              "45\xF8"
+                              "50'11.8450\"N"));
     // Each choice list takes its field's label as title.
     EXPECT_STREQ(modes.title.data(), "Mode");
     EXPECT_STREQ(fixed_items.title.data(), "Fixed");
@@ -120,7 +127,7 @@ TEST_F(FormTest, DisplayOfEachKind) {
     angle.unit = quendal::kUnitAngle;
     quendal::IntFieldRecord mask;
     set(mask.label, "Mask");
-    mask.value = 1;   // radian
+    mask.value = 1;  // radian
     set(mask.format, "%d");
     mask.unit = quendal::kUnitAngle;
     quendal::IntFieldRecord freq;
@@ -154,8 +161,7 @@ TEST_F(FormTest, DisplayOfEachKind) {
     };
     for (const auto& c : cases) {
         run({}, [&] { quendal::display_field(app, c.entry); });
-        EXPECT_EQ(screen()[1].substr(28 - std::string(c.value).size(), 30),
-                  std::string(c.value) + "  ") << c.value;
+        EXPECT_EQ(screen()[1].substr(28 - std::string(c.value).size(), 30), std::string(c.value) + "  ") << c.value;
     }
 }
 
@@ -166,7 +172,7 @@ TEST_F(FormTest, BoxOnlyKindsAndMismatchedRecordsShowNothing) {
     std::vector<FormEntry> odd = {quendal::form_entry(FieldKind::DateField, r, 1, true),
                                   quendal::form_entry(FieldKind::SignedLongField, r, 2, true)};
     odd.push_back(odd[0]);
-    odd[2].kind = FieldKind::RealField;   // the record is not a real field's
+    odd[2].kind = FieldKind::RealField;  // the record is not a real field's
     std::int16_t at = 2;
     run({}, [&] {
         quendal::draw_form(app, odd);
@@ -184,17 +190,20 @@ TEST_F(FormTest, KeysThatDoNothing) {
         quendal::KeyCode key;
     };
     const Case cases[] = {
-        {0, quendal::KeyUp},         // Up on the first field
-        {6, quendal::KeyDown},       // Down on the last
-        {0, quendal::KeyLeft}, {2, quendal::KeyLeft}, {5, quendal::KeyLeft}, {6, quendal::KeyLeft},
-        {1, 'a'},                    // a letter on a real field
-        {4, '-'},                    // a minus on an unsigned field
+        {0, quendal::KeyUp},    // Up on the first field
+        {6, quendal::KeyDown},  // Down on the last
+        {0, quendal::KeyLeft},
+        {2, quendal::KeyLeft},
+        {5, quendal::KeyLeft},
+        {6, quendal::KeyLeft},
+        {1, 'a'},  // a letter on a real field
+        {4, '-'},  // a minus on an unsigned field
         {4, 'x'},
-        {2, '1'},                    // typing on a choice field
-        {3, quendal::KeyRight},      // Right on a non-editable choice
-        {0, quendal::KeyRight},      // Right on a text field
-        {3, 'a'},                    // typing on a non-editable field
-        {6, 'N'},                    // a latitude starts with a digit only
+        {2, '1'},                // typing on a choice field
+        {3, quendal::KeyRight},  // Right on a non-editable choice
+        {0, quendal::KeyRight},  // Right on a text field
+        {3, 'a'},                // typing on a non-editable field
+        {6, 'N'},                // a latitude starts with a digit only
     };
     for (const auto& c : cases) {
         selected = c.selected;
@@ -211,11 +220,14 @@ TEST_F(FormTest, UpAndDownMoveTheHighlight) {
     EXPECT_TRUE(inverted_now(1).empty());
     EXPECT_EQ(inverted_now(2), columns(22, 27));
     selected = 4;
-    ASSERT_TRUE(on_form({}, [&] { press(quendal::KeyUp); press(quendal::KeyUp); }));
+    ASSERT_TRUE(on_form({}, [&] {
+        press(quendal::KeyUp);
+        press(quendal::KeyUp);
+    }));
     EXPECT_EQ(selected, 2);
     EXPECT_TRUE(inverted_now(5).empty());
     EXPECT_TRUE(inverted_now(4).empty());
-    EXPECT_EQ(inverted_now(3), columns(13, 27));   // marker included
+    EXPECT_EQ(inverted_now(3), columns(13, 27));  // marker included
 }
 
 TEST_F(FormTest, RightOnANonEditableLongTextStillShowsIt) {
@@ -238,7 +250,8 @@ TEST_F(FormTest, LongTextBoxLines) {
         {"", {""}},
         {"Twenty characters ok", {"Twenty characters ok"}},
         {"Twenty characters ok!!", {"Twenty characters ok", "!!"}},
-        {"abcdefghijklmnopqrstABCDEFGHIJKLMNOPQRST0123456789", {"abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOPQRST", "0123456789"}},
+        {"abcdefghijklmnopqrstABCDEFGHIJKLMNOPQRST0123456789",
+         {"abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOPQRST", "0123456789"}},
     };
     for (const auto& c : cases) {
         quendal::LongTextFieldRecord r;
@@ -267,7 +280,9 @@ TEST_F(FormTest, LongChoiceReplacedByAShortOneLeavesNoRemains) {
     EXPECT_EQ(waits[0].top, quendal::Screen::ChoiceListShown);
     EXPECT_TRUE(shows(waits[0].text, "Mode"));
     EXPECT_EQ(mode.index, 1);
-    EXPECT_EQ(screen()[3], row_of("Mode", "\x10" "Off"));
+    EXPECT_EQ(screen()[3], row_of("Mode",
+                                  "\x10"
+                                  "Off"));
     EXPECT_EQ(inverted_now(3), columns(24, 27));
     // Every other row is as it was.
     const auto before = pc::read_text_grid(drawn, quendal::program_font());
@@ -299,7 +314,7 @@ TEST_F(FormTest, ChoiceValidatorSeesTheIndexAndCanRefuse) {
 }
 
 TEST_F(FormTest, TypingEditsInPlaceAfterTheLabel) {
-    selected = 4;   // "Station": the editor starts at column 9
+    selected = 4;  // "Station": the editor starts at column 9
     ASSERT_TRUE(on_form({"2", "Enter"}, [&] { press('1'); }));
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_EQ(waits[0].top, quendal::Screen::EditorShown);
@@ -333,7 +348,9 @@ TEST_F(FormTest, EditedValuesGoIntoTheRecords) {
 
     selected = 6;
     ASSERT_TRUE(on_form({"Enter"}, [&] { press('3'); }));
-    EXPECT_EQ(screen()[7], row_of("Lat", "35\xF8" "50'11.8450\"N"));
+    EXPECT_EQ(screen()[7], row_of("Lat",
+                                  "35\xF8"
+                                  "50'11.8450\"N"));
     EXPECT_NEAR(lat.value, 0.8 - 10 * 0.017453292519943278, 1e-9);
     EXPECT_EQ(inverted_now(7), columns(13, 27));
 }
@@ -386,16 +403,20 @@ TEST_F(FormTest, ChoiceTextFieldTakesAChoiceOrATypedText) {
         quendal::draw_form(app, form);
         quendal::form_key(app, quendal::KeyRight, form, at);
     });
-    EXPECT_STREQ(ports.title.data(), "Ports");   // keeps its own title
+    EXPECT_STREQ(ports.title.data(), "Ports");  // keeps its own title
     EXPECT_EQ(port.index, 1);
     EXPECT_STREQ(port.display.data(), "Radio ");
-    EXPECT_EQ(screen()[1], row_of("Port", "\x10" "Radio "));
+    EXPECT_EQ(screen()[1], row_of("Port",
+                                  "\x10"
+                                  "Radio "));
     run({"2", "Enter"}, [&] {
         quendal::draw_form(app, form);
         quendal::form_key(app, 'X', form, at);
     });
     EXPECT_STREQ(port.display.data(), "X2");
-    EXPECT_EQ(screen()[1], row_of("Port", "\x10" "X2"));
+    EXPECT_EQ(screen()[1], row_of("Port",
+                                  "\x10"
+                                  "X2"));
 }
 
 TEST_F(FormTest, MinuteFieldsEditFromTheirValue) {

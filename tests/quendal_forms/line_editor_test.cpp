@@ -1,4 +1,6 @@
 // The line editor: templates, free texts, Enter's conversions and the notices.
+#include "quendal/ui/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "tests/support/toolkit_rig.h"
-#include "quendal/ui/line_editor.h"
 
 namespace {
 
@@ -62,8 +63,12 @@ protected:
 TEST_F(LineEditorTest, LatitudeTemplateSkipsSeparators) {
     edit(FieldKind::LatitudeField, keys("4550"), {});
     ASSERT_GE(waits.size(), 5u);
-    EXPECT_EQ(row1(0).substr(0, 15), "00\xF8" "00'00.0000\"N");
-    EXPECT_EQ(row1(4).substr(0, 15), "45\xF8" "50'00.0000\"N");
+    EXPECT_EQ(row1(0).substr(0, 15),
+              "00\xF8"
+              "00'00.0000\"N");
+    EXPECT_EQ(row1(4).substr(0, 15),
+              "45\xF8"
+              "50'00.0000\"N");
     EXPECT_EQ(inverted_columns(waits[4], 1), std::vector<int>{6});
 }
 
@@ -71,7 +76,7 @@ TEST_F(LineEditorTest, TemplateCursorTable) {
     struct Case {
         FieldKind kind;
         std::string typed;
-        std::vector<int> cursor;   // after each key
+        std::vector<int> cursor;  // after each key
     };
     const Case cases[] = {
         {FieldKind::LatitudeField, "1234567890N", {1, 3, 4, 6, 7, 9, 10, 11, 12, 14, 15}},
@@ -104,7 +109,9 @@ TEST_F(LineEditorTest, FirstKeyOfATemplateReplacesItsFirstCharacter) {
     start.real = 0.8;
     edit(FieldKind::LatitudeField, {}, start, 15, '7');
     ASSERT_EQ(waits.size(), 1u);
-    EXPECT_EQ(row1(0).substr(0, 15), "75\xF8" "50'11.8450\"N");
+    EXPECT_EQ(row1(0).substr(0, 15),
+              "75\xF8"
+              "50'11.8450\"N");
     EXPECT_EQ(inverted_columns(waits[0], 1), std::vector<int>{1});
 }
 
@@ -113,10 +120,10 @@ TEST_F(LineEditorTest, TemplateEntriesOnEnter) {
         FieldKind kind;
         FieldValue start;
         std::string typed;
-        int accepted;            // 0 accepted; 1 rejected with message 114
-        std::int32_t integer;    // for the integer kinds
-        double real;             // for the angles
-        const char* text;        // for the date
+        int accepted;          // 0 accepted; 1 rejected with message 114
+        std::int32_t integer;  // for the integer kinds
+        double real;           // for the angles
+        const char* text;      // for the date
     };
     const Case cases[] = {
         {FieldKind::LongitudeField, {}, "180", 0, 0, kPi, nullptr},
@@ -174,7 +181,9 @@ TEST_F(LineEditorTest, StartingTextsOfTheTemplates) {
     FieldValue lon;
     lon.real = -2.0;
     const Case cases[] = {
-        {FieldKind::LongitudeField, lon, "114\xF8" "35'29.6125\"W"},
+        {FieldKind::LongitudeField, lon,
+         "114\xF8"
+         "35'29.6125\"W"},
         {FieldKind::ZoneOffsetField, integer_value(-90), "-01:30"},
         {FieldKind::ZoneOffsetField, integer_value(-30), "+00:30"},
         {FieldKind::ZoneOffsetField, integer_value(330), "+05:30"},
@@ -210,7 +219,7 @@ TEST_F(LineEditorTest, FreeEntriesOnEnter) {
         FieldKind kind;
         std::string typed;
         quendal::UnitCategory unit;
-        int accepted;   // 0 accepted; 1 rejected with message 114
+        int accepted;  // 0 accepted; 1 rejected with message 114
         double number;
     };
     const Case cases[] = {
@@ -258,10 +267,8 @@ TEST_F(LineEditorTest, KeysAKindDoesNotTakeAreIgnored) {
         const char* shown;
     };
     const Case cases[] = {
-        {FieldKind::RealField, "1a-2. x", "1-2. "},
-        {FieldKind::SignedIntField, "+1 .2x-", "+12-"},
-        {FieldKind::UnsignedIntField, "-5+6", "56"},
-        {FieldKind::TextField, "A z{|}~", "A z"},
+        {FieldKind::RealField, "1a-2. x", "1-2. "},  {FieldKind::SignedIntField, "+1 .2x-", "+12-"},
+        {FieldKind::UnsignedIntField, "-5+6", "56"}, {FieldKind::TextField, "A z{|}~", "A z"},
         {FieldKind::ChoiceField, "abc12", ""},
     };
     for (const auto& c : cases) {
@@ -280,11 +287,11 @@ TEST_F(LineEditorTest, FreeTextEditing) {
     };
     const Case cases[] = {
         {keys("abcd"), 3, "abc", 3},                               // past the maximum: ignored
-        {keys("ab", {"Left", "Left", "Backspace"}), 20, "ab", 0},   // Backspace at 0: nothing
+        {keys("ab", {"Left", "Left", "Backspace"}), 20, "ab", 0},  // Backspace at 0: nothing
         {keys("abc", {"Left", "Backspace"}), 20, "ac", 1},
         {keys("abc", {"Left", "Left", "Del"}), 20, "ac", 1},
-        {keys("abc", {"Del"}), 20, "abc", 3},                       // Del at the end: nothing
-        {keys("ac", {"Left", "b"}), 20, "abc", 2},                  // typing inserts
+        {keys("abc", {"Del"}), 20, "abc", 3},       // Del at the end: nothing
+        {keys("ac", {"Left", "b"}), 20, "abc", 2},  // typing inserts
         {keys("a", {"Right", "Right", "Left", "Left", "Left"}), 20, "a", 0},
         {keys("abc", {"Backspace", "Backspace", "Backspace", "Backspace"}), 20, "", 0},
     };

@@ -25,17 +25,22 @@ TEST(Dispatch, EachRoutesKeywordFindsItsOwnRow) {
         const std::string_view written = r.keyword;
         const std::size_t comma = written.find(',');
         const std::string_view keyword = written.substr(0, comma);
-        const std::string_view field0 = comma == std::string_view::npos ? std::string_view{} : written.substr(comma + 1);
+        const std::string_view field0 =
+            comma == std::string_view::npos ? std::string_view{} : written.substr(comma + 1);
         EXPECT_EQ(quendal::find_route(routes, keyword, field0), &r) << written;
         EXPECT_GT(r.min_fields, 0) << written;
     }
 }
 
 TEST(Dispatch, KeywordsChooseTheirHandlers) {
-    struct Row { const char* line; K kind; const char* keyword; };
+    struct Row {
+        const char* line;
+        K kind;
+        const char* keyword;
+    };
     const Row rows[] = {
         {"$PKVR,ALTI,0,12.5", K::kAlti, "ALTI"},
-        {"$pkvr,FIXMOD,3,1,0", K::kFixmod, "FIXMOD"},       // prefix in lower case
+        {"$pkvr,FIXMOD,3,1,0", K::kFixmod, "FIXMOD"},  // prefix in lower case
         {"$PkVr,COMMNT,0,1,X", K::kCommnt, "COMMNT"},
         {"$PKVR,CHN,1,5,40.0,120.0,1,4,44", K::kChannel, "CHN"},
         {"$PKVR,DGPDAT,1,N", K::kDgpdat, "DGPDAT"},
@@ -43,11 +48,11 @@ TEST(Dispatch, KeywordsChooseTheirHandlers) {
         {"$PKVR,DGPS,STATION, 5,ZELN", K::kDgpsStation, "DGPS"},
         {"$PKVR,DGPS,XYZ", K::kNone, "DGPS"},
         {"$PKVR,DGPS", K::kNone, "DGPS"},
-        {"$PKVR,F", K::kFixmod, "F"},                       // F has no further test
+        {"$PKVR,F", K::kFixmod, "F"},  // F has no further test
         {"$GPGGA,120000.00,4716.0,N", K::kGga, "GPGGA"},
         {"$GNGGA,003956.00,4552.65403,S", K::kGga, "GNGGA"},  // other receivers' talkers
         {"$GNZDA,003956.00,12,04,2019,00,00", K::kZda, "GNZDA"},
-        {"$GPGSA,A,3,20,16,09", K::kNone, "GPGSA"},          // third letter G, but not GGA
+        {"$GPGSA,A,3,20,16,09", K::kNone, "GPGSA"},  // third letter G, but not GGA
         {"$GLGSV,3,1,10,65,53,144", K::kNone, "GLGSV"},
         {"$GPGLL,4404.1295864,N", K::kNone, "GPGLL"},
         {"$GPGST,213121.000,16.1", K::kNone, "GPGST"},
@@ -64,15 +69,15 @@ TEST(Dispatch, KeywordsChooseTheirHandlers) {
         {"$PKVR,SELGEO,0", K::kNone, "SELGEO"},
         {"$PKVR,GEO,WGS84", K::kNone, "GEO"},
         {"$PKVR,TYP,0,1", K::kCoordinateType, "TYP"},
-        {"$PKVR,TBX,1", K::kNone, "TBX"},                   // T with second letter B
+        {"$PKVR,TBX,1", K::kNone, "TBX"},  // T with second letter B
         {"$PKVR,UBS,12.4,1,0,8,0", K::kStatus, "UBS"},
         {"$PKVR,UHF,-95,12.1,2", K::kRadio, "UHF"},
-        {"UBS,12.4,1", K::kStatus, "UBS"},                  // no '$': the first field is the keyword
+        {"UBS,12.4,1", K::kStatus, "UBS"},  // no '$': the first field is the keyword
         {"$PKVRX,ALTI", K::kNone, "PKVRX"},
         {"$PKVR", K::kNone, ""},
         {"$", K::kNone, ""},
         {"A", K::kNone, "A"},
-        {"$PKVR,alti,1", K::kNone, "alti"},                 // letters of the keyword are exact
+        {"$PKVR,alti,1", K::kNone, "alti"},  // letters of the keyword are exact
     };
     Dispatched d;
     for (const Row& r : rows) {
@@ -105,7 +110,7 @@ TEST(Dispatch, FieldsAfterTheKeyword) {
     d.rx.dispatch_sentence("$GPGGA,a,,c*78");
     EXPECT_EQ(quendal::field_view(a, 0), "a");
     EXPECT_EQ(a.field_present[1], 0);
-    EXPECT_EQ(quendal::field_view(a, 2), "c");   // without the checksum
+    EXPECT_EQ(quendal::field_view(a, 2), "c");  // without the checksum
     EXPECT_EQ(a.field_present[3], 0);
 
     d.rx.dispatch_sentence("$PKVR,ALTI,0,12.5\r\n");
@@ -131,10 +136,12 @@ TEST(Dispatch, PassesTheResultOfZdaIdentAndOptionOnly) {
     for (auto& r : routes) r.handler = returns_100;
     Dispatched d;
     d.rx.set_routes(routes);
-    struct Row { const char* line; std::int16_t code; };
-    const Row rows[] = {{"$GPZDA,1", 100}, {"$PKVR,IDENT,1,1", 100}, {"$PKVR,OPTION,0", 100},
-                        {"$PKVR,ALTI,1", 0},  {"$PKVR,UBS,1", 0},       {"$PKVR,OUTMES,1", 0},
-                        {"$PKVR,GEO,1", 0}};
+    struct Row {
+        const char* line;
+        std::int16_t code;
+    };
+    const Row rows[] = {{"$GPZDA,1", 100},  {"$PKVR,IDENT,1,1", 100}, {"$PKVR,OPTION,0", 100}, {"$PKVR,ALTI,1", 0},
+                        {"$PKVR,UBS,1", 0}, {"$PKVR,OUTMES,1", 0},    {"$PKVR,GEO,1", 0}};
     for (const Row& r : rows) EXPECT_EQ(d.rx.dispatch_sentence(r.line), r.code) << r.line;
 }
 
@@ -148,10 +155,19 @@ quendal::ParseArea area_with(const char* text) {
 }
 
 TEST(FieldGet, Integers) {
-    struct Row { const char* text; bool converts; int value; };
-    const Row rows[] = {{"12", true, 12},     {"-5", true, -5},   {" 7", true, 7},   {"+3", true, 3},
+    struct Row {
+        const char* text;
+        bool converts;
+        int value;
+    };
+    const Row rows[] = {{"12", true, 12},
+                        {"-5", true, -5},
+                        {" 7", true, 7},
+                        {"+3", true, 3},
+                        // clang-format off
                         {"12abc", true, 12},  {"32767", true, 32767}, {"-32768", true, -32768},
                         {"abc", false, 0},    {"-", false, 0},    {"70000", false, 0}, {"", false, 0},
+                        // clang-format on
                         {"99999999999999999999", false, 0}};
     for (const Row& r : rows) {
         std::int16_t v = 4321;
@@ -171,11 +187,19 @@ TEST(FieldGet, Integers) {
 }
 
 TEST(FieldGet, Reals) {
-    struct Row { const char* text; bool converts; double value; };
-    const Row rows[] = {{"1.5e3", true, 1500.0}, {".5", true, 0.5},      {"-2.25", true, -2.25},
+    struct Row {
+        const char* text;
+        bool converts;
+        double value;
+    };
+    const Row rows[] = {{"1.5e3", true, 1500.0},
+                        {".5", true, 0.5},
+                        {"-2.25", true, -2.25},
+                        // clang-format off
                         {"12.5V", true, 12.5},   {"0x10", true, 0.0},    {"nan", false, 0},
                         {"inf", false, 0},       {"-infinity", false, 0}, {"1e999", false, 0},
                         {"x1", false, 0},        {".", false, 0}};
+    // clang-format on
     for (const Row& r : rows) {
         double v = 9.75;
         quendal::field_get(area_with(r.text), 0, v);
@@ -207,14 +231,13 @@ TEST(FieldGet, CharactersAndTexts) {
 }
 
 TEST(FieldSplitter, CommasStarsAndLineEnds) {
-    struct Row { const char* line; std::vector<std::string> fields; };
+    struct Row {
+        const char* line;
+        std::vector<std::string> fields;
+    };
     const Row rows[] = {
-        {"a,b,c", {"a", "b", "c"}},
-        {"", {""}},
-        {",", {"", ""}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,b*7F", {"a", "b"}},
-        {"a*7F,z", {"a", "z"}},          // a comma after the checksum starts a field again
+        {"a,b,c", {"a", "b", "c"}}, {"", {""}}, {",", {"", ""}}, {"a,,b", {"a", "", "b"}}, {"a,b*7F", {"a", "b"}},
+        {"a*7F,z", {"a", "z"}},  // a comma after the checksum starts a field again
         {"a,b\r\n", {"a", "b"}},
     };
     for (const Row& r : rows) {

@@ -1,4 +1,6 @@
 // Framing out, line assembly in, the poll and the command exchanges.
+#include "quendal/receiver/framing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "link_fixture.h"
 #include "pc/trace.h"
 #include "quendal/receiver/commands.h"
-#include "quendal/receiver/framing.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(Framing, SendPutsTheFrameOnTheLine) {
     EXPECT_EQ(link.rx->send_sentence("$PKVR,OUTON"), 0);
     EXPECT_EQ(link.rx->send_outmes(3, -1), 0);
     EXPECT_EQ(link.rx->send_line_end(), 0);
-    EXPECT_EQ(link.rx->send_sentence("$" + std::string(146, 'A')), 105);   // too long: not sent
+    EXPECT_EQ(link.rx->send_sentence("$" + std::string(146, 'A')), 105);  // too long: not sent
     link.run_ms(100);
     EXPECT_EQ(link.script->lines, (std::vector<std::string>{"$PKVR,OUTON*7C", "$PKVR,OUTMES,3,,-1*25", ""}));
 }
@@ -53,7 +54,7 @@ TEST(Framing, WarnTellsTheListenerWhenNotSent) {
     link.run_ms(5);
     EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 0);
     EXPECT_EQ(listener.shown, std::vector<quendal::LinkNotice>{quendal::LinkNotice::kCommandNotSent});
-    link.rx->set_listener(nullptr);   // back to the listener that does nothing
+    link.rx->set_listener(nullptr);  // back to the listener that does nothing
     EXPECT_EQ(link.rx->send_sentence_warn("$ECGPQ,ZDA"), 0);
     EXPECT_EQ(listener.shown.size(), 1u);
 }
@@ -65,21 +66,24 @@ TEST(Framing, CommandText) {
 }
 
 TEST(Framing, IncomingChecksum) {
-    struct Row { const char* line; bool matches; };
+    struct Row {
+        const char* line;
+        bool matches;
+    };
     const Row rows[] = {
         {"$PKVR,OUTON*7C", true},
-        {"$PKVR,OUTON*7c", true},          // either case
-        {"$PKVR,OUTON", true},             // no checksum: nothing to check
-        {"UBS,1*59", true},                // without '$' the sum starts at the first character
+        {"$PKVR,OUTON*7c", true},  // either case
+        {"$PKVR,OUTON", true},     // no checksum: nothing to check
+        {"UBS,1*59", true},        // without '$' the sum starts at the first character
         {"!AIVDM,1*4A", true},
         {"$PKVR,OUTON*7D", false},
-        {"$PKVR,OUTOM*7C", false},         // one character changed
-        {"$PKVR,OUTON*7", false},          // cut short
-        {"$PKVR,OUTON*7C0", false},        // more than two digits
+        {"$PKVR,OUTOM*7C", false},   // one character changed
+        {"$PKVR,OUTON*7", false},    // cut short
+        {"$PKVR,OUTON*7C0", false},  // more than two digits
         {"$PKVR,OUTON*", false},
         {"$PKVR,OUTON*G1", false},
-        {"$PKVR,OUT*ON*7C", false},        // the first '*' starts the checksum
-        {"$GPGSV,4,1,15,02,11,115,36,0$PTNTA,20160203131539,2,T4,000000066,+107,3,0,3*18", false},   // two spliced
+        {"$PKVR,OUT*ON*7C", false},  // the first '*' starts the checksum
+        {"$GPGSV,4,1,15,02,11,115,36,0$PTNTA,20160203131539,2,T4,000000066,+107,3,0,3*18", false},  // two spliced
     };
     for (const Row& r : rows) EXPECT_EQ(quendal::checksum_matches(r.line), r.matches) << r.line;
 }
@@ -88,7 +92,7 @@ TEST(Framing, IncomingChecksum) {
 struct Assembled {
     std::vector<std::string> lines;
     int dropped = 0;
-    std::vector<std::string> bad_sums;   // lines cut whole but dropped for their checksum
+    std::vector<std::string> bad_sums;  // lines cut whole but dropped for their checksum
 };
 Assembled assemble(const std::string& bytes) {
     LineAssembler a;
@@ -110,16 +114,20 @@ Assembled assemble(const std::string& bytes) {
 }
 
 TEST(LineAssembly, Cases) {
-    struct Row { std::string bytes; std::vector<std::string> lines; int dropped; };
+    struct Row {
+        std::string bytes;
+        std::vector<std::string> lines;
+        int dropped;
+    };
     const Row rows[] = {
-        {"\r", {}, 0},                                   // CR alone: no line
-        {"ab\ncd\r", {"cd"}, 0},                         // LF cuts the partial line
+        {"\r", {}, 0},            // CR alone: no line
+        {"ab\ncd\r", {"cd"}, 0},  // LF cuts the partial line
         {"$A\r\n$B\r\n", {"$A", "$B"}, 0},
-        {"\x02", {"\x02"}, 0},                           // STX alone is a line at once
-        {"ab\x03", {"\x03"}, 0},                         // ETX restarts the buffer
+        {"\x02", {"\x02"}, 0},    // STX alone is a line at once
+        {"ab\x03", {"\x03"}, 0},  // ETX restarts the buffer
         {std::string(151, 'x') + "\r", {std::string(151, 'x')}, 0},
-        {std::string(152, 'x') + "\r", {}, 1},           // the 152nd character drops it
-        {std::string(152, 'x') + "ok\r", {"ok"}, 1},     // and the next line starts clean
+        {std::string(152, 'x') + "\r", {}, 1},        // the 152nd character drops it
+        {std::string(152, 'x') + "ok\r", {"ok"}, 1},  // and the next line starts clean
         {std::string(304, 'x') + "\r", {}, 2},
     };
     for (const Row& r : rows) {
@@ -186,7 +194,7 @@ TEST(ReceiverPoll, ASentenceWhoseChecksumFailsIsDroppedAndCounted) {
     EXPECT_EQ(quendal::text_of(rx.parse_area().last_keyword), "") << "not dispatched";
     EXPECT_EQ(rx.state().altitude, 5.0);
     EXPECT_EQ(rx.checksum_drops(), 1u);
-    link.feed("$PKVR,ALTI,0,9.0*34\r\n$PKVR,ALTI,0,7.5\r\n");   // right, then none
+    link.feed("$PKVR,ALTI,0,9.0*34\r\n$PKVR,ALTI,0,7.5\r\n");  // right, then none
     EXPECT_EQ(rx.receiver_poll(), 0);
     EXPECT_EQ(rx.state().altitude, 9.0);
     EXPECT_EQ(rx.receiver_poll(), 0);

@@ -19,9 +19,9 @@ namespace qtest {
 // each line through `responder`.
 class ScriptPeer final : public pc::PeerCore {
 public:
-    std::vector<std::string> lines;                              // received, without CR LF
-    std::function<std::string(const std::string&)> responder;    // what to send back for a line
-    bool dtr = false, rts = false;                               // the far end's DTR and RTS
+    std::vector<std::string> lines;                            // received, without CR LF
+    std::function<std::string(const std::string&)> responder;  // what to send back for a line
+    bool dtr = false, rts = false;                             // the far end's DTR and RTS
 
     void send(const std::string& bytes) {
         out().write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

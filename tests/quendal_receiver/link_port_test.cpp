@@ -1,16 +1,23 @@
 // The serial driver: register sequences, the receive ring and its RTS thresholds, CTS gating.
+#include "quendal/receiver/link_port.h"
+
 #include <gtest/gtest.h>
 
 #include "link_fixture.h"
 #include "pc/io_bus.h"
-#include "quendal/receiver/link_port.h"
 
 namespace {
 
 using quendal::LinkPort;
 
 TEST(LinkResources, ComPortsByIndex) {
-    struct Row { int index; std::uint16_t base; int irq; int vector; std::uint8_t mask_and; };
+    struct Row {
+        int index;
+        std::uint16_t base;
+        int irq;
+        int vector;
+        std::uint8_t mask_and;
+    };
     const Row rows[] = {{0, 0x3F8, 4, 0x0C, 0xEF}, {1, 0x2F8, 3, 0x0B, 0xF7}};
     for (const Row& r : rows) {
         const auto res = quendal::link_resources(r.index);
@@ -25,7 +32,12 @@ TEST(LinkResources, ComPortsByIndex) {
 class UartSpy final : public pc::IoDevice {
 public:
     explicit UartSpy(std::uint16_t base) : base_(base) {}
-    struct Access { char op; int reg; std::uint8_t value; std::int64_t at_us; };
+    struct Access {
+        char op;
+        int reg;
+        std::uint8_t value;
+        std::int64_t at_us;
+    };
     std::vector<Access> writes;
     std::uint8_t lsr = 0x60, msr = 0x10, iir = 0x01, rbr = 0;
     const pc::Clock* clock = nullptr;
@@ -47,6 +59,7 @@ public:
         for (const auto& w : writes) v.emplace_back(w.reg, w.value);
         return v;
     }
+
 private:
     std::uint16_t base_;
 };
@@ -92,7 +105,7 @@ TEST(LinkPortRegisters, InstallSetLineRemoveSequences) {
         p.link.link_remove();
         EXPECT_EQ(p.spy.regs(), (Regs{{4, 0x08}, {4, 0x00}, {1, 0x00}}));
         EXPECT_TRUE(p.machine.get_vector(res.vector) == before);
-        EXPECT_EQ(p.machine.pic().mask(), mask_open);   // left as it was
+        EXPECT_EQ(p.machine.pic().mask(), mask_open);  // left as it was
         EXPECT_EQ(p.link.rts_held_off, 1);
         EXPECT_TRUE(p.machine.cpu().interrupts_enabled());
     }
@@ -104,10 +117,10 @@ TEST(LinkPortRegisters, VectorIsGivenBackOnce) {
     machine.set_vector(0x0B, before);
     {
         LinkPort link(machine, 1);
-        link.link_remove();   // never installed: the vector stays
+        link.link_remove();  // never installed: the vector stays
         EXPECT_TRUE(machine.get_vector(0x0B) == before);
         link.link_install();
-        link.link_install();   // twice: the first saved vector is kept
+        link.link_install();  // twice: the first saved vector is kept
         link.link_remove();
         EXPECT_TRUE(machine.get_vector(0x0B) == before);
         link.link_install();
@@ -163,7 +176,7 @@ TEST(LinkPortSend, GatedByCtsAndGivesUpAfter15s) {
     EXPECT_EQ(p.spy.regs(), (Regs{{0, 'a'}, {0, 'b'}}));
 
     p.spy.writes.clear();
-    p.spy.msr = 0;   // CTS low
+    p.spy.msr = 0;  // CTS low
     std::int32_t t0 = p.machine.elapsed_ms();
     EXPECT_EQ(p.link.link_send(bytes), 105);
     EXPECT_TRUE(p.spy.writes.empty());
@@ -171,7 +184,7 @@ TEST(LinkPortSend, GatedByCtsAndGivesUpAfter15s) {
     EXPECT_LT(p.machine.elapsed_ms() - t0, 15100);
 
     p.spy.msr = 0x10;
-    p.spy.lsr = 0x20;   // holding register empty, but the transmitter still busy
+    p.spy.lsr = 0x20;  // holding register empty, but the transmitter still busy
     t0 = p.machine.elapsed_ms();
     EXPECT_EQ(p.link.link_send(bytes), 105);
     EXPECT_TRUE(p.spy.writes.empty());
@@ -190,7 +203,7 @@ TEST(LinkPortInterrupt, LineStatusStoresNothingAndAcknowledges) {
     EXPECT_EQ(p.link.write_index(), 0);
     EXPECT_EQ(p.machine.pic().eoi_count(), eoi + 1);
 
-    p.spy.iir = 0x02;   // any other source: nothing but the acknowledgement
+    p.spy.iir = 0x02;  // any other source: nothing but the acknowledgement
     p.link.link_rx_interrupt();
     EXPECT_EQ(p.link.count(), 0);
     EXPECT_EQ(p.machine.pic().eoi_count(), eoi + 2);
@@ -224,7 +237,10 @@ void receive(SpiedPort& p, int n, std::uint8_t first = 0) {
 }
 
 TEST(LinkPortRing, RtsThresholds) {
-    struct Row { int received; bool rts_low; };
+    struct Row {
+        int received;
+        bool rts_low;
+    };
     // The byte that arrives while 1948 are unread keeps RTS; the one at 1949 drops it.
     const Row rows[] = {{1, false}, {1948, false}, {1949, false}, {1950, true}, {2000, true}};
     for (const Row& r : rows) {
@@ -244,9 +260,9 @@ TEST(LinkPortRing, RtsRisesWhenFewerThan100Remain) {
     ASSERT_EQ(p.link.rts_held_off, 1);
     std::uint8_t b = 0;
     while (p.link.link_rx_count() > 100) p.link.link_read_byte(&b);
-    EXPECT_EQ(p.link.rts_held_off, 1);   // 100 unread: still low
+    EXPECT_EQ(p.link.rts_held_off, 1);  // 100 unread: still low
     p.spy.writes.clear();
-    p.link.link_read_byte(&b);           // 99 unread
+    p.link.link_read_byte(&b);  // 99 unread
     EXPECT_EQ(p.link.rts_held_off, 0);
     EXPECT_EQ(p.spy.regs(), (Regs{{4, 0x0A}}));
 }

@@ -112,13 +112,13 @@ TEST(BadInput, ManyAndLongFields) {
     rx.dispatch_sentence(hundred);
     EXPECT_EQ(quendal::field_view(rx.parse_area(), 14), std::to_string(14 * 1000.5));
 
-    const std::string wide = "$PKVR,ALTI," + std::string(5000, '9') + "," + std::string(200, 'A') + ",," +
-                             std::string(300, '-');
+    const std::string wide =
+        "$PKVR,ALTI," + std::string(5000, '9') + "," + std::string(200, 'A') + ",," + std::string(300, '-');
     rx.dispatch_sentence(wide);
     EXPECT_EQ(quendal::field_view(rx.parse_area(), 0).size(), quendal::kFieldSize - 1);
     rx.dispatch_sentence(std::string(3000, ','));
     rx.dispatch_sentence(std::string(3000, '*'));
-    rx.dispatch_sentence("$PKVR," + std::string(500, 'K'));   // an over-long keyword is cut
+    rx.dispatch_sentence("$PKVR," + std::string(500, 'K'));  // an over-long keyword is cut
     EXPECT_EQ(quendal::text_of(rx.parse_area().last_keyword).size(), quendal::kFieldSize - 1);
     EXPECT_EQ(rx.dispatch_sentence("$PKVR,ALTI,0,7.25*0D"), 0);
     EXPECT_EQ(rx.state().altitude, 7.25);
@@ -164,7 +164,7 @@ TEST(BadInput, GarbledSpeedStillEndsInAGoodSentence) {
     const auto routes = decoding_routes();
     link.rx->set_routes(routes);
     link.open();
-    link.script->send("");   // nothing: only to make sure the far end is attached
+    link.script->send("");  // nothing: only to make sure the far end is attached
     // The far end at the wrong speed: every byte arrives garbled, with framing errors.
     link.modem->b().set_format(pc::LineFormat{4800, 8, 'N', 1});
     link.feed(std::string(400, 'U') + "$PKVR,ALTI,0,1.0\r\n");

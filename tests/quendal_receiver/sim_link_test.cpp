@@ -29,7 +29,7 @@ std::int16_t option(quendal::Receiver& rx) {
     if (n == 8) rx.reply().reply_done = 1;
     return 0;
 }
-int g_status_count = 0;   // reset by each test that reads it
+int g_status_count = 0;  // reset by each test that reads it
 std::int16_t status(quendal::Receiver& rx) {
     ++g_status_count;
     rx.state().last_status_ms = rx.machine().elapsed_ms();
@@ -55,7 +55,7 @@ std::string sample(const char* f) {
     if (is(cmd::kDgpsModeStation)) return command_text(cmd::kDgpsModeStation, 5, 5);
     if (is(cmd::kFixmodSet)) return command_text(cmd::kFixmodSet, 6, 5);
     if (is(cmd::kOutmes)) return command_text(cmd::kOutmes, 3, 1);
-    if (std::strstr(f, "OUTMES,%u")) return command_text(f, 3u, -1);   // programming rows
+    if (std::strstr(f, "OUTMES,%u")) return command_text(f, 3u, -1);  // programming rows
     if (is(cmd::kDgpsStationQuery)) return command_text(cmd::kDgpsStationQuery, 5);
     if (std::strchr(f, '%')) return command_text(f, 1);
     return f;
@@ -98,7 +98,7 @@ TEST(AgainstSimulator, RecordShowsEveryCommandFramedWithItsChecksum) {
     SimLink link(sim.get());
     std::vector<std::string> texts;
     for (const auto& e : quendal::kCommandCatalogue) {
-        if (e.format == cmd::kPwoff) continue;   // sent last: the receiver goes off
+        if (e.format == cmd::kPwoff) continue;  // sent last: the receiver goes off
         texts.push_back(sample(e.format));
         if (e.how == CommandHow::kWarn) EXPECT_EQ(link.rx->send_sentence_warn(texts.back()), 1);
         else EXPECT_EQ(link.rx->send_sentence(texts.back()), 0);
@@ -132,7 +132,7 @@ TEST(AgainstSimulator, StatusArrivesEverySecondOnceSwitchedOn) {
         link.rx->receiver_poll();
         link.machine.idle();
     }
-    EXPECT_EQ(g_status_count, 0);   // not before its output message is on
+    EXPECT_EQ(g_status_count, 0);  // not before its output message is on
     ASSERT_EQ(link.rx->send_outmes(3, 1), 0);
     std::int32_t last = link.machine.elapsed_ms();
     const std::int32_t end = last + 10000;

@@ -1,6 +1,7 @@
 // The differential and station-position screens, driven by keys against the simulated receiver.
-#include "quendal/receiver/parse_area.h"
 #include "quendal/screens/differential.h"
+
+#include "quendal/receiver/parse_area.h"
 #include "tests/support/screen_run.h"
 
 namespace {
@@ -24,7 +25,8 @@ std::vector<std::string> typed(const std::string& s) {
 
 std::string station_command(int n, const char* hz, int rate, const char* text) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "$PKVR,DGPS,STATION,%2d,ZELN,4716.00000,N,129.00000,W,UHF,%s,,,,%d,%s", n, hz, rate, text);
+    std::snprintf(buf, sizeof buf, "$PKVR,DGPS,STATION,%2d,ZELN,4716.00000,N,129.00000,W,UHF,%s,,,,%d,%s", n, hz, rate,
+                  text);
     return buf;
 }
 std::vector<std::string> station_sequence(int n, const char* hz, int rate, const char* text) {
@@ -52,7 +54,7 @@ TEST(DifferentialScreen, ShowsTheStationAndTheRadio) {
     EXPECT_EQ(work_cells(w->text, 5), "Radio supply           12.1V");
     EXPECT_EQ(work_cells(w->text, 6), "Radio level             23dB");
     EXPECT_EQ(work_cells(w->text, 7), "Correction age            2s");
-    EXPECT_TRUE(after_startup(run).empty());   // showing the screen sends nothing
+    EXPECT_TRUE(after_startup(run).empty());  // showing the screen sends nothing
 }
 
 TEST(DifferentialScreen, RadioRows) {
@@ -62,10 +64,12 @@ TEST(DifferentialScreen, RadioRows) {
         const char *voltage, *shown_level, *shown_age;
     };
     const Case cases[] = {
+        // clang-format off
         {-100, 2, 12.1, "12.1V", " 18dB", "  2s"},
         {-95, 3, 0.0, "--.-V", " 23dB", "  3s"},    // no radio supply reading
-        {-100, 9, 12.1, "--.-V", "---dB", "--s"},   // corrections too old
-        {-119, 2, 12.1, "--.-V", "---dB", "--s"},   // below the lowest level
+        // clang-format on
+        {-100, 9, 12.1, "--.-V", "---dB", "--s"},  // corrections too old
+        {-119, 2, 12.1, "--.-V", "---dB", "--s"},  // below the lowest level
     };
     for (const Case& c : cases) {
         peers::receiver::SimConfig config;
@@ -87,8 +91,9 @@ TEST(DifferentialScreen, StationNumbers) {
     // Station 99 is taken and sent; 100 is refused with the limits and nothing is sent (Esc
     // closes the notice, then the editor).
     ScreenRun run;
-    run.keys = with(kOpenDifferential, with({"Up"}, with(typed("100"), with({"Enter", "Esc", "Esc", "Up"},
-                                                                         with(typed("99"), {"Enter", "Esc", "Esc"})))));
+    run.keys =
+        with(kOpenDifferential, with({"Up"}, with(typed("100"), with({"Enter", "Esc", "Esc", "Up"},
+                                                                     with(typed("99"), {"Enter", "Esc", "Esc"})))));
     run.run();
     bool refused = false;
     for (const auto& w : run.waits)
@@ -125,7 +130,7 @@ TEST(DifferentialScreen, NegativeStationIsRefused) {
 TEST(DifferentialScreen, Frequencies) {
     struct Case {
         const char* typed;
-        const char* sent;   // nullptr: refused
+        const char* sent;  // nullptr: refused
     };
     const Case cases[] = {
         {"400.0000", "400000000.0000"}, {"470.0000", "470000000.0000"}, {"470.0125", nullptr},
@@ -154,7 +159,8 @@ TEST(DifferentialScreen, StationChangeAndFixMode) {
     // The receiver answers start-up's FIXMOD query with mode 3 (GPS): a new station turns it to
     // XTGPS first; the same station again sends the sequence alone.
     ScreenRun run;
-    run.keys = with(kOpenDifferential, with({"Up"}, with(typed("7"), with({"Enter", "Up"}, with(typed("7"), {"Enter", "Esc", "Esc"})))));
+    run.keys = with(kOpenDifferential,
+                    with({"Up"}, with(typed("7"), with({"Enter", "Up"}, with(typed("7"), {"Enter", "Esc", "Esc"})))));
     int mode_after = 0;
     std::int16_t station_codes = -1, fixmod_code = -1;
     quendal::StationRecord read_back{};
@@ -217,7 +223,8 @@ TEST(DifferentialScreen, SequenceStopsAtTheFirstCommandThatCannotGoOut) {
     run.run();
     EXPECT_EQ(after_startup(run), std::vector<std::string>{"$PKVR,DGPS,MODE,1,N"});
     bool notice = false;
-    for (const auto& w : run.waits) notice = notice || (w.top == Screen::MessageBoxShown && shows(w, "Receiver command failed"));
+    for (const auto& w : run.waits)
+        notice = notice || (w.top == Screen::MessageBoxShown && shows(w, "Receiver command failed"));
     EXPECT_TRUE(notice);
 }
 
@@ -243,7 +250,7 @@ TEST(StationPositionScreen, ProjectionShowsGridValues) {
         auto& g = a.receiver->state().current_geodesy;
         g.projection_type = 3;
         quendal::copy_text(g.projection_name, "LAMBERT");
-        a.receiver->state().coordinate_type = 5;   // angular coordinates: the position screen would show angles
+        a.receiver->state().coordinate_type = 5;  // angular coordinates: the position screen would show angles
     };
     run.keys = {"do:projection", "2", "2", "@1500", "Esc", "Esc"};
     run.run();

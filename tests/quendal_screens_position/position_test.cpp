@@ -34,7 +34,7 @@ TEST(PositionScreen, PageOneIsLiveAndMessageEightRunsOnlyWhileShown) {
     char value[32], altitude_text[64];
     std::snprintf(value, sizeof value, "%.3fm", altitude);
     std::snprintf(altitude_text, sizeof altitude_text, "Altitude%20s", value);
-    EXPECT_EQ(work_cells(w->text, 7), altitude_text);   // as start-up read it
+    EXPECT_EQ(work_cells(w->text, 7), altitude_text);  // as start-up read it
     const auto outmes = run.received_starting("$PKVR,OUTMES,8,,");
     EXPECT_EQ(outmes, (std::vector<std::string>{"$PKVR,OUTMES,8,,1", "$PKVR,OUTMES,8,,-1"}));
     // Position sentences arrived only while the screen was shown: the receiver's message 8 is off again.
@@ -165,8 +165,8 @@ TEST(PositionScreen, ReferenceStationReceiverHasNoPositionScreen) {
     run.run();
     ASSERT_GE(run.waits.size(), 2u);
     EXPECT_EQ(run.waits[0].top, Screen::Home);
-    EXPECT_EQ(run.waits[1].top, Screen::Home);   // Position popped itself at once
-    EXPECT_TRUE(run.received_starting("$PKVR,OUTMES,8").size() == 1u);   // only start-up's programming
+    EXPECT_EQ(run.waits[1].top, Screen::Home);                          // Position popped itself at once
+    EXPECT_TRUE(run.received_starting("$PKVR,OUTMES,8").size() == 1u);  // only start-up's programming
 }
 
 TEST(PositionScreen, FixNames) {
@@ -177,13 +177,11 @@ TEST(PositionScreen, FixNames) {
         const char* shown;
     };
     const Case cases[] = {
-        {"$PKVR,UBS,12.4,1,1,8,6,0,0,0,0,0", "XTGPS"},   // enhanced differential
-        {"$PKVR,UBS,12.4,1,7,8,6,0,0,0,0,0", "?"},       // a type without a name
-        {"$PKVR,UBS,12.4,1,5,8,6,0,0,0,0,0", "QWM"},
-        {"$PKVR,UBS,12.4,0,5,8,6,0,0,0,0,0", "HOLD"},    // no valid fix
-        {"$PKVR,UBS,12.4,1,4,8,0,0,0,0,0,0", "GPS"},     // plain GPS in the status column
-        {"$PKVR,UBS,12.4,0,4,8,0,0,0,0,0,0", "HOLD"},
-        {"$PKVR,UBS,12.4,1,7,8,0,0,0,0,0,0", "GPS"},
+        {"$PKVR,UBS,12.4,1,1,8,6,0,0,0,0,0", "XTGPS"},  // enhanced differential
+        {"$PKVR,UBS,12.4,1,7,8,6,0,0,0,0,0", "?"},      // a type without a name
+        {"$PKVR,UBS,12.4,1,5,8,6,0,0,0,0,0", "QWM"},   {"$PKVR,UBS,12.4,0,5,8,6,0,0,0,0,0", "HOLD"},  // no valid fix
+        {"$PKVR,UBS,12.4,1,4,8,0,0,0,0,0,0", "GPS"},  // plain GPS in the status column
+        {"$PKVR,UBS,12.4,0,4,8,0,0,0,0,0,0", "HOLD"},  {"$PKVR,UBS,12.4,1,7,8,0,0,0,0,0,0", "GPS"},
     };
     ScreenRun run;
     run.keys = {"3", "1"};
@@ -191,7 +189,7 @@ TEST(PositionScreen, FixNames) {
         const std::string name = "status" + std::to_string(i);
         run.actions[name] = [s = cases[i].sentence](quendal::App& a) { a.receiver->dispatch_sentence(s); };
         run.keys.push_back("do:" + name);
-        run.keys.push_back("F1");   // the key help over the screen, closed again at once
+        run.keys.push_back("F1");  // the key help over the screen, closed again at once
         run.keys.push_back("Esc");
     }
     run.keys.push_back("Esc");
@@ -202,7 +200,8 @@ TEST(PositionScreen, FixNames) {
         if (w.top == Screen::Position) shown.push_back(&w);
     ASSERT_GE(shown.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const std::string expected = std::string(28 - 3 - 10, ' ') + std::string(10 - std::strlen(cases[i].shown), ' ') + cases[i].shown;
+        const std::string expected =
+            std::string(28 - 3 - 10, ' ') + std::string(10 - std::strlen(cases[i].shown), ' ') + cases[i].shown;
         EXPECT_EQ(work_cells(shown[i]->text, 2), "Fix" + expected) << cases[i].sentence;
     }
 }
@@ -229,11 +228,12 @@ TEST(FixModeScreen, ReadsTheModeAndSendsTheChoice) {
 
 TEST(FixModeScreen, UnansweredQueryClosesTheScreenWithTheNotice) {
     ScreenRun run;
-    run.sim->fail({"$PKVR,FIXMOD", peers::receiver::FailMode::kNoReply, 1, -1});   // start-up's query still works
+    run.sim->fail({"$PKVR,FIXMOD", peers::receiver::FailMode::kNoReply, 1, -1});  // start-up's query still works
     run.keys = {"4", "1", "Esc", "Esc"};
     run.run();
     bool notice = false;
-    for (const auto& w : run.waits) notice = notice || (w.top == Screen::MessageBoxShown && shows(w, "Receiver command failed"));
+    for (const auto& w : run.waits)
+        notice = notice || (w.top == Screen::MessageBoxShown && shows(w, "Receiver command failed"));
     EXPECT_TRUE(notice);
     for (const auto& w : run.waits) EXPECT_NE(w.top, Screen::FixMode);
 }
@@ -248,7 +248,8 @@ TEST(FixModeScreen, AfterAFailedSendEnterOnlyShowsTheNotice) {
         run.sim->set_cts(true);
         run.peer->reschedule();
     };
-    run.keys = {"4", "1", "@500", "Enter", "Esc", "Esc", "do:cts", "@1500", "Enter", "Esc", "Esc", "4", "1", "Enter", "Esc", "Esc"};
+    run.keys = {"4",     "1",   "@500", "Enter", "Esc", "Esc",   "do:cts", "@1500",
+                "Enter", "Esc", "Esc",  "4",     "1",   "Enter", "Esc",    "Esc"};
     run.run();
     int notices = 0;
     for (const auto& w : run.waits)
@@ -281,7 +282,7 @@ TEST(AboutScreen, SixItemsOnOnePageSevenOnTwo) {
         EXPECT_EQ(p1[0].find("1/2") != std::string::npos, seventh);
         const auto& after_pgdn = shown[1]->text;
         if (!seventh) {
-            EXPECT_EQ(after_pgdn, p1);   // PgDn does nothing
+            EXPECT_EQ(after_pgdn, p1);  // PgDn does nothing
         } else {
             EXPECT_NE(after_pgdn[0].find("2/2"), std::string::npos);
             EXPECT_EQ(work_cells(after_pgdn, 1), "OPT                   RTK-20");

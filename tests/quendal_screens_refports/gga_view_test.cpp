@@ -14,7 +14,9 @@ using quendal::Screen;
 // Home: icon 0 ("1"), entry 1 of its list.
 const std::vector<std::string> kOpen = {"1", "1"};
 
-void add(std::vector<std::string>& keys, const std::vector<std::string>& more) { keys.insert(keys.end(), more.begin(), more.end()); }
+void add(std::vector<std::string>& keys, const std::vector<std::string>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+}
 
 // The receiver's form of the simulator's position, as its GGA sentence carries it.
 std::string nmea_text(const char* format, double radians) {
@@ -26,7 +28,7 @@ std::string nmea_text(const char* format, double radians) {
 // The five rows of the view (text rows 2 to 6).
 void expect_filled(const std::vector<std::string>& t) {
     EXPECT_TRUE(work_cells(t, 2).starts_with("   $GPGGA,")) << t[2];
-    EXPECT_EQ(work_cells(t, 2).size(), 3u + 17u) << t[2];   // "$GPGGA,hhmmss.00,"
+    EXPECT_EQ(work_cells(t, 2).size(), 3u + 17u) << t[2];  // "$GPGGA,hhmmss.00,"
     EXPECT_EQ(work_cells(t, 3), "     " + nmea_text("%09.4f", 0.8221) + ",N,");
     EXPECT_EQ(work_cells(t, 4), "    " + nmea_text("%010.4f", 0.2251) + ",W,");
     EXPECT_EQ(work_cells(t, 5), "   1,08,1.2,152.3,");
@@ -69,7 +71,7 @@ TEST(GgaView, NothingUntilTheFirstSentenceThenOnlyChangedCharactersAreDrawn) {
     add(run.keys, {"@1100", "Up", "Esc", "Esc"});
     run.run();
     const auto shown = run.waits_on(Screen::GgaView);
-    ASSERT_EQ(shown.size(), 7u);   // the four looks and an Esc, then a look and an Esc
+    ASSERT_EQ(shown.size(), 7u);  // the four looks and an Esc, then a look and an Esc
     // The title alone while no GGA sentence has come.
     EXPECT_NE(shown[0]->text[0].find("GPGGA"), std::string::npos);
     EXPECT_TRUE(rows_empty(shown[0]->text));

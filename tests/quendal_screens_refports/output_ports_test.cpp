@@ -1,7 +1,8 @@
 // The output-ports screen, driven by keys against the simulated receiver.
+#include "quendal/screens/output_ports.h"
+
 #include <cstring>
 
-#include "quendal/screens/output_ports.h"
 #include "quendal/receiver/angles.h"
 #include "tests/support/screen_run.h"
 
@@ -14,7 +15,9 @@ using quendal::Screen;
 // Home: icon 0 ("1"), entry 2 of its list.
 const std::vector<std::string> kOpen = {"1", "2"};
 
-void add(std::vector<std::string>& keys, const std::vector<std::string>& more) { keys.insert(keys.end(), more.begin(), more.end()); }
+void add(std::vector<std::string>& keys, const std::vector<std::string>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+}
 void type(std::vector<std::string>& keys, std::string_view text) {
     for (char c : text) keys.emplace_back(1, c);
 }
@@ -25,11 +28,11 @@ std::string choice_row(const std::string& label, const std::string& item) {
 
 TEST(OutputPorts, ShowsThePortsAsTheReceiverReportsThem) {
     struct Case {
-        std::vector<std::string> told;   // commands the receiver had before the screen opened
+        std::vector<std::string> told;  // commands the receiver had before the screen opened
         std::string a_state, a_period, b_state, b_period;
     };
     const Case cases[] = {
-        {{}, " ON", "1.0s", "OFF", "1.0s"},   // as it comes: GGA on port A every second
+        {{}, " ON", "1.0s", "OFF", "1.0s"},  // as it comes: GGA on port A every second
         {{"$PKVR,OUTMES,1,A,-1,23,14", "$PKVR,OUTMES,2,B,1,55,14"}, "OFF", "2.3s", " ON", "5.5s"},
         // A reply for port 1 that names port B: port A counts as off with one second.
         {{"$PKVR,OUTMES,1,B,1,23,14"}, "OFF", "1.0s", "OFF", "1.0s"},
@@ -68,17 +71,17 @@ TEST(OutputPorts, PortCommandsFromTheFourFields) {
     run.actions["from"] = [&](quendal::App&) { from = run.sim->received().size(); };
     run.actions["keep"] = [&](quendal::App& a) { kept = a.output_ports; };
     run.keys = kOpen;
-    add(run.keys, {"do:from", "Right", "1", "Down"});   // port A off
-    type(run.keys, "2.35");                             // 23 tenths
+    add(run.keys, {"do:from", "Right", "1", "Down"});  // port A off
+    type(run.keys, "2.35");                            // 23 tenths
     add(run.keys, {"Enter"});
-    type(run.keys, "0");                                // refused: the editor stays open
+    type(run.keys, "0");  // refused: the editor stays open
     add(run.keys, {"Enter", "Esc"});
     type(run.keys, "-1");
     add(run.keys, {"Enter", "Esc"});
-    type(run.keys, "3276.8");                           // more tenths than the receiver's field holds
+    type(run.keys, "3276.8");  // more tenths than the receiver's field holds
     add(run.keys, {"Enter", "Esc"});
-    type(run.keys, "2.3");                              // 23 tenths, not 22
-    add(run.keys, {"Enter", "Down", "Right", "2", "Right", "1", "Down"});   // port B on, then off
+    type(run.keys, "2.3");                                                 // 23 tenths, not 22
+    add(run.keys, {"Enter", "Down", "Right", "2", "Right", "1", "Down"});  // port B on, then off
     type(run.keys, "5");
     add(run.keys, {"Enter", "do:keep", "Esc", "Esc"});
     run.run();

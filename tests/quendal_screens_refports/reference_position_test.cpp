@@ -1,8 +1,9 @@
 // The reference-position screen, driven by keys against the simulated receiver.
+#include "quendal/screens/reference_position.h"
+
 #include <cmath>
 #include <cstdio>
 
-#include "quendal/screens/reference_position.h"
 #include "quendal/receiver/angles.h"
 #include "tests/support/screen_run.h"
 
@@ -15,7 +16,9 @@ using quendal::Screen;
 // Home: icon 2 ("3"), entry 2 of its list.
 const std::vector<std::string> kOpen = {"3", "2"};
 
-void add(std::vector<std::string>& keys, const std::vector<std::string>& more) { keys.insert(keys.end(), more.begin(), more.end()); }
+void add(std::vector<std::string>& keys, const std::vector<std::string>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+}
 // Each character of `text` as a key.
 void type(std::vector<std::string>& keys, std::string_view text) {
     for (char c : text) keys.emplace_back(1, c);
@@ -29,7 +32,7 @@ TEST(ReferencePosition, ShowsWhatStartUpReadAndEnterSendsIt) {
     const auto shown = run.waits_on(Screen::ReferencePosition);
     ASSERT_FALSE(shown.empty());
     const auto& t = shown[0]->text;
-    EXPECT_NE(t[0].find("osition"), std::string::npos);   // the title, its first cell inverted
+    EXPECT_NE(t[0].find("osition"), std::string::npos);  // the title, its first cell inverted
     EXPECT_TRUE(work_cells(t, 2).starts_with("Latitude"));
     EXPECT_TRUE(work_cells(t, 2).ends_with("06'10.2972\"N")) << t[2];
     EXPECT_TRUE(work_cells(t, 3).starts_with("Longitude"));
@@ -41,9 +44,10 @@ TEST(ReferencePosition, ShowsWhatStartUpReadAndEnterSendsIt) {
     ASSERT_EQ(sent.size(), 1u);
     double lat = 0, lon = 0, h = 0;
     char ns = 0, ew = 0, lat_text[20] = {}, lon_text[20] = {};
-    ASSERT_EQ(std::sscanf(sent[0].c_str(), "$PKVR,PREFLL,0,%19[^,],%c,%19[^,],%c,%lf", lat_text, &ns, lon_text, &ew, &h), 5)
+    ASSERT_EQ(
+        std::sscanf(sent[0].c_str(), "$PKVR,PREFLL,0,%19[^,],%c,%19[^,],%c,%lf", lat_text, &ns, lon_text, &ew, &h), 5)
         << sent[0];
-    EXPECT_EQ(std::string(lat_text).size() - std::string(lat_text).find('.'), 7u) << lat_text;   // six decimals
+    EXPECT_EQ(std::string(lat_text).size() - std::string(lat_text).find('.'), 7u) << lat_text;  // six decimals
     lat = std::atof(lat_text);
     lon = std::atof(lon_text);
     EXPECT_EQ(ns, 'N');
@@ -70,7 +74,9 @@ TEST(ReferencePosition, HemispheresAndDegreesMinutes) {
     };
     for (const Case& c : cases) {
         ScreenRun run;
-        run.actions["set"] = [&c](quendal::App& a) { a.receiver->state().reference_position = {c.lat, c.lon, c.height}; };
+        run.actions["set"] = [&c](quendal::App& a) {
+            a.receiver->state().reference_position = {c.lat, c.lon, c.height};
+        };
         run.keys = {"do:set"};
         add(run.keys, kOpen);
         add(run.keys, {"Enter", "Esc", "Esc"});

@@ -1,11 +1,12 @@
 // The channel bar graph: layout, bar heights, the details box, the choice of count and mode,
 // and its blocks, which go back on every way out.
+#include "quendal/screens/channel_bars.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "quendal/core/fatal.h"
-#include "quendal/screens/channel_bars.h"
 #include "tests/support/app_rig.h"
 
 namespace {
@@ -34,7 +35,9 @@ int inked_height(const pc::Surface& s, int x) {
 }
 
 TEST(BarLayout, WidthAndPitchByChannelCount) {
-    struct Case { int count, pitch, width; };
+    struct Case {
+        int count, pitch, width;
+    };
     const Case cases[] = {{5, 28, 14}, {12, 11, 6}, {16, 8, 4}, {13, 11, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -44,9 +47,9 @@ TEST(BarLayout, WidthAndPitchByChannelCount) {
 }
 
 TEST(BarHeight, ScaledToFullHeightAndClamped) {
-    EXPECT_EQ(quendal::bar_height(30.0f, 60, 49), 24);    // level 30 dB
-    EXPECT_EQ(quendal::bar_height(45.0f, 90, 49), 24);    // elevation 45.0
-    EXPECT_EQ(quendal::bar_height(75.0f, 60, 49), 49);    // above the scale: full height
+    EXPECT_EQ(quendal::bar_height(30.0f, 60, 49), 24);  // level 30 dB
+    EXPECT_EQ(quendal::bar_height(45.0f, 90, 49), 24);  // elevation 45.0
+    EXPECT_EQ(quendal::bar_height(75.0f, 60, 49), 49);  // above the scale: full height
     EXPECT_EQ(quendal::bar_height(-12.0f, 90, 49), 0);
     EXPECT_EQ(quendal::bar_height(50.0f, 0, 49), 0);
 }
@@ -95,18 +98,18 @@ TEST_F(BarScreen, LevelsInModeZeroAndElevationsInModeOne) {
     };
     run();
     ASSERT_EQ(heights.size(), 6u);
-    EXPECT_EQ(heights[0], 24);   // 30 dB
-    EXPECT_EQ(heights[1], 49);   // 75 dB: full height
+    EXPECT_EQ(heights[0], 24);  // 30 dB
+    EXPECT_EQ(heights[1], 49);  // 75 dB: full height
     EXPECT_EQ(heights[2], 0);
-    EXPECT_EQ(heights[3], 24);   // elevation 45.0
-    EXPECT_EQ(heights[4], 5);    // 49 x 10 / 90
+    EXPECT_EQ(heights[3], 24);  // elevation 45.0
+    EXPECT_EQ(heights[4], 5);   // 49 x 10 / 90
     EXPECT_EQ(heights[5], 24);
-    EXPECT_EQ(rig.app.bar_display_mode, 1);   // kept for the run
+    EXPECT_EQ(rig.app.bar_display_mode, 1);  // kept for the run
 }
 
 TEST_F(BarScreen, BarsAreDrawnAndShrinkOnTheDisplay) {
     rig.app.bar_display_mode = 0;
-    rig.app.bar_channel_choice = 7;   // 12 channels: pitch 11, width 6
+    rig.app.bar_channel_choice = 7;  // 12 channels: pitch 11, width 6
     feed({record(2, 9, 10.0f, 60)});
     pc::Surface full, shrunk;
     int step = 0;
@@ -124,7 +127,7 @@ TEST_F(BarScreen, BarsAreDrawnAndShrinkOnTheDisplay) {
     run();
     ASSERT_EQ(step, 1);
     const int left = 5 + 11;
-    EXPECT_EQ(inked_height(full, left + 3), 50);     // foot to top, corners included
+    EXPECT_EQ(inked_height(full, left + 3), 50);  // foot to top, corners included
     EXPECT_FALSE(full.pixel(left - 1, 40));
     EXPECT_TRUE(full.pixel(left + 6, 40));
     EXPECT_FALSE(full.pixel(left + 7, 40));
@@ -209,17 +212,19 @@ TEST_F(BarScreen, CountChoiceLaysTheBarsOutAgain) {
     EXPECT_EQ(five[1].left, 5 + 28);
     EXPECT_EQ(five[1].width, 14);
     EXPECT_EQ(five[9].shown, 0);
-    EXPECT_EQ(five[0].drawn_height, 24);   // refilled from its record
+    EXPECT_EQ(five[0].drawn_height, 24);  // refilled from its record
     ASSERT_FALSE(sixteen.empty());
     EXPECT_EQ(sixteen[15].left, 5 + 15 * 8);
     EXPECT_EQ(sixteen[15].width, 4);
-    EXPECT_EQ(sixteen[9].drawn_height, 43);   // elevation 80: 49 x 80 / 90
+    EXPECT_EQ(sixteen[9].drawn_height, 43);  // elevation 80: 49 x 80 / 90
     EXPECT_EQ(rig.app.bar_channel_choice, 11);
 }
 
 TEST_F(BarScreen, BlocksGoBackOnEscAndPageSwitchWithoutGrowingTheStack) {
     std::size_t during = 0;
-    rig.on_wait = [&] { if (graph()) during = rig.machine.dos().memory_in_use(); };
+    rig.on_wait = [&] {
+        if (graph()) during = rig.machine.dos().memory_in_use();
+    };
     rig.keys = {"PgUp"};
     run();
     EXPECT_GT(during, memory_before);
@@ -235,7 +240,7 @@ TEST_F(BarScreen, BlocksGoBackOnEscAndPageSwitchWithoutGrowingTheStack) {
 }
 
 TEST_F(BarScreen, BlocksGoBackWhenTheRunEndsInsideTheScreen) {
-    rig.keys = {"@10"};   // the keys run out while the bar graph waits
+    rig.keys = {"@10"};  // the keys run out while the bar graph waits
     EXPECT_EQ(rig.run([&] { quendal::channel_bar_screen(rig.app); }), 3);
     EXPECT_EQ(graph(), nullptr);
     EXPECT_EQ(rig.machine.dos().memory_in_use(), memory_before);
@@ -259,7 +264,7 @@ TEST_F(BarScreen, GarbledValuesStayOutOfTheStatusColumn) {
 }
 
 TEST_F(BarScreen, NoMemoryForTheBlocksEndsTheProgramWithTheBox) {
-    rig.machine.dos().set_memory_limit(memory_before + 100);   // a few blocks, not 32
+    rig.machine.dos().set_memory_limit(memory_before + 100);  // a few blocks, not 32
     EXPECT_EQ(rig.run([&] { quendal::channel_bar_screen(rig.app); }), quendal::kExitFailure);
     EXPECT_NE(rig.machine.console().output().find("| NOT ENOUGH MEMORY |"), std::string::npos);
     EXPECT_EQ(graph(), nullptr);
@@ -268,7 +273,7 @@ TEST_F(BarScreen, NoMemoryForTheBlocksEndsTheProgramWithTheBox) {
 }
 
 TEST_F(BarScreen, RecordsAreIgnoredWhileTheDataDoesNotFlow) {
-    quendal::show_channel_bar(rig.app, record(1, 7, 45.0f, 30));   // no bar graph: nothing
+    quendal::show_channel_bar(rig.app, record(1, 7, 45.0f, 30));  // no bar graph: nothing
     EXPECT_EQ(graph(), nullptr);
     feed({record(0, 7, 45.0f, 30), record(17, 7, 45.0f, 30), record(16, 7, 45.0f, 30)});
     std::int16_t hidden_level = -1;
@@ -279,7 +284,7 @@ TEST_F(BarScreen, RecordsAreIgnoredWhileTheDataDoesNotFlow) {
     };
     rig.keys = {"@10", "Esc"};
     run();
-    EXPECT_EQ(hidden_level, 30);   // channel 16 is kept though only 12 are shown
+    EXPECT_EQ(hidden_level, 30);  // channel 16 is kept though only 12 are shown
 }
 
 }  // namespace

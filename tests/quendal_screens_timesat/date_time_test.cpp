@@ -1,11 +1,12 @@
 // The date-and-time screen: zone arithmetic, UTC texts, the ZDA sentences it sends, its
 // placeholders while a reply is awaited, and the screen without a free timer.
+#include "quendal/screens/date_time.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "quendal/core/clock_texts.h"
-#include "quendal/screens/date_time.h"
 #include "quendal/ui/key_readers.h"
 #include "tests/support/app_rig.h"
 
@@ -32,12 +33,17 @@ std::string row_of(const std::vector<std::string>& text, int row) {
 }
 
 TEST(ZoneOffset, MinutesTakeTheSignOfTheHoursAndSplitBack) {
-    struct Case { int hours, minutes, total; const char* text; };
+    struct Case {
+        int hours, minutes, total;
+        const char* text;
+    };
     const Case cases[] = {
+        // clang-format off
         {-3, 30, -210, "-03:30   "},
         {5, 45, 345, "+05:45   "},
         {0, 0, 0, "+00:00   "},
         {-12, 0, -720, "-12:00   "},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,7 +79,7 @@ TEST(SetTime, SendsUtcWithItsOwnDateAndRequeriesAfterFourSeconds) {
     set_zone_state(rig, 1, 0);
     rig.keys = {"@5000"};
     rig.run([&] {
-        EXPECT_EQ(quendal::set_time(rig.app, 1800), 1);   // local 00:30:00
+        EXPECT_EQ(quendal::set_time(rig.app, 1800), 1);  // local 00:30:00
         // Re-query is the screen's: wait for the one-shot timer as the screen would.
         for (;;) {
             const quendal::KeyCode k = quendal::wait_key_or_timer(rig.app);
@@ -92,7 +98,10 @@ TEST(SetTime, SendsUtcWithItsOwnDateAndRequeriesAfterFourSeconds) {
 }
 
 TEST(SetDate, TwoDigitYearsCoverAHundredYearsFrom1998) {
-    struct Case { const char* typed; const char* sent_date; };
+    struct Case {
+        const char* typed;
+        const char* sent_date;
+    };
     const Case cases[] = {
         {"05/06/97", "05,06,2097"},
         {"05/06/01", "05,06,2001"},
@@ -172,16 +181,16 @@ TEST(DateTimeScreen, QueriesOnEntryAndShowsTheReply) {
     ASSERT_GE(rig.sent.size(), 1u);
     EXPECT_EQ(rig.sent[0], "$ECGPQ,ZDA");
     const auto before_esc = rig.waits.back().text;
-    const std::string title = rig.app.messages.text(73);   // its end letters touch the title lines
+    const std::string title = rig.app.messages.text(73);  // its end letters touch the title lines
     EXPECT_TRUE(quendal_test::text_on(rig.waits.back().surface, 128 - 4 * static_cast<int>(title.size()), 0,
                                       title.substr(1, title.size() - 2)));
     EXPECT_EQ(row_of(before_esc, 2).substr(0, 4), "Zone");
     EXPECT_EQ(row_of(before_esc, 2).substr(19), "-03:30");
-    EXPECT_EQ(row_of(before_esc, 3).substr(20), " 9:15:01");   // the one-second refresh
+    EXPECT_EQ(row_of(before_esc, 3).substr(20), " 9:15:01");  // the one-second refresh
     EXPECT_EQ(row_of(before_esc, 4).substr(20), "15/11/23");
-    EXPECT_EQ(row_of(before_esc, 6).substr(20), "11:45:01");   // local + 3 h - 30 min
+    EXPECT_EQ(row_of(before_esc, 6).substr(20), "11:45:01");  // local + 3 h - 30 min
     EXPECT_EQ(rig.app.screens.top(), Screen::Home);
-    EXPECT_EQ(rig.app.date_time.clock_timer, 0);             // deleted on the way out
+    EXPECT_EQ(rig.app.date_time.clock_timer, 0);  // deleted on the way out
     for (const auto& t : rig.app.timers.table) EXPECT_EQ(t.in_use, 0);
 }
 
@@ -192,7 +201,8 @@ TEST(DateTimeScreen, DateChangeShowsPlaceholderUntilTheReplyAfterTheRequery) {
     bool replied = false;
     std::vector<std::string> while_waiting;
     rig.on_wait = [&] {
-        if (rig.count_sent("$ECZDA") == 1 && rig.count_sent("$ECGPQ,ZDA") == 1 && rig.app.screens.top() == Screen::DateTime)
+        if (rig.count_sent("$ECZDA") == 1 && rig.count_sent("$ECGPQ,ZDA") == 1 &&
+            rig.app.screens.top() == Screen::DateTime)
             while_waiting = rig.text();
         if (!replied && rig.count_sent("$ECGPQ,ZDA") == 2) {
             replied = true;
@@ -206,11 +216,11 @@ TEST(DateTimeScreen, DateChangeShowsPlaceholderUntilTheReplyAfterTheRequery) {
     EXPECT_EQ(rig.sent[1], "$ECZDA,081500.00,01,02,2003,1,0");
     ASSERT_FALSE(while_waiting.empty());
     EXPECT_EQ(row_of(while_waiting, 4).substr(20), "--/--/--");
-    EXPECT_EQ(row_of(while_waiting, 6).substr(20), "08:15:00");   // UTC stops refreshing
-    EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 2u);                    // the re-query after 4 s
+    EXPECT_EQ(row_of(while_waiting, 6).substr(20), "08:15:00");  // UTC stops refreshing
+    EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 2u);                 // the re-query after 4 s
     const auto last = rig.waits.back().text;
     EXPECT_EQ(row_of(last, 4).substr(20), "15/11/23");
-    EXPECT_NE(row_of(last, 6).substr(20), "08:15:00");                // refreshing again
+    EXPECT_NE(row_of(last, 6).substr(20), "08:15:00");  // refreshing again
     EXPECT_EQ(rig.app.date_time.awaiting_reply, 0);
 }
 
@@ -220,7 +230,8 @@ TEST(DateTimeScreen, TimeChangeShowsUtcPlaceholder) {
     reply_zda(rig, 1, 0);
     std::vector<std::string> after;
     rig.on_wait = [&] {
-        if (rig.count_sent("$ECZDA") == 1 && after.empty() && rig.app.screens.top() == Screen::DateTime) after = rig.text();
+        if (rig.count_sent("$ECZDA") == 1 && after.empty() && rig.app.screens.top() == Screen::DateTime)
+            after = rig.text();
     };
     rig.keys = {"T", "0", "0", "3", "0", "0", "0", "Enter", "@1500", "Esc"};
     run_screen(rig);
@@ -228,7 +239,7 @@ TEST(DateTimeScreen, TimeChangeShowsUtcPlaceholder) {
     EXPECT_EQ(rig.sent[1], "$ECZDA,233000.00,14,11,2023,1,0");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(row_of(after, 6).substr(20), "--:--:--");
-    EXPECT_EQ(row_of(rig.waits.back().text, 6).substr(20), "--:--:--");   // still, with no reply
+    EXPECT_EQ(row_of(rig.waits.back().text, 6).substr(20), "--:--:--");  // still, with no reply
 }
 
 TEST(DateTimeScreen, ZoneEditorStartsFromTheSignedMinutes) {
@@ -236,7 +247,9 @@ TEST(DateTimeScreen, ZoneEditorStartsFromTheSignedMinutes) {
     set_clock(rig, 15, 12, 0, 0);
     reply_zda(rig, -3, 30);
     std::vector<std::string> editor;
-    rig.on_wait = [&] { if (editor.empty() && rig.app.screens.top() == Screen::EditorShown) editor = rig.text(); };
+    rig.on_wait = [&] {
+        if (editor.empty() && rig.app.screens.top() == Screen::EditorShown) editor = rig.text();
+    };
     rig.keys = {"O", "+", "0", "5", "4", "5", "Enter", "Esc"};
     run_screen(rig);
     ASSERT_FALSE(editor.empty());
@@ -247,7 +260,10 @@ TEST(DateTimeScreen, ZoneEditorStartsFromTheSignedMinutes) {
 }
 
 TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOne) {
-    struct Case { int year; const char* start; };
+    struct Case {
+        int year;
+        const char* start;
+    };
     const Case cases[] = {{2097, "09/10/97"}, {1998, "09/10/98"}, {0, "15/11/23"}, {2150, "15/11/23"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
@@ -257,12 +273,14 @@ TEST(DateTimeScreen, DateEditorStartsFromTheReceiversDateOrTheHandheldsWithoutOn
         rig.state().zda_month = 10;
         rig.state().zda_year = static_cast<std::int16_t>(c.year);
         std::vector<std::string> editor;
-        rig.on_wait = [&] { if (editor.empty() && rig.app.screens.top() == Screen::EditorShown) editor = rig.text(); };
+        rig.on_wait = [&] {
+            if (editor.empty() && rig.app.screens.top() == Screen::EditorShown) editor = rig.text();
+        };
         rig.keys = {"d", "Esc", "Esc"};
         run_screen(rig);
         ASSERT_FALSE(editor.empty());
         EXPECT_NE(row_of(editor, 1).find(c.start), std::string::npos) << row_of(editor, 1);
-        EXPECT_EQ(rig.count_sent("$ECZDA"), 0u);   // Esc: nothing sent
+        EXPECT_EQ(rig.count_sent("$ECZDA"), 0u);  // Esc: nothing sent
     }
 }
 
@@ -282,8 +300,8 @@ TEST(DateTimeScreen, ARequeryDueWhileAwayIsSentOnTheNextVisit) {
         rig.app.screens.push(Screen::DateTime);
         quendal::date_time_screen(rig.app);
     });
-    EXPECT_EQ(queries_before_return, 1u);             // the first entry's only
-    EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 3u);      // the second entry's and the late re-query
+    EXPECT_EQ(queries_before_return, 1u);         // the first entry's only
+    EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 3u);  // the second entry's and the late re-query
     for (const auto& t : rig.app.timers.table) EXPECT_EQ(t.in_use, 0);
 }
 
@@ -304,7 +322,8 @@ TEST(DateTimeScreen, NoFreeTimerShowsMessage116AndTheScreenStillWorks) {
     EXPECT_EQ(rig.count_sent("$ECGPQ,ZDA"), 2u);
     int notices = 0;
     for (std::size_t i = 0; i < rig.waits.size(); ++i)
-        if (rig.waits[i].top == Screen::MessageBoxShown && (i == 0 || rig.waits[i - 1].top != Screen::MessageBoxShown)) ++notices;
+        if (rig.waits[i].top == Screen::MessageBoxShown && (i == 0 || rig.waits[i - 1].top != Screen::MessageBoxShown))
+            ++notices;
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(rig.app.screens.top(), Screen::Home);
 }

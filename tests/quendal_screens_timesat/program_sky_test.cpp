@@ -40,7 +40,8 @@ std::shared_ptr<std::function<void()>> watch_list(ScreenRun& run, std::function<
         });
     };
     *tick = [&run, since, step, again] {
-        if (run.app && *since < 0 && quendal::top_screen(*run.app) == Screen::SatelliteList) *since = run.machine.elapsed_ms();
+        if (run.app && *since < 0 && quendal::top_screen(*run.app) == Screen::SatelliteList)
+            *since = run.machine.elapsed_ms();
         if (*since >= 0) step(run.machine.elapsed_ms() - *since);
         again();
     };
@@ -76,13 +77,13 @@ TEST(SkyProgram, FifteenthSatelliteWaitsUntilARowIsFreed) {
     run.keys = {"4", "2", "@3000", "x", "@12000", "x", "Esc"};
     run.run();
     const auto waits = list_waits(run);
-    ASSERT_EQ(waits.size(), 3u);   // at x, x and Esc
+    ASSERT_EQ(waits.size(), 3u);  // at x, x and Esc
     const auto& first = waits[0]->text;
     EXPECT_EQ(slot_text(first, 0), "11 40 111 \x18 U");
     EXPECT_EQ(slot_text(first, 13), "24 40 124 \x18 U");
     for (int s = 0; s < 14; ++s) EXPECT_EQ(slot_text(first, s).substr(0, 2) == "25", false);
     const auto& later = waits[1]->text;
-    EXPECT_EQ(slot_text(later, 2), "25 40 125 \x18 U");   // the waiting satellite took channel 3's row
+    EXPECT_EQ(slot_text(later, 2), "25 40 125 \x18 U");  // the waiting satellite took channel 3's row
 }
 
 TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
@@ -91,12 +92,12 @@ TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
     for (int ch = 5; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     int phase = 0;
     const auto watching = watch_list(run, [&](std::int64_t ms) {
-        if (phase == 0 && ms > 4000) {   // picked up on channel 7 too; channel 1 goes idle
+        if (phase == 0 && ms > 4000) {  // picked up on channel 7 too; channel 1 goes idle
             phase = 1;
             run.sim->set_channel(7, tracked(13, 41.0));
             run.sim->set_channel(1, SimChannel{});
             run.peer->reschedule();
-        } else if (phase == 1 && ms > 14000) {   // channel 3 lets it go
+        } else if (phase == 1 && ms > 14000) {  // channel 3 lets it go
             phase = 2;
             run.sim->set_channel(3, SimChannel{});
             run.peer->reschedule();
@@ -105,11 +106,11 @@ TEST(SkyProgram, SatelliteMovingFromChannelThreeToSevenKeepsItsRow) {
     run.keys = {"4", "2", "@3000", "x", "@20000", "x", "Esc"};
     run.run();
     const auto waits = list_waits(run);
-    ASSERT_EQ(waits.size(), 3u);   // at x, x and Esc
+    ASSERT_EQ(waits.size(), 3u);  // at x, x and Esc
     EXPECT_EQ(slot_text(waits[0]->text, 2), "13 40 113 \x18 U");
     const auto& later = waits[1]->text;
-    EXPECT_EQ(slot_text(later, 0), std::string(13, ' '));   // channel 1's row freed
-    EXPECT_EQ(slot_text(later, 2), "13 41 113 \x18 U");     // same row, now from channel 7
+    EXPECT_EQ(slot_text(later, 0), std::string(13, ' '));  // channel 1's row freed
+    EXPECT_EQ(slot_text(later, 2), "13 41 113 \x18 U");    // same row, now from channel 7
 }
 
 TEST(SkyProgram, ElevationBelowMinusNineIsListedAsMinusNine) {
@@ -136,14 +137,17 @@ TEST(SkyProgram, BarWidthsPitchesAndHeights) {
     run.sim->set_channel(2, tracked(9, 10.0, 75));
     for (int ch = 3; ch <= 16; ++ch) run.sim->set_channel(ch, SimChannel{});
     // The graph starts with 12 channels showing elevation; then levels; then 5 and 16 channels.
-    run.keys = {"4", "2", "@500", "PgDn", "@1500", "x", "P", "1", "@500", "x",
-                "N", "1", "@500", "x", "N", "Up", "Enter", "@500", "x", "Esc", "Esc"};
+    run.keys = {"4", "2",    "@500", "PgDn", "@1500", "x",     "P",    "1", "@500", "x",  "N",
+                "1", "@500", "x",    "N",    "Up",    "Enter", "@500", "x", "Esc",  "Esc"};
     run.run();
     std::vector<const quendal_test::Wait*> bars;
     for (const auto& w : run.waits)
         if (w.top == Screen::ChannelBars) bars.push_back(&w);
-    ASSERT_EQ(bars.size(), 8u);   // at x, P, x, N, x, N, x and Esc
-    struct Look { std::size_t wait; int pitch, width, first, second; };
+    ASSERT_EQ(bars.size(), 8u);  // at x, P, x, N, x, N, x and Esc
+    struct Look {
+        std::size_t wait;
+        int pitch, width, first, second;
+    };
     const Look looks[] = {
         {0, 11, 6, 24, 5},    // 12 channels, elevation 45.0 and 10.0
         {2, 11, 6, 24, 49},   // levels 30 and 75 dB
@@ -172,7 +176,7 @@ TEST(SkyProgram, MovingSkyKeepsTheListConsistentAsSatellitesRiseAndSet) {
     config.moving_constellation = true;
     ScreenRun run(config);
     run.keys = {"4", "2"};
-    for (int i = 0; i < 12; ++i) run.keys.insert(run.keys.end(), {"@60000", "x"});   // 12 minutes
+    for (int i = 0; i < 12; ++i) run.keys.insert(run.keys.end(), {"@60000", "x"});  // 12 minutes
     run.keys.push_back("Esc");
     run.run();
     const auto waits = list_waits(run);
@@ -193,7 +197,7 @@ TEST(SkyProgram, MovingSkyKeepsTheListConsistentAsSatellitesRiseAndSet) {
         EXPECT_GE(listed.size(), 8u);
         different_lists.insert(listed);
     }
-    EXPECT_GE(different_lists.size(), 3u);   // satellites came and went
+    EXPECT_GE(different_lists.size(), 3u);  // satellites came and went
     // The sky's handovers showed in the reports: some satellite was reported on two channels.
     std::map<int, std::set<int>> channels_of;
     for (const std::string& line : run.sim->sent()) {

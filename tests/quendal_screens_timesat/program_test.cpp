@@ -29,7 +29,11 @@ std::vector<std::string> date_time_keys(std::vector<std::string> then) {
 }
 
 TEST(DateTimeProgram, ZoneEditsAreSentAndShownBackFromTheReply) {
-    struct Case { const char* typed; int hours, minutes; const char* shown; };
+    struct Case {
+        const char* typed;
+        int hours, minutes;
+        const char* shown;
+    };
     const Case cases[] = {{"-0330", -3, 30, "-03:30"}, {"+0545", 5, 45, "+05:45"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -43,7 +47,7 @@ TEST(DateTimeProgram, ZoneEditsAreSentAndShownBackFromTheReply) {
         ASSERT_FALSE(sets.empty());
         EXPECT_TRUE(sets.back().ends_with("," + std::to_string(c.hours) + "," + std::to_string(c.minutes)))
             << sets.back();
-        EXPECT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, after the change
+        EXPECT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);  // start-up, entry, after the change
         EXPECT_EQ(run.sim->settings().zone_hours, c.hours);
         EXPECT_EQ(run.sim->settings().zone_minutes, c.minutes);
         const auto* shown = last_wait(run, Screen::DateTime);
@@ -57,13 +61,16 @@ TEST(DateTimeProgram, ZoneEditsAreSentAndShownBackFromTheReply) {
 }
 
 TEST(DateTimeProgram, TwoDigitYearsAreSentWithTheirCentury) {
-    struct Case { const char* yy; const char* year; };
+    struct Case {
+        const char* yy;
+        const char* year;
+    };
     const Case cases[] = {{"97", "2097"}, {"01", "2001"}, {"98", "1998"}, {"99", "1999"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yy);
         ScreenRun run;
-        run.keys = date_time_keys({"D", "1", "5", "0", "6", std::string(1, c.yy[0]), std::string(1, c.yy[1]), "Enter",
-                                   "@500", "Esc"});
+        run.keys = date_time_keys(
+            {"D", "1", "5", "0", "6", std::string(1, c.yy[0]), std::string(1, c.yy[1]), "Enter", "@500", "Esc"});
         run.run();
         const auto sets = run.received_starting("$ECZDA");
         ASSERT_EQ(sets.size(), 1u);
@@ -80,11 +87,13 @@ TEST(DateTimeProgram, DateChangeShowsPlaceholderUntilTheReplyFourSecondsLater) {
     for (const auto& w : run.waits)
         if (w.top == Screen::DateTime) shown.push_back(&w);
     ASSERT_GE(shown.size(), 4u);
-    const auto date_row = [&](std::size_t from_end) { return row(shown[shown.size() - from_end]->text, 4).substr(20, 8); };
-    EXPECT_EQ(date_row(3), "--/--/--");   // right after the change
-    EXPECT_EQ(date_row(2), "--/--/--");   // 3.5 s on: no reply yet
-    EXPECT_EQ(date_row(1), "15/06/01");   // the reply set the handheld's clock, and is shown
-    ASSERT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);   // start-up, entry, four seconds after the change
+    const auto date_row = [&](std::size_t from_end) {
+        return row(shown[shown.size() - from_end]->text, 4).substr(20, 8);
+    };
+    EXPECT_EQ(date_row(3), "--/--/--");                         // right after the change
+    EXPECT_EQ(date_row(2), "--/--/--");                         // 3.5 s on: no reply yet
+    EXPECT_EQ(date_row(1), "15/06/01");                         // the reply set the handheld's clock, and is shown
+    ASSERT_EQ(run.received_starting("$ECGPQ,ZDA").size(), 3u);  // start-up, entry, four seconds after the change
     const auto sets = run.received_starting("$ECZDA");
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_NE(sets[0].find(",15,06,2001,"), std::string::npos) << sets[0];
@@ -92,11 +101,11 @@ TEST(DateTimeProgram, DateChangeShowsPlaceholderUntilTheReplyFourSecondsLater) {
 
 TEST(DateTimeProgram, LocalHalfPastMidnightInZonePlusOneSetsUtc2330) {
     ScreenRun run;
-    run.keys = date_time_keys({"O", "+", "0", "1", "0", "0", "Enter", "@1500",
-                               "T", "0", "0", "3", "0", "0", "0", "Enter", "@500", "Esc"});
+    run.keys = date_time_keys(
+        {"O", "+", "0", "1", "0", "0", "Enter", "@1500", "T", "0", "0", "3", "0", "0", "0", "Enter", "@500", "Esc"});
     run.run();
     const auto sets = run.received_starting("$ECZDA");
-    ASSERT_EQ(sets.size(), 2u);   // the zone, then the time
+    ASSERT_EQ(sets.size(), 2u);  // the zone, then the time
     EXPECT_TRUE(sets.back().starts_with("$ECZDA,233000.00,")) << sets.back();
     EXPECT_TRUE(sets.back().ends_with(",1,0")) << sets.back();
     // The UTC row waits for the reply.
@@ -128,9 +137,10 @@ TEST(SatelliteProgram, PagesSwitchWithoutGrowingTheStack) {
     std::vector<quendal::ScreenId> tops;
     for (const auto& w : run.waits)
         if (tops.empty() || tops.back() != w.top) tops.push_back(w.top);
-    const std::vector<quendal::ScreenId> expected = {Screen::Home, Screen::ChoiceListShown, Screen::SatelliteList,
-                                                     Screen::ChannelBars, Screen::SatelliteList, Screen::ChannelBars,
-                                                     Screen::SatelliteList, Screen::ChoiceListShown, Screen::Home};
+    const std::vector<quendal::ScreenId> expected = {
+        Screen::Home,          Screen::ChoiceListShown, Screen::SatelliteList,
+        Screen::ChannelBars,   Screen::SatelliteList,   Screen::ChannelBars,
+        Screen::SatelliteList, Screen::ChoiceListShown, Screen::Home};
     EXPECT_EQ(tops, expected);
     const auto* list = last_wait(run, Screen::SatelliteList);
     ASSERT_NE(list, nullptr);
@@ -145,16 +155,15 @@ TEST(SatelliteProgram, PagesSwitchWithoutGrowingTheStack) {
     const auto* bars = last_wait(run, Screen::ChannelBars);
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(row(bars->text, 0).substr(26, 3), "2/2");
-    EXPECT_EQ(run.received_starting("$PKVR,TR").size(), 5u);             // each page's entry
-    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,4,,-1").size(), 5u);   // and its exit
+    EXPECT_EQ(run.received_starting("$PKVR,TR").size(), 5u);            // each page's entry
+    EXPECT_EQ(run.received_starting("$PKVR,OUTMES,4,,-1").size(), 5u);  // and its exit
     EXPECT_EQ(run.app, nullptr);
 }
 
 TEST(SatelliteProgram, DeselectionIsSentAndReadBackOnTheNextVisit) {
     ScreenRun run;
-    run.keys = {"4", "3", "@500", "Right", "Right", "Right", "Right", "Del", "Down", "Left", "Del",
-                "Up", "Left", "Left", "Left", "Left", "Left", "Del", "Enter", "@500", "Esc",
-                "3", "@500", "Esc"};
+    run.keys = {"4",    "3",    "@500", "Right", "Right", "Right", "Right", "Del",  "Down", "Left", "Del",  "Up",
+                "Left", "Left", "Left", "Left",  "Left",  "Del",   "Enter", "@500", "Esc",  "3",    "@500", "Esc"};
     run.run();
     EXPECT_EQ(run.sim->settings().svdsel, (std::vector<int>{5, 12, 31}));
     const auto sets = run.received_starting("$PKVR,SVDSEL");
@@ -163,8 +172,7 @@ TEST(SatelliteProgram, DeselectionIsSentAndReadBackOnTheNextVisit) {
     // Second visit: the marks come from the receiver's reply.
     const auto* again = last_wait(run, Screen::SatelliteDeselect);
     ASSERT_NE(again, nullptr);
-    for (int k : {4, 11, 30})
-        EXPECT_TRUE(again->surface.pixel(k % 8 * 24 + 16 - 2, k / 8 * 12 + 12 + 4)) << k;
+    for (int k : {4, 11, 30}) EXPECT_TRUE(again->surface.pixel(k % 8 * 24 + 16 - 2, k / 8 * 12 + 12 + 4)) << k;
     EXPECT_FALSE(again->surface.pixel(16 - 2, 12 + 4));
 }
 

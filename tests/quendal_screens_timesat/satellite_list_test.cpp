@@ -1,10 +1,11 @@
 // The satellite list: row texts, the 14 slots and how satellites keep, lose and take rows.
+#include "quendal/screens/satellite_list.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "quendal/screens/satellite_list.h"
 #include "tests/support/app_rig.h"
 
 namespace {
@@ -40,12 +41,15 @@ int slot_of(AppRig& rig, int satellite) {
 }
 
 TEST(SatelliteRow, TextAndStateLetter) {
-    struct Case { ChannelRecord r; const char* text; };
+    struct Case {
+        ChannelRecord r;
+        const char* text;
+    };
     const Case cases[] = {
         {record(1, 5, 45.7f, 123.9f, 1), " 5 45 123 \x18 "},
-        {record(2, 17, -12.4f, 7.0f, 0), "17 -9   7 \x19 "},    // below -9 shown as -9
+        {record(2, 17, -12.4f, 7.0f, 0), "17 -9   7 \x19 "},  // below -9 shown as -9
         {record(3, 9, -8.6f, 359.9f, 1), " 9 -8 359 \x18 "},
-        {record(4, 30, 0.5f, 0.0f, 7), "30  0   0 \x19 "},      // only 1 counts as rising
+        {record(4, 30, 0.5f, 0.0f, 7), "30  0   0 \x19 "},  // only 1 counts as rising
         // Values from a garbled line stay within the row's fields.
         {record(5, 3, std::numeric_limits<float>::quiet_NaN(), 1e30f), " 3 -9 9999 \x18 "},
         {record(6, 3, 1e30f, -1e30f), " 3 999 -999 \x18 "},
@@ -88,8 +92,8 @@ TEST(SatelliteSlots, SatelliteMovingToAnotherChannelKeepsItsRow) {
     quendal::show_channel_row(rig.app, record(3, 22, 30.0f));
     quendal::show_channel_row(rig.app, record(5, 8));
     ASSERT_EQ(slot_of(rig, 22), 1);
-    quendal::show_channel_row(rig.app, record(7, 22, 31.0f));   // picked up on channel 7
-    quendal::show_channel_row(rig.app, record(3, 0, 0.0f, 0.0f, 0, 0, 0));   // channel 3 goes idle
+    quendal::show_channel_row(rig.app, record(7, 22, 31.0f));               // picked up on channel 7
+    quendal::show_channel_row(rig.app, record(3, 0, 0.0f, 0.0f, 0, 0, 0));  // channel 3 goes idle
     EXPECT_EQ(slot_of(rig, 22), 1);
     EXPECT_EQ(rig.app.satellites.list.slots[1].channel, 7);
     EXPECT_EQ(row_text(rig, 1), "22 31 200 \x18 U");
@@ -118,9 +122,9 @@ TEST(SatelliteListScreen, EntrySequenceAndPageSwitchWithoutGrowingTheStack) {
     rig.keys = {"PgDn"};
     rig.run([&] { quendal::satellite_list_screen(rig.app); });
     const std::vector<std::string> expected = {
-        "$PKVR,OUTMES,4,,6", "$PKVR,OUTMES,5,,6", "$PKVR,OUTMES,6,,6", "$PKVR,OUTMES,7,,6", "$PKVR,TR",
-        "$PKVR,OUTOFF", "$PKVR,OUTMES,4,,1", "$PKVR,OUTMES,5,,1", "$PKVR,OUTMES,6,,1", "$PKVR,OUTMES,7,,1",
-        "$PKVR,OUTON", "$PKVR,OUTMES,4,,-1", "$PKVR,OUTMES,5,,-1", "$PKVR,OUTMES,6,,-1", "$PKVR,OUTMES,7,,-1",
+        "$PKVR,OUTMES,4,,6", "$PKVR,OUTMES,5,,6",  "$PKVR,OUTMES,6,,6",  "$PKVR,OUTMES,7,,6",  "$PKVR,TR",
+        "$PKVR,OUTOFF",      "$PKVR,OUTMES,4,,1",  "$PKVR,OUTMES,5,,1",  "$PKVR,OUTMES,6,,1",  "$PKVR,OUTMES,7,,1",
+        "$PKVR,OUTON",       "$PKVR,OUTMES,4,,-1", "$PKVR,OUTMES,5,,-1", "$PKVR,OUTMES,6,,-1", "$PKVR,OUTMES,7,,-1",
     };
     EXPECT_EQ(rig.sent, expected);
     EXPECT_EQ(rig.app.screens.top(), Screen::ChannelBars);
@@ -128,7 +132,7 @@ TEST(SatelliteListScreen, EntrySequenceAndPageSwitchWithoutGrowingTheStack) {
     const std::string header = rig.waits.front().text[0];
     EXPECT_EQ(header.substr(0, 2), "Sv");
     EXPECT_EQ(header.substr(26, 3), "1/2");
-    EXPECT_TRUE(rig.surface().pixel(112, 30));   // the column divider
+    EXPECT_TRUE(rig.surface().pixel(112, 30));  // the column divider
 }
 
 TEST(SatelliteListScreen, AFailedEntryCommandShowsMessage115AndCloses) {

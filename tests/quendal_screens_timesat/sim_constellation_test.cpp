@@ -1,11 +1,11 @@
 // The simulated receiver's moving sky: satellites rise and set, take free channels, wait for
 // one when all are busy, are handed over to lower channels, and are reported by state.
+#include "peers/receiver/sim_constellation.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
-
-#include "peers/receiver/sim_constellation.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(SimConstellation, OverSixHoursSatellitesRiseSetChangeChannelAndWait) {
             }
             ++busy;
             EXPECT_TRUE(on_channels.insert(r.satellite).second) << "satellite on two channels at " << t;
-            EXPECT_GE(r.elevation, Constellation::kViewElevation - 0.05);   // shown to a tenth
+            EXPECT_GE(r.elevation, Constellation::kViewElevation - 0.05);  // shown to a tenth
             EXPECT_GE(r.state, 1);
             EXPECT_LE(r.state, 4);
             seen.insert(r.satellite);
@@ -111,7 +111,7 @@ TEST(SimConstellation, SameTimeSameSkyAndAJumpBackRebuilds) {
     int busy_b = 0;
     for (int c = 1; c <= 16; ++c) busy_b += b.report(c).satellite != 0 ? 1 : 0;
     EXPECT_EQ(busy_a, busy_b);
-    b.advance_to(100, {});   // the clock was set back
+    b.advance_to(100, {});  // the clock was set back
     Constellation c;
     c.advance_to(100, {});
     for (int ch = 1; ch <= 16; ++ch) EXPECT_EQ(b.report(ch).satellite, c.report(ch).satellite);

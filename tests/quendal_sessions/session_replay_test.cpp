@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,18 +68,18 @@ std::string escaped(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {
         switch (c) {
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                    out += hex;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
         }
     }
     return out;
@@ -152,8 +152,8 @@ std::vector<std::string> replay_session(const std::string& name, std::string& er
     machine.video().set_text_font(quendal::program_font());
 
     pc::NullModem& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
-    auto& replay = machine.adopt(std::make_unique<peers::receiver::ReplayReceiver>(std::move(*log),
-                                                                                    peers::receiver::ReplayOptions{}));
+    auto& replay = machine.adopt(
+        std::make_unique<peers::receiver::ReplayReceiver>(std::move(*log), peers::receiver::ReplayOptions{}));
     machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), replay));
     auto& traced = machine.adopt(std::make_unique<pc::TracingEndpoint>(cable.a(), machine.clock(), trace.file));
     machine.install_uart(1, &traced);
@@ -199,8 +199,10 @@ TEST_P(Session, ShowsAndSendsWhatWasRecorded) {
 
     const std::string file = name + ".expected";
     for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-        if (i >= want.size()) FAIL() << file << ": ends at line " << lines.size() << "; the replay goes on with\n  " << got[i];
-        if (i >= got.size()) FAIL() << file << ":" << want[i].first << ": the replay ended before\n  " << want[i].second;
+        if (i >= want.size())
+            FAIL() << file << ": ends at line " << lines.size() << "; the replay goes on with\n  " << got[i];
+        if (i >= got.size())
+            FAIL() << file << ":" << want[i].first << ": the replay ended before\n  " << want[i].second;
         if (want[i].second != got[i])
             FAIL() << file << ":" << want[i].first << ": first line that differs\n  expected: " << want[i].second
                    << "\n  replayed: " << got[i];
@@ -222,7 +224,8 @@ TEST(Sessions, EachHasItsKeysAndExpectation) {
     for (const std::string& name : names) {
         EXPECT_TRUE(fs::exists(kSessions / (name + ".keys"))) << name;
         EXPECT_TRUE(fs::exists(kSessions / (name + ".expected"))) << name;
-        EXPECT_NE(read_all(kSessions / (name + ".trace")).find("\n# shows: "), std::string::npos) << name << ": no header";
+        EXPECT_NE(read_all(kSessions / (name + ".trace")).find("\n# shows: "), std::string::npos)
+            << name << ": no header";
     }
 }
 

@@ -17,9 +17,10 @@ using namespace quendal_test;
 std::string status_burst(bool right_sum) {
     const std::string body = "$PKVR,UBS,8.5,1,0,9,0,0,0,0,0,0";
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n",
-                  quendal::sentence_checksum(std::span(reinterpret_cast<const std::uint8_t*>(body.data()) + 1,
-                                                       body.size() - 1)) ^ (right_sum ? 0 : 0x5A));
+    std::snprintf(
+        tail, sizeof tail, "*%02X\r\n",
+        quendal::sentence_checksum(std::span(reinterpret_cast<const std::uint8_t*>(body.data()) + 1, body.size() - 1)) ^
+            (right_sum ? 0 : 0x5A));
     std::string out;
     for (int i = 0; i < 90; ++i) out += body + tail;
     return out;

@@ -1,10 +1,11 @@
 // The home screen, run on its own over a receiver state set by the test.
+#include "quendal/screens/home.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "quendal/app/app.h"
-#include "quendal/screens/home.h"
 #include "tests/support/screen_run.h"
 
 namespace {
@@ -35,7 +36,7 @@ int highlighted(const pc::Surface& s) {
 
 struct HomeRun {
     ScreenRun run;
-    std::vector<ScreenId> pushed;   // what the home screen handed over to, in order
+    std::vector<ScreenId> pushed;  // what the home screen handed over to, in order
     int status = 0;
 
     // Runs the home screen over and over (each screen it opens is left at once with Esc)
@@ -43,7 +44,7 @@ struct HomeRun {
     void go(std::function<void(quendal::App&)> prepare) {
         quendal::RunHooks hooks;
         hooks.after_startup = [this, prepare](quendal::App& app) {
-            quendal::pop_screen(app);   // no start-up: Home alone
+            quendal::pop_screen(app);  // no start-up: Home alone
             quendal::fill_home_icons(app);
             prepare(app);
             for (;;) {
@@ -89,7 +90,7 @@ TEST(Home, AListReopensOnItsLastEntryAfterTheScreenIsLeft) {
     const Wait& again = h.run.waits[3];
     EXPECT_EQ(again.top, Screen::ChoiceListShown);
     EXPECT_TRUE(row_has(again.text, 2, "2- Station position")) << again.text[2];
-    const int entry_x = 8 * (again.text[2].find("2- ") );
+    const int entry_x = 8 * (again.text[2].find("2- "));
     EXPECT_TRUE(again.surface.pixel(entry_x, 16)) << "entry 2 is inverted";
     EXPECT_FALSE(again.surface.pixel(entry_x, 8)) << "entry 1 is not";
     // Esc cancels the list and the home screen waits for keys again.
@@ -98,14 +99,17 @@ TEST(Home, AListReopensOnItsLastEntryAfterTheScreenIsLeft) {
 }
 
 TEST(Home, ShortcutsAndTheIconsWithoutAList) {
-    struct Case { std::vector<std::string> keys; std::vector<ScreenId> pushed; };
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<ScreenId> pushed;
+    };
     const Case cases[] = {
         {{"Down", "Right", "Enter"}, {Screen::DateTime}},
         {{"6"}, {Screen::About}},
         {{"1", "Enter"}, {Screen::GgaView}},
         {{"4", "3"}, {Screen::SatelliteDeselect}},
         {{"3", "2", "Esc", "F2"}, {Screen::ReferencePosition, Screen::Position}},
-        {{"F2", "3", "Esc"}, {Screen::Position}},   // F2 leaves no list to reopen
+        {{"F2", "3", "Esc"}, {Screen::Position}},  // F2 leaves no list to reopen
         {{"F4"}, {Screen::PowerOffConfirm}},
         {{"5", "5"}, {Screen::DateTime, Screen::DateTime}},
     };
@@ -148,7 +152,7 @@ TEST(Home, ShowsModelDateClockAndVoltage) {
     EXPECT_EQ(first[1].substr(20, 8), "ORVANTIS");
     EXPECT_EQ(first[2].substr(22, 6), "2102 W");
     EXPECT_EQ(first[4].substr(20, 8), "09/10/00");
-    EXPECT_EQ(first[5].substr(20, 8), "22:13:20");   // the handheld's clock
+    EXPECT_EQ(first[5].substr(20, 8), "22:13:20");  // the handheld's clock
     EXPECT_EQ(later[5].substr(20, 8), "22:13:22") << "refreshed each second";
     EXPECT_EQ(later[7].substr(23, 5), "12.4V");
 }

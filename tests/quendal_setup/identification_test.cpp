@@ -1,4 +1,6 @@
 // Identification items, the radio type and the model tables, on a receiver state set directly.
+#include "quendal/setup/identification.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "quendal/receiver/parse_area.h"
 #include "quendal/receiver/receiver_state.h"
-#include "quendal/setup/identification.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(Identification, ItemsGiveFlagsRadioTypeAndCode) {
         const char* what;
         std::vector<std::pair<std::string, std::string>> items;
         std::int16_t code;
-        std::int16_t radio_type;   // when the code is 0
+        std::int16_t radio_type;  // when the code is 0
     };
     const Case cases[] = {
         {"CM08, UC, RUHF radio", {{"CM08", "V3"}, {"UC01", "V1"}, {"TD01", "RUHF-470"}}, 0, 1},
@@ -58,20 +59,24 @@ TEST(Identification, FlagsAreOnlyEverSet) {
     ReceiverState s = with_items({{"CM08", "V3"}, {"UC01", "V1"}, {"TD01", "RUHF"}});
     ASSERT_EQ(quendal::evaluate_identification(s), 0);
     s = ReceiverState{s};
-    s.ident_count = 0;   // a second reply without items keeps what the first found
+    s.ident_count = 0;  // a second reply without items keeps what the first found
     EXPECT_EQ(quendal::evaluate_identification(s), 0);
     EXPECT_EQ(s.has_cm08, 1);
 }
 
 TEST(Identification, ModelTexts) {
-    struct Case { bool cm00, cm08, option1; std::int16_t type; const char* family; const char* label; };
+    struct Case {
+        bool cm00, cm08, option1;
+        std::int16_t type;
+        const char* family;
+        const char* label;
+    };
     const Case cases[] = {
-        {false, true, false, 1, "MELDRAK", "4102 W"}, {false, true, true, 1, "ORVANTIS", "2102 W"},
-        {true, false, false, 1, "MELDRAK", "4101 W"}, {true, false, true, 1, "ORVANTIS", "2101 W"},
-        {true, true, true, 1, "ORVANTIS", "2102 W"},    // CM08 wins
-        {false, false, true, 1, "----", "----"},
-        {false, true, true, 0, "ORVANTIS", "2102 PX"}, {true, false, true, 0, "ORVANTIS", "2101 PY"},
-        {true, false, false, 2, "MELDRAK", "4101 PZ"},
+        {false, true, false, 1, "MELDRAK", "4102 W"},  {false, true, true, 1, "ORVANTIS", "2102 W"},
+        {true, false, false, 1, "MELDRAK", "4101 W"},  {true, false, true, 1, "ORVANTIS", "2101 W"},
+        {true, true, true, 1, "ORVANTIS", "2102 W"},  // CM08 wins
+        {false, false, true, 1, "----", "----"},       {false, true, true, 0, "ORVANTIS", "2102 PX"},
+        {true, false, true, 0, "ORVANTIS", "2101 PY"}, {true, false, false, 2, "MELDRAK", "4101 PZ"},
     };
     for (const Case& c : cases) {
         ReceiverState s;

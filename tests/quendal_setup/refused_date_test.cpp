@@ -10,10 +10,14 @@ using namespace quendal_test;
 using peers::receiver::SimConfig;
 
 TEST(RefusedDate, TheBoxIsShownAndStartUpReachesHome) {
-    struct Case { const char* what; std::int64_t utc; int zone_hours; };
+    struct Case {
+        const char* what;
+        std::int64_t utc;
+        int zone_hours;
+    };
     const Case cases[] = {
-        {"1979, before the clock's first year", 296827200, 0},   // 1979-05-29 12:00 UTC
-        {"2100 once the zone is added", 4102443000, 1},          // 2099-12-31 23:30 UTC, zone +1
+        {"1979, before the clock's first year", 296827200, 0},  // 1979-05-29 12:00 UTC
+        {"2100 once the zone is added", 4102443000, 1},         // 2099-12-31 23:30 UTC, zone +1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -21,7 +25,7 @@ TEST(RefusedDate, TheBoxIsShownAndStartUpReachesHome) {
         config.utc_start = c.utc;
         config.zone_hours = c.zone_hours;
         ScreenRun run(config);
-        run.keys = {"Esc"};   // closes the box
+        run.keys = {"Esc"};  // closes the box
         EXPECT_EQ(run.run(), kKeysRanOut);
         ASSERT_EQ(run.waits.size(), 2u);
         const Wait& box = run.waits[0];

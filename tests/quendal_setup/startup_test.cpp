@@ -1,9 +1,10 @@
 // Whole start-ups against the simulated receiver.
+#include "quendal/setup/startup.h"
+
 #include <gtest/gtest.h>
 
 #include "quendal/app/app.h"
 #include "quendal/setup/logo.h"
-#include "quendal/setup/startup.h"
 #include "tests/support/screen_run.h"
 
 namespace {
@@ -18,10 +19,16 @@ SimConfig model(const char* number) {
 }
 
 TEST(Startup, ReachesHomeForEveryAcceptedModel) {
-    struct Case { const char* number; const char* family; const char* label; };
+    struct Case {
+        const char* number;
+        const char* family;
+        const char* label;
+    };
     const Case cases[] = {
-        {"4101", "MELDRAK", "4101 W"}, {"4102", "MELDRAK", "4102 W"},
-        {"2101", "ORVANTIS", "2101 W"}, {"2102", "ORVANTIS", "2102 W"},
+        {"4101", "MELDRAK", "4101 W"},
+        {"4102", "MELDRAK", "4102 W"},
+        {"2101", "ORVANTIS", "2101 W"},
+        {"2102", "ORVANTIS", "2102 W"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -54,16 +61,40 @@ TEST(Startup, SendsTheSequenceInOrder) {
     ScreenRun run(c);
     EXPECT_EQ(run.run(), kKeysRanOut);
     const std::vector<std::string> expected = {
-        "$PKVR,OUTOFF", "$PKVR,HARDRS", "$ECGPQ,ZDA", "$PKVR,OUTOFF", "$PKVR,COMMNT",
-        "$PKVR,PRANGE,1", "$PKVR,PRANGE,2", "$PKVR,PRANGE,2,A,0",
-        "$PKVR,GPSDAT,1", "$PKVR,GPSDAT,1,A,0,0,0,0", "$PKVR,GPSDAT,2",
-        "$PKVR,DGPDAT,1", "$PKVR,DGPDAT,2", "$PKVR,DGPDAT,2,A,0",
-        "$PKVR,IDENT", "$PKVR,OPTION",
-        "$PKVR,OUTMES,3,A,-1,10,1,2,9,13,1", "$PKVR,OUTMES,4,A,-1,100,1,5,1", "$PKVR,OUTMES,5,A,-1,100,1,6,1",
-        "$PKVR,OUTMES,6,A,-1,100,1,7,1", "$PKVR,OUTMES,7,A,-1,100,1,8,1", "$PKVR,OUTMES,8,A,-1,5,1,3,10,1",
-        "$PKVR,OUTMES,9,A,-1,10,1,4,1", "$PKVR,OUTMES,10,A,-1,10,1,11,12,1", "$PKVR,OUTON",
-        "$PKVR,ALTI", "$PKVR,FIXMOD", "$PKVR,DGPS,MODE,1", "$PKVR,DGPS,STATION,0", "$PKVR,SELGEO,0", "$PKVR,PREFLL",
-        "$PKVR,OUTMES,3,,1", "$PKVR,OUTMES,9,,1", "$PKVR,NAVSEL,2,1",
+        "$PKVR,OUTOFF",
+        "$PKVR,HARDRS",
+        "$ECGPQ,ZDA",
+        "$PKVR,OUTOFF",
+        "$PKVR,COMMNT",
+        "$PKVR,PRANGE,1",
+        "$PKVR,PRANGE,2",
+        "$PKVR,PRANGE,2,A,0",
+        "$PKVR,GPSDAT,1",
+        "$PKVR,GPSDAT,1,A,0,0,0,0",
+        "$PKVR,GPSDAT,2",
+        "$PKVR,DGPDAT,1",
+        "$PKVR,DGPDAT,2",
+        "$PKVR,DGPDAT,2,A,0",
+        "$PKVR,IDENT",
+        "$PKVR,OPTION",
+        "$PKVR,OUTMES,3,A,-1,10,1,2,9,13,1",
+        "$PKVR,OUTMES,4,A,-1,100,1,5,1",
+        "$PKVR,OUTMES,5,A,-1,100,1,6,1",
+        "$PKVR,OUTMES,6,A,-1,100,1,7,1",
+        "$PKVR,OUTMES,7,A,-1,100,1,8,1",
+        "$PKVR,OUTMES,8,A,-1,5,1,3,10,1",
+        "$PKVR,OUTMES,9,A,-1,10,1,4,1",
+        "$PKVR,OUTMES,10,A,-1,10,1,11,12,1",
+        "$PKVR,OUTON",
+        "$PKVR,ALTI",
+        "$PKVR,FIXMOD",
+        "$PKVR,DGPS,MODE,1",
+        "$PKVR,DGPS,STATION,0",
+        "$PKVR,SELGEO,0",
+        "$PKVR,PREFLL",
+        "$PKVR,OUTMES,3,,1",
+        "$PKVR,OUTMES,9,,1",
+        "$PKVR,NAVSEL,2,1",
     };
     EXPECT_EQ(run.received_bodies(), expected);
     for (const auto& r : run.sim->received()) EXPECT_TRUE(r.has_checksum && r.checksum_ok) << r.text;
@@ -85,7 +116,7 @@ TEST(Startup, SleepingReceiverIsPulsedAndGivenFifteenSeconds) {
     c.asleep = true;
     ScreenRun run(c);
     run.sample_screens = true;
-    run.keys = {"@11000", "Esc"};   // stay on the home screen past the silence limit
+    run.keys = {"@11000", "Esc"};  // stay on the home screen past the silence limit
     EXPECT_EQ(run.run(), kKeysRanOut);
     ASSERT_GE(run.waits.size(), 1u);
     EXPECT_EQ(run.waits[0].top, quendal::Screen::Home);
@@ -187,7 +218,8 @@ TEST(Startup, NoAnswerSaysOnTheConsoleWhichPortAndWhatToCheck) {
     EXPECT_EQ(run.run(), 1);
     const std::string& out = run.machine.console().output();
     // The box's own text first; the built-in receiver's cable has no device name.
-    EXPECT_NE(out.find("\nThe receiver does not answer\n  COM2 at 9600 baud, 8N1, RTS/CTS.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nThe receiver does not answer\n  COM2 at 9600 baud, 8N1, RTS/CTS.\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("Check the cable, and that the receiver is powered on."), std::string::npos) << out;
     EXPECT_NE(out.find("--com2=DEVICE"), std::string::npos) << out;
     EXPECT_NE(out.find("--list-ports"), std::string::npos) << out;
@@ -261,7 +293,7 @@ namespace {
 
 TEST(Startup, DrawsTheLogoAndTheProgressBar) {
     ScreenRun run;
-    run.sim->fail({"$PKVR,PRANGE,1", peers::receiver::FailMode::kNoReply});   // ends at step 5
+    run.sim->fail({"$PKVR,PRANGE,1", peers::receiver::FailMode::kNoReply});  // ends at step 5
     run.keys = {"Esc"};
     EXPECT_EQ(run.run(), 1);
     ASSERT_EQ(run.waits.size(), 1u);
@@ -270,7 +302,7 @@ TEST(Startup, DrawsTheLogoAndTheProgressBar) {
     ASSERT_EQ(logo.width(), 128);
     ASSERT_EQ(logo.height(), 31);
     int differing = 0;
-    for (int y = 10; y < 31; ++y)   // the box covers the screen's rows 0 to 19
+    for (int y = 10; y < 31; ++y)  // the box covers the screen's rows 0 to 19
         for (int x = 0; x < 128; ++x) differing += at_step_5.pixel(51 + x, 10 + y) != logo.pixel(x, y);
     EXPECT_EQ(differing, 0) << "the logo at (51, 10)";
     // The bar: x 225 to 239, from y 63 - 59 * 5 / 26 = 52 down.

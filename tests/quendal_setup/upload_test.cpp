@@ -39,7 +39,8 @@ TEST(Upload, EnterSendsTheScriptAndTheNextStartPassesTheCommentCheck) {
     for (const auto& r : run.sim->received())
         if (r.text == "$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2") comment_line = !r.has_checksum;
     EXPECT_TRUE(comment_line);
-    EXPECT_NE(run.machine.console().output().find("The receiver script was sent. Start quendal again."), std::string::npos)
+    EXPECT_NE(run.machine.console().output().find("The receiver script was sent. Start quendal again."),
+              std::string::npos)
         << "one console line says what to do next";
 
     // Started again on the same receiver: no question, the home screen.
@@ -53,7 +54,7 @@ TEST(Upload, EnterSendsTheScriptAndTheNextStartPassesTheCommentCheck) {
 TEST(Upload, DelDeclinesAndEndsWithFailure) {
     ScreenRun run(unconfigured());
     run.use_shipped_script();
-    run.keys = {"Esc", "Del"};   // Esc is no answer to the question
+    run.keys = {"Esc", "Del"};  // Esc is no answer to the question
     EXPECT_EQ(run.run(), 1);
     ASSERT_EQ(run.waits.size(), 2u);
     expect_question(run.waits[1]);
@@ -73,7 +74,7 @@ TEST(Upload, AMissingScriptIsNamed) {
 TEST(Upload, AnUploadCutShortEndsWithFailure) {
     ScreenRun run(unconfigured());
     run.use_shipped_script();
-    run.sim->fail({"$PKVR,COMMNT", peers::receiver::FailMode::kDropCts});   // CTS falls after the reply
+    run.sim->fail({"$PKVR,COMMNT", peers::receiver::FailMode::kDropCts});  // CTS falls after the reply
     run.keys = {"Enter"};
     EXPECT_EQ(run.run(), 1);
     ASSERT_EQ(run.waits.size(), 1u);
@@ -84,7 +85,7 @@ TEST(Upload, AnUploadCutShortEndsWithFailure) {
 TEST(Upload, LinesAreSentWholeWithCrLfAndLongLinesInPieces) {
     ScreenRun run(unconfigured());
     run.sample_screens = true;
-    const std::string long_line = "$PKVR,ALTI,,1" + std::string(187, '0');   // 200 characters
+    const std::string long_line = "$PKVR,ALTI,,1" + std::string(187, '0');  // 200 characters
     run.write_file("QUENDAL2.cfg", "$PKVR,FIXMOD,2,1,0\n" + long_line + "\r\n$PKVR,COMMNT,0,1,CONFIG PALMTOP QUENDAL2");
     run.keys = {"Enter"};
     EXPECT_EQ(run.run(), 0);

@@ -55,9 +55,9 @@ constexpr std::int64_t kVirtualHours = 24;
 constexpr std::int64_t kVirtualHours = 24;
 #endif
 
-constexpr int kPlanEnded = 77;   // exit status when the soak's span is over
+constexpr int kPlanEnded = 77;  // exit status when the soak's span is over
 constexpr pc::Micros kSecond = pc::kMicrosPerSecond;
-constexpr double kGarbageShare = 0.05;   // of all bytes on the line from the receiver
+constexpr double kGarbageShare = 0.05;  // of all bytes on the line from the receiver
 
 // One step of the walk: open a screen from Home's lists (icon 0..5, entry 0..2), or press a
 // key on Home.
@@ -70,12 +70,16 @@ struct Step {
 const std::vector<Step>& walk() {
     using S = quendal::Screen;
     static const std::vector<Step> steps = {
+        // clang-format off
         {Step::Open, 0, 0, S::GgaView},         {Step::Open, 0, 1, S::OutputPorts},
         {Step::Open, 1, 0, S::Differential},    {Step::Open, 1, 1, S::StationPosition},
         {Step::Open, 2, 0, S::Position},        {Step::Open, 2, 1, S::ReferencePosition},
         {Step::Open, 3, 0, S::FixMode},         {Step::Open, 3, 1, S::SatelliteList},
-        {Step::Open, 3, 2, S::SatelliteDeselect}, {Step::Open, 4, 0, S::DateTime},
-        {Step::Open, 5, 0, S::About},           {Step::HelpOnHome, 0, 0, S::KeyHelpShown},
+        // clang-format on
+        {Step::Open, 3, 2, S::SatelliteDeselect},
+        {Step::Open, 4, 0, S::DateTime},
+        {Step::Open, 5, 0, S::About},
+        {Step::HelpOnHome, 0, 0, S::KeyHelpShown},
         {Step::PositionByF2, 0, 0, S::Position},
     };
     return steps;
@@ -83,11 +87,11 @@ const std::vector<Step>& walk() {
 
 struct Silence {
     std::int64_t start_ms = 0, end_ms = 0;
-    bool long_one = false;   // over 10 s: must warn
-    int warnings = 0;    // warning boxes seen while it lasted or just after
+    bool long_one = false;  // over 10 s: must warn
+    int warnings = 0;       // warning boxes seen while it lasted or just after
     std::int64_t warned_at = -1;
-    std::string stack;   // the screens open when it began, front first
-    bool disarmed = false;   // the watchdog was off a second into it
+    std::string stack;      // the screens open when it began, front first
+    bool disarmed = false;  // the watchdog was off a second into it
 };
 
 struct Figures {
@@ -106,7 +110,8 @@ public:
         drive_c = std::filesystem::temp_directory_path() /
                   ("quendal-soak-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(drive_c);
-        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan",
+                                   drive_c / "vidav.lan");
         machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', drive_c.string());
         machine.dos().set_start_time(1700000000);
@@ -120,7 +125,8 @@ public:
         config.moving_constellation = true;
         cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
-        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
+        peer =
+            &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *sim));
         machine.install_uart(1, &cable->a());
     }
     ~Soak() {
@@ -147,7 +153,9 @@ public:
     }
 
     std::int64_t now_ms() const { return machine.now() / pc::kMicrosPerMs; }
-    std::int64_t uniform(std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng); }
+    std::int64_t uniform(std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+    }
 
     // --- the receiver's side of the scenario ---------------------------------------------
 
@@ -213,9 +221,11 @@ public:
     // around a silence arrive whole and the gap the watchdog sees is the silence's own.
     void inject_garbage() {
         const auto& sent = sim->sent();
-        for (; sent_seen < sent.size(); ++sent_seen) figures.line_bytes += static_cast<std::int64_t>(sent[sent_seen].size() + 2);
+        for (; sent_seen < sent.size(); ++sent_seen)
+            figures.line_bytes += static_cast<std::int64_t>(sent[sent_seen].size() + 2);
         if (!near_silence()) {
-            const auto want = static_cast<std::int64_t>(static_cast<double>(figures.line_bytes) * kGarbageShare / (1.0 - kGarbageShare));
+            const auto want = static_cast<std::int64_t>(static_cast<double>(figures.line_bytes) * kGarbageShare /
+                                                        (1.0 - kGarbageShare));
             std::int64_t n = want - figures.garbage_bytes;
             if (n > 0) {
                 n = std::min<std::int64_t>(n, 400);
@@ -266,7 +276,8 @@ public:
         ASSERT_GE(f.size(), 7u);
         ASSERT_GE(r.size(), 5u);
         const double volts = std::strtod(f[2].c_str(), nullptr);
-        const int position_type = std::atoi(f[4].c_str()), sats = std::atoi(f[5].c_str()), dsats = std::atoi(f[6].c_str());
+        const int position_type = std::atoi(f[4].c_str()), sats = std::atoi(f[5].c_str()),
+                  dsats = std::atoi(f[6].c_str());
         const int choice = position_type != 0 && dsats != 0 ? dsats : sats;
         const auto& column = app->ui.status_column;
         const auto& state = app->receiver->state();
@@ -304,7 +315,9 @@ public:
         dwell_until.reset();
         return false;
     }
-    void dwell(std::int64_t lo_s, std::int64_t hi_s) { dwell_until = machine.now() + uniform(lo_s * 1000, hi_s * 1000) * pc::kMicrosPerMs; }
+    void dwell(std::int64_t lo_s, std::int64_t hi_s) {
+        dwell_until = machine.now() + uniform(lo_s * 1000, hi_s * 1000) * pc::kMicrosPerMs;
+    }
 
     void count_warning() {
         const std::int64_t t = now_ms();
@@ -316,7 +329,8 @@ public:
             }
         ++figures.stray_warnings;
         ADD_FAILURE() << "silence warning outside a silence at " << t << " ms, in front: " << quendal::top_screen(*app)
-                      << " below: " << app->screens.below_top(1) << " last status at " << app->receiver->state().last_status_ms;
+                      << " below: " << app->screens.below_top(1) << " last status at "
+                      << app->receiver->state().last_status_ms;
     }
 
     void on_wait() {
@@ -324,7 +338,7 @@ public:
         const quendal::ScreenId top = quendal::top_screen(*app);
         using S = quendal::Screen;
         if (top == S::Startup || top == S::ProgressShown) return;
-        if (!started) {   // the scenario begins once start-up has reached Home
+        if (!started) {  // the scenario begins once start-up has reached Home
             if (top != S::Home) return;
             started = true;
             start_scenario();
@@ -401,7 +415,7 @@ public:
             dwell(3, 20);
             return;
         }
-        if (top == S::SatelliteList && !bars_done) {   // on to the channel bars
+        if (top == S::SatelliteList && !bars_done) {  // on to the channel bars
             bars_done = true;
             ++figures.page_switches;
             press("PgDn");
@@ -416,9 +430,14 @@ public:
         ++figures.visits;
         ++figures.screens[screen];
     }
-    void advance() { bars_done = false; step_index = (step_index + 1) % walk().size(); }
+    void advance() {
+        bars_done = false;
+        step_index = (step_index + 1) % walk().size();
+    }
 
-    std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+    std::vector<std::string> screen_text() {
+        return pc::read_text_grid(machine.video().surface(), quendal::program_font());
+    }
 
     pc::Machine machine;
     std::filesystem::path drive_c;
@@ -441,7 +460,7 @@ public:
     bool help_seen = false;
     bool started = false;
     bool bars_done = false;
-    std::vector<int> open_boxes;   // stack depths of the boxes seen open
+    std::vector<int> open_boxes;  // stack depths of the boxes seen open
     std::optional<pc::Micros> dwell_until;
 };
 
@@ -469,8 +488,8 @@ TEST(QuendalSoak, WalksEveryScreenThroughSilencesGarbageAndSwings) {
         // Melody 5 (the only one with a note held 600 ms) just before the warning.
         int tunes = 0;
         for (const auto& n : soak.notes->notes())
-            if (s.warned_at >= 0 && n.start >= s.start_ms * pc::kMicrosPerMs && n.start <= s.warned_at * pc::kMicrosPerMs &&
-                n.end - n.start >= 550 * pc::kMicrosPerMs)
+            if (s.warned_at >= 0 && n.start >= s.start_ms * pc::kMicrosPerMs &&
+                n.start <= s.warned_at * pc::kMicrosPerMs && n.end - n.start >= 550 * pc::kMicrosPerMs)
                 ++tunes;
         EXPECT_EQ(tunes, s.warnings) << "silence at " << s.start_ms << " ms";
         melody5 += tunes;
@@ -483,19 +502,25 @@ TEST(QuendalSoak, WalksEveryScreenThroughSilencesGarbageAndSwings) {
 
     const auto& f = soak.figures;
     EXPECT_EQ(f.recoveries_checked, static_cast<std::int64_t>(soak.silences.size()));
-    EXPECT_EQ(f.screens.size(), 13u);   // the twelve screens (channel bars included) and the key help
+    EXPECT_EQ(f.screens.size(), 13u);  // the twelve screens (channel bars included) and the key help
     EXPECT_GT(f.garbage_bytes, 0);
     for (const auto& [screen, n] : f.screens) std::printf("soak: screen %d visited %d times\n", screen, n);
-    std::printf("soak: %lld virtual hours (%.1f h run), %zu screens, %lld visits, %lld page switches, %lld help boxes\n",
-                static_cast<long long>(kVirtualHours), static_cast<double>(soak.now_ms()) / 3.6e6, f.screens.size(),
-                static_cast<long long>(f.visits), static_cast<long long>(f.page_switches), static_cast<long long>(f.help_boxes));
-    std::printf("soak: %zu silences (%d over 10 s, %d of them spent in an exchange or begun disarmed; %d short), %d warnings, %d melody 5, %lld recoveries checked, %lld other boxes\n",
-                soak.silences.size(), long_silences, in_exchange, short_silences, warnings, melody5,
-                static_cast<long long>(f.recoveries_checked), static_cast<long long>(f.other_boxes));
-    std::printf("soak: %lld garbage bytes in %lld line bytes (%.2f %%), %lld supply and %lld radio swings, wall %.1f s\n",
-                static_cast<long long>(f.garbage_bytes), static_cast<long long>(f.line_bytes + f.garbage_bytes),
-                100.0 * static_cast<double>(f.garbage_bytes) / static_cast<double>(std::max<std::int64_t>(1, f.line_bytes + f.garbage_bytes)),
-                static_cast<long long>(f.supply_swings), static_cast<long long>(f.radio_swings), wall_s);
+    std::printf(
+        "soak: %lld virtual hours (%.1f h run), %zu screens, %lld visits, %lld page switches, %lld help boxes\n",
+        static_cast<long long>(kVirtualHours), static_cast<double>(soak.now_ms()) / 3.6e6, f.screens.size(),
+        static_cast<long long>(f.visits), static_cast<long long>(f.page_switches),
+        static_cast<long long>(f.help_boxes));
+    std::printf(
+        "soak: %zu silences (%d over 10 s, %d of them spent in an exchange or begun disarmed; %d short), %d warnings, "
+        "%d melody 5, %lld recoveries checked, %lld other boxes\n",
+        soak.silences.size(), long_silences, in_exchange, short_silences, warnings, melody5,
+        static_cast<long long>(f.recoveries_checked), static_cast<long long>(f.other_boxes));
+    std::printf(
+        "soak: %lld garbage bytes in %lld line bytes (%.2f %%), %lld supply and %lld radio swings, wall %.1f s\n",
+        static_cast<long long>(f.garbage_bytes), static_cast<long long>(f.line_bytes + f.garbage_bytes),
+        100.0 * static_cast<double>(f.garbage_bytes) /
+            static_cast<double>(std::max<std::int64_t>(1, f.line_bytes + f.garbage_bytes)),
+        static_cast<long long>(f.supply_swings), static_cast<long long>(f.radio_swings), wall_s);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::vector<std::string> shown_items(const pc::Surface& s) {
             pc::Surface inverted = s;
             for (int y = 8 * row; y < 8 * row + 8; ++y)
                 for (int x = 100; x < 140; ++x) inverted.set_pixel(x, y, !s.pixel(x, y));
-            if (quendal_test::centred_on(s, 8 * row, item) || quendal_test::centred_on(inverted, 8 * row, item)) out.push_back(item);
+            if (quendal_test::centred_on(s, 8 * row, item) || quendal_test::centred_on(inverted, 8 * row, item))
+                out.push_back(item);
         }
     return out;
 }
@@ -39,7 +40,7 @@ std::vector<std::string> shown_items(const pc::Surface& s) {
 // Row (1-6) whose item cells are inverted: the highlight.
 int highlighted_row(const pc::Surface& s, int x) {
     for (int row = 1; row <= 6; ++row)
-        if (s.pixel(x, 8 * row) && s.pixel(x, 8 * row + 7)) return row;   // glyph rows 0 and 7 are blank
+        if (s.pixel(x, 8 * row) && s.pixel(x, 8 * row + 7)) return row;  // glyph rows 0 and 7 are blank
     return 0;
 }
 
@@ -98,13 +99,13 @@ TEST(ChoiceBox, TenItemsScrollWithWrapAroundBothWays) {
     const int item_x = 120 - 4 * 5;
     EXPECT_EQ(shown_items(rig.waits[0].surface), first);
     EXPECT_EQ(highlighted_row(rig.waits[0].surface, item_x), 1);
-    EXPECT_EQ(shown_items(rig.waits[1].surface), last);      // Up on item 0: item 9
+    EXPECT_EQ(shown_items(rig.waits[1].surface), last);  // Up on item 0: item 9
     EXPECT_EQ(highlighted_row(rig.waits[1].surface, item_x), 6);
-    EXPECT_EQ(shown_items(rig.waits[2].surface), first);     // Down on item 9: item 0
+    EXPECT_EQ(shown_items(rig.waits[2].surface), first);  // Down on item 9: item 0
     EXPECT_EQ(highlighted_row(rig.waits[2].surface, item_x), 1);
     EXPECT_EQ(highlighted_row(rig.waits[3].surface, item_x), 2);
     // Scroll bar: the track from (x, 10) to (x + 4, 54) with x two pixels inside the box.
-    const int w = 6;   // title "Pick" + 2
+    const int w = 6;  // title "Pick" + 2
     const int bar_x = 118 - 8 - 4 * w + 2;
     const pc::Surface& s = rig.waits[1].surface;
     EXPECT_TRUE(s.pixel(bar_x, 10));
@@ -113,7 +114,7 @@ TEST(ChoiceBox, TenItemsScrollWithWrapAroundBothWays) {
     EXPECT_TRUE(s.pixel(bar_x + 2, 10 + 18));
     EXPECT_TRUE(s.pixel(bar_x + 2, 10 + 18 + 26));
     EXPECT_FALSE(s.pixel(bar_x + 2, 10 + 17));
-    const pc::Surface& t = rig.waits[0].surface;   // item 0: d = 1
+    const pc::Surface& t = rig.waits[0].surface;  // item 0: d = 1
     EXPECT_FALSE(t.pixel(bar_x + 2, 10 + 1 + 26 + 1));
     EXPECT_TRUE(t.pixel(bar_x + 2, 11));
 }
@@ -131,7 +132,7 @@ TEST(ChoiceBox, FewItemsHaveNoScrollBarAndLeftAlignStartsInsideTheBox) {
     const pc::Surface& s = rig.waits.at(0).surface;
     EXPECT_TRUE(quendal_test::text_on(s, x, 8, "1- Position"));
     EXPECT_EQ(highlighted_row(s, x), 2);
-    EXPECT_TRUE(s.pixel(118 - 4 * w, 20));   // the box's left border
+    EXPECT_TRUE(s.pixel(118 - 4 * w, 20));  // the box's left border
 }
 
 TEST(MessageBoxes, QuestionIgnoresEscAndNoticeIgnoresEnter) {
@@ -167,9 +168,11 @@ TEST(MessageBoxes, QuestionIgnoresEscAndNoticeIgnoresEnter) {
         EXPECT_EQ(w.top, Screen::MessageBoxShown);
         EXPECT_TRUE(quendal_test::centred_on(w.surface, 8, "First line"));
         EXPECT_TRUE(quendal_test::centred_on(w.surface, 16, "Second"));
-        const std::string title = c.kind == kQuestion ? "?" : c.kind == kNoticeTitled ? "Own"
-                                  : msg(rig.app, c.kind == kNoticeWarning ? 104 : 105);
-        EXPECT_TRUE(quendal_test::text_on(w.surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title)) << c.kind;
+        const std::string title = c.kind == kQuestion       ? "?"
+                                  : c.kind == kNoticeTitled ? "Own"
+                                                            : msg(rig.app, c.kind == kNoticeWarning ? 104 : 105);
+        EXPECT_TRUE(quendal_test::text_on(w.surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title))
+            << c.kind;
         EXPECT_EQ(rig.app.screens.top(), Screen::Home);
         EXPECT_TRUE(rig.surface() == before);
     }
@@ -198,7 +201,7 @@ TEST(WaitNotice, OpensCentredWithoutKeysAndClosesToWhatWasThere) {
         EXPECT_TRUE(rig.surface().pixel(120, 26));
         EXPECT_TRUE(rig.surface().pixel(120, 38));
         close_wait_notice(rig.app);
-        close_wait_notice(rig.app);   // none open: nothing
+        close_wait_notice(rig.app);  // none open: nothing
     });
     EXPECT_TRUE(rig.waits.empty());
     EXPECT_EQ(rig.app.screens.top(), Screen::Differential);
@@ -238,14 +241,14 @@ TEST(ProgressBox, SecondsFillToTheEndAndNoFurther) {
         open_progress1(rig.app, true, "Wait");
         EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "0s"));
         set_progress_seconds(rig.app, 14, 15);
-        EXPECT_TRUE(rig.surface().pixel(203, 11));     // 24 + 192 * 14 / 15
+        EXPECT_TRUE(rig.surface().pixel(203, 11));  // 24 + 192 * 14 / 15
         EXPECT_FALSE(rig.surface().pixel(204, 11));
         EXPECT_TRUE(quendal_test::text_on(rig.surface(), 112, 0, "14s"));
         set_progress_seconds(rig.app, 15, 15);
         for (int x = 24; x <= 216; ++x) EXPECT_TRUE(rig.surface().pixel(x, 11)) << x;
         set_progress_seconds(rig.app, 30, 15);
         EXPECT_FALSE(rig.surface().pixel(217, 11));
-        set_progress_seconds(rig.app, 1, 0);          // no scale: the bar stays, no crash
+        set_progress_seconds(rig.app, 1, 0);  // no scale: the bar stays, no crash
         close_progress(rig.app);
     });
 }

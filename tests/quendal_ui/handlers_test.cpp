@@ -47,13 +47,11 @@ TEST_F(Handlers, StatusChoosesTheSatelliteCount) {
         int choice, supply_tenths, differential;
     };
     const std::vector<Case> cases = {
-        {"$PKVR,UBS,12.4,1,1,7,5", 5, 124, 5},
-        {"$PKVR,UBS,12.4,1,0,7,5", 7, 124, 5},
-        {"$PKVR,UBS,12.4,1,1,7,0", 7, 124, 0},   // f2 = 1, f4 = 0: f3
-        {"$PKVR,UBS,9.05,1,1,7,6", 6, 90, 6},
-        {"$PKVR,UBS,12.0,0,4,3,2", 2, 120, 2},
-        {"$PKVR,UBS,1e300,0,0,3,2", 3, 32767, 2},   // an absurd voltage is held in range
-        {"$PKVR,UBS,12.0,1,1", 0, 120, 0},          // no counts: none
+        {"$PKVR,UBS,12.4,1,1,7,5", 5, 124, 5},    {"$PKVR,UBS,12.4,1,0,7,5", 7, 124, 5},
+        {"$PKVR,UBS,12.4,1,1,7,0", 7, 124, 0},  // f2 = 1, f4 = 0: f3
+        {"$PKVR,UBS,9.05,1,1,7,6", 6, 90, 6},     {"$PKVR,UBS,12.0,0,4,3,2", 2, 120, 2},
+        {"$PKVR,UBS,1e300,0,0,3,2", 3, 32767, 2},  // an absurd voltage is held in range
+        {"$PKVR,UBS,12.0,1,1", 0, 120, 0},         // no counts: none
     };
     for (const Case& c : cases) {
         st().status_alarm = 1;
@@ -76,10 +74,10 @@ TEST_F(Handlers, RadioUsableOnlyWhenYoungAndStrong) {
     };
     const std::vector<Case> cases = {
         {"$PKVR,UHF,-95,12.1,8", 1, -95, 12.1, 8},
-        {"$PKVR,UHF,-95,12.1,9", 0, -119, 0.0, 9},     // age 9: whatever the level
+        {"$PKVR,UHF,-95,12.1,9", 0, -119, 0.0, 9},  // age 9: whatever the level
         {"$PKVR,UHF,-118,12.1,0", 1, -118, 12.1, 0},
         {"$PKVR,UHF,-119,12.1,0", 0, -119, 0.0, 0},
-        {"$PKVR,UHF", 0, -119, 0.0, 10},               // nothing given: age 10
+        {"$PKVR,UHF", 0, -119, 0.0, 10},  // nothing given: age 10
     };
     for (const Case& c : cases) {
         send(c.line);
@@ -102,10 +100,10 @@ TEST_F(Handlers, OptionsAssembleFromOptionZero) {
     };
     const std::vector<Step> steps = {
         {"$PKVR,OPTION,0", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"$PKVR,OPTION,3,RTK,0", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},   // "0": not present
+        {"$PKVR,OPTION,3,RTK,0", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},  // "0": not present
         {"$PKVR,OPTION,3,RTK,1", 0, {0, 0, 0, 1, 0, 0, 0, 0, 0}, 0},
-        {"$PKVR,OPTION,4", 0, {0, 0, 0, 1, 1, 0, 0, 0, 0}, 0},         // no code: present
-        {"$PKVR,OPTION,5,X,00", 0, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 0},    // only exactly "0" is absent
+        {"$PKVR,OPTION,4", 0, {0, 0, 0, 1, 1, 0, 0, 0, 0}, 0},       // no code: present
+        {"$PKVR,OPTION,5,X,00", 0, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 0},  // only exactly "0" is absent
         {"$PKVR,OPTION,9,X,1", kReplyOutOfRange, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 0},
         {"$PKVR,OPTION,-2,X,1", 0, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 0},
         {"$PKVR,OPTION,8,X,0", 0, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 1},
@@ -144,7 +142,7 @@ TEST_F(Handlers, IdentEmptiesOnSentenceOneCutsItsTextsAndStopsAtTwelve) {
 
 TEST_F(Handlers, TextsAreBoundedToTheirFields) {
     const std::string long_text(200, 'c');
-    send("$PKVR,COMMNT,0,1," + long_text.substr(0, 140));   // a line holds at most 151 characters
+    send("$PKVR,COMMNT,0,1," + long_text.substr(0, 140));  // a line holds at most 151 characters
     EXPECT_EQ(std::string(st().comment_text.data()), long_text.substr(0, 140));
     send("$PKVR,COMMNT,0,0,other");
     EXPECT_EQ(std::string(st().comment_text.data()), long_text.substr(0, 140));
@@ -216,7 +214,7 @@ TEST_F(Handlers, LiveSentencesKeepTheirValues) {
     EXPECT_EQ(st().channel.satellite, 12);
     EXPECT_FLOAT_EQ(st().channel.azimuth, 120.0f);
     EXPECT_EQ(st().channel.level, 44);
-    send("$PKVR,CHN,17");   // kept whole; the screens skip channels outside 1 to 16
+    send("$PKVR,CHN,17");  // kept whole; the screens skip channels outside 1 to 16
     EXPECT_EQ(st().channel.channel, 17);
     EXPECT_EQ(st().channel.level, 0);
 
@@ -226,7 +224,7 @@ TEST_F(Handlers, LiveSentencesKeepTheirValues) {
     EXPECT_DOUBLE_EQ(st().station_position.north, 1.5);
     EXPECT_DOUBLE_EQ(st().station_position.distance, 4.5);
 
-    send("$PKVR,LGP,0.1,0.2,100,4,3,5");   // the north deviation comes before the east one
+    send("$PKVR,LGP,0.1,0.2,100,4,3,5");  // the north deviation comes before the east one
     EXPECT_EQ(listener.kinds, Kinds{SentenceKind::kPosition});
     const PositionFix& fix = st().position_fix;
     EXPECT_DOUBLE_EQ(fix.north, 0.1);
@@ -241,7 +239,7 @@ TEST_F(Handlers, LiveSentencesKeepTheirValues) {
     EXPECT_STREQ(st().gga_text[0].data(), "$GPGGA,120000.00,");
     EXPECT_STREQ(st().gga_text[1].data(), "     4716.0,N,");
 
-    send("$PKVR,GEO,1");   // no handler: nothing reported
+    send("$PKVR,GEO,1");  // no handler: nothing reported
     EXPECT_TRUE(listener.kinds.empty());
 }
 
@@ -316,7 +314,7 @@ TEST_F(GgaView, DrawsOnlyWithItsScreenOnTopAndRedrawsOnlyChangedCells) {
     EXPECT_EQ(text[6].substr(3), "M,-20.1,M,  3,0017         ");
 
     // A mark in a cell whose character stays: only differing cells are drawn again.
-    rig.surface().set_pixel(24 + 8 * 1 + 7, 16 + 7, true);   // in the 'G' of "$GPGGA"
+    rig.surface().set_pixel(24 + 8 * 1 + 7, 16 + 7, true);  // in the 'G' of "$GPGGA"
     send("$GPGGA,120001.00,4716.0000,N,12900.0000,W,2,09,1.1,512.3,M,-20.1,M,3,0017");
     EXPECT_TRUE(rig.surface().pixel(24 + 8 * 1 + 7, 16 + 7));
     EXPECT_EQ(rig.text()[2].substr(5, 15), "PGGA,120001.00,");
@@ -375,15 +373,18 @@ TEST(ClockFailure, ShowsItsMessagesOnceWhileItsBoxIsOpen) {
 class DecodedSentences : public ::testing::Test {
 protected:
     static std::vector<std::string>* calls;
-    template <int Screen, SentenceKind Kind> static void note(ScreenContext&) {
+    template <int Screen, SentenceKind Kind>
+    static void note(ScreenContext&) {
         calls->push_back(std::to_string(Screen) + " " + std::to_string(static_cast<int>(Kind)));
     }
     static constexpr SentenceUpdater kSixUpdaters[] = {{SentenceKind::kRadio, note<6, SentenceKind::kRadio>}};
-    static constexpr SentenceUpdater kEighteenUpdaters[] = {{SentenceKind::kStatus, note<18, SentenceKind::kStatus>},
-                                                            {SentenceKind::kPosition, note<18, SentenceKind::kPosition>}};
+    static constexpr SentenceUpdater kEighteenUpdaters[] = {
+        {SentenceKind::kStatus, note<18, SentenceKind::kStatus>},
+        {SentenceKind::kPosition, note<18, SentenceKind::kPosition>}};
     DecodedSentences() {
         calls = &noted;
-        rig.app.hooks.screens = {{Screen::Differential, nullptr, kSixUpdaters}, {Screen::Position, nullptr, kEighteenUpdaters}};
+        rig.app.hooks.screens = {{Screen::Differential, nullptr, kSixUpdaters},
+                                 {Screen::Position, nullptr, kEighteenUpdaters}};
     }
     void send(const std::string& line) {
         noted.clear();
@@ -409,7 +410,7 @@ TEST_F(DecodedSentences, OnlyTheScreenInFrontWithAnUpdaterForTheKindIsTold) {
         {Screen::Position, "$PKVR,UHF,-95,12.1,2", {}},
         {Screen::Differential, "$PKVR,UHF,-95,12.1,2", {"6 " + radio}},
         {Screen::Differential, "$PKVR,UBS,12.4,1,0,7,5", {}},
-        {Screen::MessageBoxShown, "$PKVR,UBS,12.4,1,0,7,5", {}},   // a box over the screen
+        {Screen::MessageBoxShown, "$PKVR,UBS,12.4,1,0,7,5", {}},  // a box over the screen
         {Screen::Home, "$PKVR,LGP,0.1,0.2,100,4,3,5", {}},
     };
     for (const Case& c : cases) {

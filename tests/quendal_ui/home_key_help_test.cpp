@@ -24,7 +24,7 @@ TEST(HomeKeyHelp, ThreeClosesTheBoxAndOpensTheThirdIconsList) {
     EXPECT_EQ(rig.waits[0].top, Screen::Home);
     EXPECT_EQ(rig.waits[1].top, Screen::KeyHelpShown);
     EXPECT_EQ(rig.waits[2].top, Screen::KeyHelpShown);
-    EXPECT_EQ(rig.waits[3].top, Screen::ChoiceListShown);   // the third icon's list, at once
+    EXPECT_EQ(rig.waits[3].top, Screen::ChoiceListShown);  // the third icon's list, at once
     const std::string title = msg(rig.app, 38);
     EXPECT_TRUE(quendal_test::text_on(rig.waits[3].surface, 120 - 8 * (static_cast<int>(title.size()) / 2), 0, title));
 }

@@ -1,10 +1,11 @@
 // The key readers, the common keys, the key-help box and the receiver-silence watchdog.
+#include "quendal/ui/key_readers.h"
+
 #include <gtest/gtest.h>
 
-#include "quendal/ui/status_column.h"
 #include "quendal/ui/key_help.h"
-#include "quendal/ui/key_readers.h"
 #include "quendal/ui/keycodes.h"
+#include "quendal/ui/status_column.h"
 #include "tests/support/app_rig.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(KeyReaders, ExtendedKeysAre500PlusScanAndPendingKeyComesFirst) {
 
 TEST(KeyReaders, TimedReaderGivesZeroAfterOneSecondAndTimerReaderTheTimerId) {
     AppRig rig;
-    rig.tick_handler = false;   // put in place by the body, after the timed read
+    rig.tick_handler = false;  // put in place by the body, after the timed read
     rig.end_when_keys_run_out = false;
     std::int32_t start = 0, end = 0;
     KeyCode timed = -99, timer_key = 0;
@@ -58,7 +59,7 @@ TEST(KeyReaders, TimedReaderGivesZeroAfterOneSecondAndTimerReaderTheTimerId) {
 
 TEST(KeyReaders, KeyArrivingAsTheTimedSecondRunsOutIsReturned) {
     AppRig rig;
-    rig.end_when_keys_run_out = false;   // the key comes from on_wait
+    rig.end_when_keys_run_out = false;  // the key comes from on_wait
     rig.on_wait = [&] {
         if (rig.machine.elapsed_ms() >= 950 && rig.keys.empty() && rig.waits.size() < 1000) rig.keys = {"x"};
     };
@@ -71,13 +72,13 @@ TEST(CommonKeys, EscF2F4AndOthers) {
     AppRig rig;
     rig.app.screens.push(Screen::Home);
     rig.run([&] {
-        EXPECT_EQ(handle_common_key(rig.app, KeyF2), 0);   // radio_type 0
+        EXPECT_EQ(handle_common_key(rig.app, KeyF2), 0);  // radio_type 0
         EXPECT_EQ(rig.app.screens.top(), Screen::Home);
         EXPECT_EQ(rig.app.screens.depth(), 0);
         rig.state().radio_type = 2;
         EXPECT_EQ(handle_common_key(rig.app, KeyF2), 1);
         EXPECT_EQ(rig.app.screens.top(), Screen::Position);
-        EXPECT_EQ(handle_common_key(rig.app, KeyF2), 1);   // again over itself
+        EXPECT_EQ(handle_common_key(rig.app, KeyF2), 1);  // again over itself
         EXPECT_EQ(rig.app.screens.depth(), 2);
         EXPECT_EQ(handle_common_key(rig.app, KeyEsc), 1);
         EXPECT_EQ(handle_common_key(rig.app, KeyEsc), 1);
@@ -101,7 +102,7 @@ TEST(KeyHelp, HomeHasSevenLinesOnTwoPagesAndTheClosingKeyReachesTheScreen) {
         EXPECT_EQ(handle_common_key(rig.app, key), 0);
         reached = wait_key(rig.app);
     });
-    ASSERT_EQ(rig.waits.size(), 4u);   // the screen, page 1, page 2, page 1
+    ASSERT_EQ(rig.waits.size(), 4u);  // the screen, page 1, page 2, page 1
     top_in_box = rig.waits[1].top;
     EXPECT_EQ(top_in_box, Screen::KeyHelpShown);
     const auto& page1 = rig.waits[1].text;
@@ -112,12 +113,13 @@ TEST(KeyHelp, HomeHasSevenLinesOnTwoPagesAndTheClosingKeyReachesTheScreen) {
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], std::string("   1 ") + msg(rig.app, 46));
     EXPECT_EQ(lines[6], std::string("  F4 ") + msg(rig.app, 3));
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(has_row(page1, lines[static_cast<std::size_t>(i)])) << lines[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(has_row(page1, lines[static_cast<std::size_t>(i)])) << lines[static_cast<std::size_t>(i)];
     EXPECT_FALSE(has_row(page1, lines[6]));
     EXPECT_TRUE(has_row(page2, lines[6]));
     EXPECT_FALSE(has_row(page2, lines[0]));
     EXPECT_EQ(rig.waits[3].text, page1);
-    EXPECT_TRUE(has_row(page1, msg(rig.app, 1)));   // the title
+    EXPECT_TRUE(has_row(page1, msg(rig.app, 1)));  // the title
     EXPECT_EQ(reached, '3');
     EXPECT_EQ(rig.app.screens.top(), Screen::Home);
     EXPECT_TRUE(rig.surface() == before);
@@ -164,7 +166,7 @@ TEST(KeyHelp, OutputPortsShowsOneQuestionLineOnOnePageAndEscClosesWithoutPending
     const auto& text = rig.waits[0].text;
     EXPECT_TRUE(has_row(text, "   ? ?"));
     EXPECT_FALSE(has_row(text, "1/"));
-    EXPECT_EQ(rig.waits[1].text, text);   // PgDn on one page changes nothing
+    EXPECT_EQ(rig.waits[1].text, text);  // PgDn on one page changes nothing
     EXPECT_EQ(rig.app.ui.pending_key, 0);
     // The box is one line high: its frame's bottom at y 16.
     EXPECT_TRUE(rig.waits[0].surface.pixel(120, 16));
@@ -182,7 +184,9 @@ protected:
     int warnings() const {
         int n = 0;
         for (std::size_t i = 0; i < rig.waits.size(); ++i)
-            if (rig.waits[i].top == Screen::MessageBoxShown && (i == 0 || rig.waits[i - 1].top != Screen::MessageBoxShown)) ++n;
+            if (rig.waits[i].top == Screen::MessageBoxShown &&
+                (i == 0 || rig.waits[i - 1].top != Screen::MessageBoxShown))
+                ++n;
         return n;
     }
     AppRig rig;
@@ -195,7 +199,7 @@ TEST_F(Watchdog, SilenceGivesOneMelodyAndOneWarningUntilAStatusSentence) {
     rig.state().radio_type = 1;
     std::int32_t warned_at = 0;
     rig.run([&] {
-        wait_until(30000);   // the watchdog is not on yet
+        wait_until(30000);  // the watchdog is not on yet
         EXPECT_TRUE(rig.tones().empty());
         EXPECT_EQ(warnings(), 0);
         rig.state().watchdog_on = 1;
@@ -216,7 +220,7 @@ TEST_F(Watchdog, SilenceGivesOneMelodyAndOneWarningUntilAStatusSentence) {
         EXPECT_EQ(warnings(), 2);
     });
     EXPECT_GT(warned_at, 10000);
-    EXPECT_LT(warned_at, 12500);   // the melody plays first
+    EXPECT_LT(warned_at, 12500);  // the melody plays first
     const auto tones = rig.tones();
     ASSERT_GE(tones.size(), 2u);
     EXPECT_NEAR(tones[0], quendal_test::pit_tone(1200), 0.01);

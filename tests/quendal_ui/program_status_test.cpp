@@ -26,12 +26,14 @@ TEST(ProgramStatusColumn, ShowsTheReceiversFixSatellitesRadioAndSupply) {
     const pc::Surface s = screen_after(run, 40);
     // Fix letter box with a letter, "10" satellites, a radio bar to x 236, a full battery.
     EXPECT_TRUE(s.pixel(227, 9) && s.pixel(238, 19));
-    EXPECT_TRUE(quendal_test::glyph_on(s, 229, 11, 'G') || quendal_test::glyph_on(s, 229, 11, 'E') || quendal_test::glyph_on(s, 229, 11, 'H'));
+    EXPECT_TRUE(quendal_test::glyph_on(s, 229, 11, 'G') || quendal_test::glyph_on(s, 229, 11, 'E') ||
+                quendal_test::glyph_on(s, 229, 11, 'H'));
     EXPECT_TRUE(s.pixel(236, 52));
     EXPECT_TRUE(s.pixel(235, 61));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(s.pixel(227 + x, 32 + y), ((quendal::program_font()['1'][static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0);
+            EXPECT_EQ(s.pixel(227 + x, 32 + y),
+                      ((quendal::program_font()['1'][static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0);
 }
 
 // Notes the program plays in 40 s with the receiver reporting a radio level.

@@ -1,8 +1,9 @@
 // The status column's pictures, numbers, blinking and alarms, and the tone player.
+#include "quendal/ui/status_column.h"
+
 #include <gtest/gtest.h>
 
 #include "quendal/ui/melody.h"
-#include "quendal/ui/status_column.h"
 #include "tests/support/app_rig.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(StatusColumn, TwoDigitNumbers) {
                           ((program_font()['0'][static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0);
         show_satellites_and_supply(rig.app, 7, 120);
         EXPECT_TRUE(rig.glyph_at(229, 32, '7'));
-        EXPECT_FALSE(rig.surface().pixel(227, 33));   // the old tens are gone
+        EXPECT_FALSE(rig.surface().pixel(227, 33));  // the old tens are gone
         show_status_number(rig.app, 0);
         EXPECT_TRUE(rig.glyph_at(229, 9, '0'));
     });
@@ -97,16 +98,16 @@ TEST_F(StatusColumn, SupplyBarAndLowSupplyNoticeOncePerDrop) {
         EXPECT_EQ(bar_end(rig.surface(), 228, 61), 231);
         EXPECT_TRUE(rig.tones().empty());
         show_satellites_and_supply(rig.app, 8, 200);
-        EXPECT_TRUE(rig.surface().pixel(235, 61));   // at most 8 pixels: up to the body's end
+        EXPECT_TRUE(rig.surface().pixel(235, 61));  // at most 8 pixels: up to the body's end
         show_satellites_and_supply(rig.app, 8, 90);
         EXPECT_EQ(notices, 1);
-        EXPECT_EQ(rig.tones().size(), 2u);   // melody 5
+        EXPECT_EQ(rig.tones().size(), 2u);  // melody 5
         EXPECT_FALSE(rig.surface().pixel(228, 61));
         show_satellites_and_supply(rig.app, 8, 85);
         show_satellites_and_supply(rig.app, 8, 85);
         EXPECT_EQ(notices, 1);
         EXPECT_EQ(rig.tones().size(), 2u);
-        show_satellites_and_supply(rig.app, 8, 91);   // rises above: re-armed
+        show_satellites_and_supply(rig.app, 8, 91);  // rises above: re-armed
         show_satellites_and_supply(rig.app, 8, 90);
         EXPECT_EQ(notices, 2);
         // While the missing-status alarm is up, no low-supply alarm is given.
@@ -132,13 +133,13 @@ TEST_F(StatusColumn, LowSupplyBatteryBlinks) {
 
 TEST_F(StatusColumn, RadioLevelBarsAndAlarm) {
     struct Case {
-        int ok, level, bar_to;   // bar_to 0: no bar
+        int ok, level, bar_to;  // bar_to 0: no bar
         std::size_t tones_after;
     };
     const std::vector<Case> cases = {
         {1, -100, 236, 0}, {1, -109, 236, 0}, {1, -110, 233, 0}, {1, -114, 233, 0},
-        {1, -115, 230, 3}, {1, -116, 230, 3}, {1, -115, 230, 3},   // melody 3 once
-        {1, -114, 233, 3}, {1, -115, 230, 6},                      // re-armed
+        {1, -115, 230, 3}, {1, -116, 230, 3}, {1, -115, 230, 3},  // melody 3 once
+        {1, -114, 233, 3}, {1, -115, 230, 6},                     // re-armed
         {1, -118, 230, 6}, {0, -119, 0, 6},
     };
     rig.run([&] {
@@ -174,8 +175,8 @@ TEST_F(StatusColumn, ModeLetter) {
         int state;
     };
     const std::vector<Case> cases = {
-        {0, 1, 5, 'H', -1}, {1, 1, 0, 'G', 1}, {1, 0, 5, 'G', 1}, {1, 1, 5, 'E', 0}, {1, 4, 5, '?', 0},
-        {1, 2, 5, '?', 0},
+        {0, 1, 5, 'H', -1}, {1, 1, 0, 'G', 1}, {1, 0, 5, 'G', 1},
+        {1, 1, 5, 'E', 0},  {1, 4, 5, '?', 0}, {1, 2, 5, '?', 0},
     };
     rig.run([&] {
         for (const Case& c : cases) {
@@ -192,9 +193,9 @@ TEST(Tones, NotesProgramTheTimerAndRestoreTheGate) {
     rig.run([&] {
         rig.machine.outb(0x61, 0x30);
         const std::int32_t t0 = rig.machine.elapsed_ms();
-        play_note(rig.app, 1000, 20);   // raised to 75
+        play_note(rig.app, 1000, 20);  // raised to 75
         took = rig.machine.elapsed_ms() - t0;
-        play_note(rig.app, 0, 600);     // a rest: nothing, no pause
+        play_note(rig.app, 0, 600);  // a rest: nothing, no pause
         play_note(rig.app, -5, 600);
         EXPECT_EQ(rig.machine.elapsed_ms() - t0, took);
         play_melody(rig.app, 8);

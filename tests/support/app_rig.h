@@ -39,10 +39,10 @@ namespace quendal_test {
 
 struct AppWait {
     quendal::ScreenId top;
-    std::vector<std::string> text;   // 8 rows of 30 characters
+    std::vector<std::string> text;  // 8 rows of 30 characters
     pc::Surface surface;
     std::int32_t at_ms;
-    std::size_t sent_before;         // sentences sent by then
+    std::size_t sent_before;  // sentences sent by then
 };
 
 class AppRig {
@@ -52,7 +52,7 @@ public:
     AppRig() : app(machine, catching_hooks()) {
         machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', std::string(SOURCE_ROOT) + "/data/drive_c");
-        machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20
+        machine.dos().set_start_time(1700000000);  // 2023-11-14 22:13:20
         machine.video().set_text_font(quendal::program_font());
         machine.console().capture(true);
         machine.set_time_limit(600 * pc::kMicrosPerSecond);
@@ -72,11 +72,11 @@ public:
     int run(const std::function<void()>& body) {
         pc::host::KeyScript no_keys(machine, {});
         machine.keyboard().attach(no_keys);
-        machine.keyboard().attach(no_typing_);   // waiting on with no keys left is allowed
+        machine.keyboard().attach(no_typing_);  // waiting on with no keys left is allowed
         std::int64_t idle_until = -1;
         bool key_given = true;
         machine.keyboard().on_waiting_for_key = [this, &idle_until, &key_given] {
-            if ((machine.speaker().port61() & 0x03) == 0x03) return;   // inside a note
+            if ((machine.speaker().port61() & 0x03) == 0x03) return;  // inside a note
             record_wait(key_given);
             key_given = false;
             if (on_wait) on_wait();
@@ -96,7 +96,9 @@ public:
             if (key) machine.keyboard().push(*key);
             key_given = true;
         };
-        const int status = pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
+        const int status = pc::run(
+            machine,
+            [&](pc::Machine&, const std::vector<std::string>&) {
             if (tick_handler) quendal::install_tick_handler(app);
             if (sim) {
                 quendal::LinkPort& link = app.receiver->link();
@@ -106,7 +108,8 @@ public:
             }
             body();
             return 0;
-        }, {});
+            },
+            {});
         machine.keyboard().on_waiting_for_key = nullptr;
         machine.keyboard().detach(no_typing_);
         machine.keyboard().detach(no_keys);
@@ -117,7 +120,8 @@ public:
     peers::receiver::SimReceiver& attach_sim(peers::receiver::SimConfig config = {}) {
         pc::NullModem& cable = machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
-        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *sim));
+        peer =
+            &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable.b(), *sim));
         machine.install_uart(1, &cable.a());
         app.send_override = {};
         return *sim;
@@ -176,16 +180,16 @@ private:
     }
 
 public:
-    std::vector<std::string> sent;                  // declared before the app
-    std::function<bool(std::string_view)> refuse;   // sentences the link refuses (the send gives 105)
+    std::vector<std::string> sent;                 // declared before the app
+    std::function<bool(std::string_view)> refuse;  // sentences the link refuses (the send gives 105)
     pc::Machine machine;
     pc::SpeakerRecorder* speaker = nullptr;
     quendal::App app;
     std::deque<std::string> keys;
     std::vector<AppWait> waits;
     std::function<void()> on_wait;
-    bool tick_handler = true;             // install the program's tick handler before the body
-    bool end_when_keys_run_out = true;    // else the code under test waits on (on_wait may add keys)
+    bool tick_handler = true;           // install the program's tick handler before the body
+    bool end_when_keys_run_out = true;  // else the code under test waits on (on_wait may add keys)
     peers::receiver::SimReceiver* sim = nullptr;
     pc::InProcessPeer* peer = nullptr;
 };

@@ -51,7 +51,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     // Reads output until `pred` holds or the time runs out.
-    template <class Pred> bool read_until(Pred pred, int timeout_ms) {
+    template <class Pred>
+    bool read_until(Pred pred, int timeout_ms) {
         for (int waited = 0; !pred(output_) && waited < timeout_ms; waited += 50) {
             pollfd p{out_fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) > 0) {

@@ -28,12 +28,11 @@
 #include "quendal/app/program.h"
 #include "quendal/ui/font.h"
 
-
 namespace quendal_test {
 
 // The screen as it was when the program waited for a key.
 struct ScreenAtWait {
-    std::vector<std::string> text;   // 8 rows of 30 characters
+    std::vector<std::string> text;  // 8 rows of 30 characters
     pc::Surface surface;
 };
 
@@ -46,7 +45,7 @@ public:
         std::filesystem::create_directories(drive_c);
         machine.dos().use_files(std::make_shared<pc::host::PosixFiles>());
         machine.dos().map_drive('C', drive_c.string());
-        machine.dos().set_start_time(1700000000);   // 2023-11-14 22:13:20 UTC
+        machine.dos().set_start_time(1700000000);  // 2023-11-14 22:13:20 UTC
         machine.console().capture(true);
         machine.video().set_text_font(quendal::program_font());
         machine.set_time_limit(600 * pc::kMicrosPerSecond);
@@ -63,21 +62,22 @@ public:
         out << bytes;
     }
     void use_shipped_language_file() {
-        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan",
-                                   drive_c / "vidav.lan",
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan",
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void mark_desktop() { write_file("Desktop.$$$", ""); }
-
 
     // Runs the program; keys are fed as it waits, from the first wait on. Unless `hooks.send`
     // is given, the sentences the program sends are recorded in `sent`.
     int run(const std::vector<std::string>& args = {}, quendal::RunHooks hooks = {}) {
         if (!hooks.send)
-            hooks.send = [this](std::string_view s) { sent.emplace_back(s); return 0; };
+            hooks.send = [this](std::string_view s) {
+                sent.emplace_back(s);
+                return 0;
+            };
         std::deque<std::string> pending(keys.begin(), keys.end());
         pc::host::KeyScript no_keys(machine, {});
-        machine.keyboard().attach(no_keys);   // the run ends when the keys have run out
+        machine.keyboard().attach(no_keys);  // the run ends when the keys have run out
         machine.keyboard().on_waiting_for_key = [this, &pending] {
             waits.push_back({screen_text(), machine.video().surface()});
             if (pending.empty()) return;

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,12 +37,12 @@ namespace quendal_test {
 constexpr int kKeysRanOut = 3;
 
 struct Wait {
-    std::vector<std::string> text;   // the 30 x 8 text grid
-    quendal::ScreenId top = 0;       // what was in front
-    std::int32_t ms = 0;             // program time
-    std::size_t received = 0;        // sentences the receiver had got by then
-    std::vector<std::string> half;   // the grid read 4 pixels to the right: box lines centred
-                                     // on a half cell
+    std::vector<std::string> text;  // the 30 x 8 text grid
+    quendal::ScreenId top = 0;      // what was in front
+    std::int32_t ms = 0;            // program time
+    std::size_t received = 0;       // sentences the receiver had got by then
+    std::vector<std::string> half;  // the grid read 4 pixels to the right: box lines centred
+                                    // on a half cell
     pc::Surface surface;
 };
 
@@ -146,7 +146,9 @@ public:
         });
     }
 
-    std::vector<std::string> screen_text() { return pc::read_text_grid(machine.video().surface(), quendal::program_font()); }
+    std::vector<std::string> screen_text() {
+        return pc::read_text_grid(machine.video().surface(), quendal::program_font());
+    }
     std::vector<std::string> half_cell_text() {
         const pc::Surface& now = machine.video().surface();
         pc::Surface shifted;
@@ -199,15 +201,15 @@ public:
         return out;
     }
 
-    quendal::App* app = nullptr;   // while the program runs (after its start-up steps)
+    quendal::App* app = nullptr;  // while the program runs (after its start-up steps)
     std::vector<std::string> keys;
     std::map<std::string, std::function<void(quendal::App&)>> actions;
     std::vector<Wait> waits;
-    std::vector<std::string> startup_screen;   // the start-up screen as last seen between steps
+    std::vector<std::string> startup_screen;  // the start-up screen as last seen between steps
     std::uint64_t startup_version = 0;
-    bool sample_screens = false;               // sample the line and the screen while it runs:
-    bool dtr_seen = false;                     //   DTR was ever raised
-    std::vector<pc::Surface> frames;           //   the screen each time it had changed
+    bool sample_screens = false;      // sample the line and the screen while it runs:
+    bool dtr_seen = false;            //   DTR was ever raised
+    std::vector<pc::Surface> frames;  //   the screen each time it had changed
     std::uint64_t sampled_version = 0;
     bool stop_sampling = false;
     int status = -1;

@@ -53,11 +53,13 @@ public:
         machine.console().capture(true);
         machine.video().set_text_font(quendal::program_font());
         machine.set_time_limit(900 * pc::kMicrosPerSecond);
-        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan", drive_c / "vidav.lan");
+        std::filesystem::copy_file(std::filesystem::path(SOURCE_ROOT) / "data/drive_c/vidav.lan",
+                                   drive_c / "vidav.lan");
         cable = &machine.adopt(std::make_unique<pc::NullModem>(machine.scheduler(), machine.clock()));
         sim = &machine.adopt(std::make_unique<peers::receiver::SimReceiver>(std::move(config)));
         tap = &machine.adopt(std::make_unique<HeardTap>(*sim));
-        peer = &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *tap));
+        peer =
+            &machine.adopt(std::make_unique<pc::InProcessPeer>(machine.scheduler(), machine.clock(), cable->b(), *tap));
         machine.install_uart(1, &cable->a());
     }
     ~SimBench() {

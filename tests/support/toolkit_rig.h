@@ -19,7 +19,7 @@
 namespace forms_test {
 
 struct Wait {
-    std::vector<std::string> text;   // 8 rows of 30 characters
+    std::vector<std::string> text;  // 8 rows of 30 characters
     pc::Surface surface;
     quendal::ScreenId top;
 };
@@ -50,10 +50,13 @@ protected:
             pending.pop_front();
             if (key) machine.keyboard().push(*key);
         };
-        const int status = pc::run(machine, [&](pc::Machine&, const std::vector<std::string>&) {
+        const int status = pc::run(
+            machine,
+            [&](pc::Machine&, const std::vector<std::string>&) {
             body();
             return 0;
-        }, {});
+            },
+            {});
         machine.keyboard().on_waiting_for_key = nullptr;
         machine.keyboard().detach(no_keys);
         return status == 0;
@@ -64,7 +67,8 @@ protected:
 
     // Whether the cell shows an inverted glyph.
     static bool inverted(const Wait& wait, int column, int row) {
-        const auto code = static_cast<unsigned char>(wait.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
+        const auto code =
+            static_cast<unsigned char>(wait.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
         const auto glyph = quendal::program_font()[code];
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -20,9 +20,9 @@ namespace pc::host {
 namespace {
 
 constexpr int kRate = 44100;
-constexpr Micros kLatency = 100 * kMicrosPerMs;          // above the longest idle wake-up gap
-constexpr Micros kMostQueued = 20 * kMicrosPerSecond;    // beyond this, time ran ahead of playback
-constexpr Micros kLongestDrain = 2 * kMicrosPerSecond;   // waiting for the last tone at the end
+constexpr Micros kLatency = 100 * kMicrosPerMs;         // above the longest idle wake-up gap
+constexpr Micros kMostQueued = 20 * kMicrosPerSecond;   // beyond this, time ran ahead of playback
+constexpr Micros kLongestDrain = 2 * kMicrosPerSecond;  // waiting for the last tone at the end
 constexpr std::int16_t kAmplitude = 6000;
 
 std::int64_t samples_in(Micros t) { return t * kRate / kMicrosPerSecond; }
@@ -108,7 +108,7 @@ private:
         want.channels = 1;
         want.samples = 512;
         const QuietStderr quiet;
-        device_ = sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);   // SDL converts to the device
+        device_ = sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
         if (device_) sdl().PauseAudioDevice(device_, 0);
         return device_ != 0;
     }
@@ -118,7 +118,7 @@ private:
     }
 
     void start_stream(Micros now) {
-        if (!device_ && !open_device()) return;   // the device went away: nothing is heard
+        if (!device_ && !open_device()) return;  // the device went away: nothing is heard
         anchor_ = now;
         made_ = 0;
         queue(samples_in(kLatency), false);
@@ -129,12 +129,12 @@ private:
         if (!anchor_) return;
         const Uint32 queued = sdl().GetQueuedAudioSize(device_);
         if (queued == 0 && !sounding_) {
-            anchor_.reset();   // played out and quiet: the next tone starts a fresh stream
+            anchor_.reset();  // played out and quiet: the next tone starts a fresh stream
             close_device();
             return;
         }
         if (queued == 0) {
-            start_stream(now);   // the device ran dry (the host was busy): catch up
+            start_stream(now);  // the device ran dry (the host was busy): catch up
             return;
         }
         const std::int64_t due = samples_in(now - *anchor_);
@@ -162,11 +162,11 @@ private:
     Machine& machine_;
     SdlSubsystem audio_{SDL_INIT_AUDIO};
     SDL_AudioDeviceID device_ = 0;
-    IdleHook advancing_;   // keeps the stream fed when the program is about to wait
-    std::optional<Micros> anchor_;   // machine time of the stream's first sample after the latency
-    std::int64_t made_ = 0;          // samples made since the anchor
+    IdleHook advancing_;            // keeps the stream fed when the program is about to wait
+    std::optional<Micros> anchor_;  // machine time of the stream's first sample after the latency
+    std::int64_t made_ = 0;         // samples made since the anchor
     bool sounding_ = false;
-    double step_ = 0;                // cycles per sample
+    double step_ = 0;  // cycles per sample
     double phase_ = 0;
     std::vector<std::int16_t> buffer_;
 };
@@ -176,7 +176,7 @@ private:
 std::unique_ptr<SpeakerBackend> open_audio_speaker(Machine& machine, std::string& error) {
     std::unique_ptr<AudioSpeaker> speaker;
     {
-        const QuietStderr quiet;   // SDL's audio starts with the speaker
+        const QuietStderr quiet;  // SDL's audio starts with the speaker
         speaker = std::make_unique<AudioSpeaker>(machine);
     }
     if (!speaker->open(error)) return nullptr;

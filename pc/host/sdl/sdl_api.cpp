@@ -21,11 +21,11 @@ Loaded load() {
         return l;
     }
     // The library stays loaded for the rest of the run.
-#define PC_SDL_RESOLVE(name)                                                                  \
-    l.api.name = reinterpret_cast<decltype(l.api.name)>(dlsym(lib, "SDL_" #name));             \
-    if (!l.api.name) {                                                                         \
-        l.error = "SDL2 has no SDL_" #name;                                                    \
-        return l;                                                                              \
+#define PC_SDL_RESOLVE(name)                                                       \
+    l.api.name = reinterpret_cast<decltype(l.api.name)>(dlsym(lib, "SDL_" #name)); \
+    if (!l.api.name) {                                                             \
+        l.error = "SDL2 has no SDL_" #name;                                        \
+        return l;                                                                  \
     }
     PC_SDL_FUNCTIONS(PC_SDL_RESOLVE)
     PC_SDL_RESOLVE(GetWindowWMInfo)

@@ -9,13 +9,15 @@ struct SDL_SysWMinfo;
 
 namespace pc::host {
 
-#define PC_SDL_FUNCTIONS(X)                                                                          \
+// clang-format off
+#define PC_SDL_FUNCTIONS(X) \
     X(UpperBlit) X(CloseAudioDevice) X(CreateRGBSurfaceWithFormat) X(CreateWindow) X(DestroyWindow) \
-    X(FillRect) X(FreeSurface) X(GetCurrentVideoDriver) X(GetError) X(GetQueuedAudioSize)            \
-    X(GetWindowSurface) X(InitSubSystem) X(MapRGB) X(OpenAudioDevice)             \
-    X(PauseAudioDevice) X(PeepEvents) X(PumpEvents) X(QueueAudio) X(Quit) X(QuitSubSystem)           \
-    X(SetHint) X(SetWindowMinimumSize) X(StartTextInput) X(StopTextInput) X(UpdateWindowSurface)     \
+    X(FillRect) X(FreeSurface) X(GetCurrentVideoDriver) X(GetError) X(GetQueuedAudioSize) \
+    X(GetWindowSurface) X(InitSubSystem) X(MapRGB) X(OpenAudioDevice) \
+    X(PauseAudioDevice) X(PeepEvents) X(PumpEvents) X(QueueAudio) X(Quit) X(QuitSubSystem) \
+    X(SetHint) X(SetWindowMinimumSize) X(StartTextInput) X(StopTextInput) X(UpdateWindowSurface) \
     X(UpdateWindowSurfaceRects) X(WasInit)
+// clang-format on
 
 struct SdlApi {
 #define PC_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

@@ -1,9 +1,9 @@
 // One SDL subsystem held for a presenter's or backend's life. SDL is told to leave the signals
 // alone: SIGINT and friends stay with the host's own orderly end.
 #pragma once
-#include "pc/host/sdl/sdl_api.h"
-
 #include <string>
+
+#include "pc/host/sdl/sdl_api.h"
 
 namespace pc::host {
 
@@ -28,6 +28,7 @@ public:
     SdlSubsystem& operator=(const SdlSubsystem&) = delete;
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
+
 private:
     Uint32 flags_;
     bool ok_ = false;

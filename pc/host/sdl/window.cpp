@@ -1,5 +1,7 @@
 // The display in an SDL2 window: the surface scaled by whole pixels into a frame buffer that
 // is copied to the window's own surface (no renderer: crisp pixels, little work per frame).
+#include "pc/host/window.h"
+
 #include <SDL2/SDL.h>
 #include <poll.h>
 #include <strings.h>
@@ -16,7 +18,6 @@
 #include "pc/host/sdl/sdl_subsystem.h"
 #include "pc/host/sdl/window_keys.h"
 #include "pc/host/sdl/x11_connection.h"
-#include "pc/host/window.h"
 #include "pc/machine.h"
 #include "pc/run.h"
 
@@ -24,10 +25,12 @@ namespace pc::host {
 namespace {
 
 constexpr std::size_t kKeyBuffer = 32;
-constexpr int kInterruptStatus = 128 + SIGINT;   // what Ctrl-C in a terminal gives
-constexpr int kClosedStatus = 0;                  // closing the window is the user quitting
+constexpr int kInterruptStatus = 128 + SIGINT;  // what Ctrl-C in a terminal gives
+constexpr int kClosedStatus = 0;                // closing the window is the user quitting
 
-struct Colours { Uint32 ink, paper, frame; };
+struct Colours {
+    Uint32 ink, paper, frame;
+};
 
 Colours colours(WindowTheme theme) {
     // 0xRRGGBB: a reflective LCD's dark segments on grey-green, or black on white.
@@ -49,13 +52,13 @@ struct Window::Impl {
     WindowSettings settings;
     SdlSubsystem video{SDL_INIT_VIDEO};
     std::unique_ptr<SDL_Window, WindowFree> window;
-    std::unique_ptr<SDL_Surface, SurfaceFree> frame;   // the surface at the scale drawn
+    std::unique_ptr<SDL_Surface, SurfaceFree> frame;  // the surface at the scale drawn
     int scale = 0;
     int x11_fd = -1;
-    IdleHook presenting;   // draws when the program is about to wait
-    bool dirty = true;                 // the whole window needs drawing
+    IdleHook presenting;  // draws when the program is about to wait
+    bool dirty = true;    // the whole window needs drawing
     std::uint64_t drawn_version = 0;
-    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> shown{};   // the surface as drawn
+    std::array<std::uint8_t, Surface::kWidth * Surface::kHeight / 8> shown{};  // the surface as drawn
     FramePacer pacer{machine, [this] { render(); }};
     std::optional<Micros> last_pump;
     std::deque<KeyPress> keys;
@@ -89,9 +92,7 @@ struct Window::Impl {
             if ((e.key.keysym.mod & KMOD_CTRL) && e.key.keysym.sym == SDLK_c) terminate_process(kInterruptStatus);
             if (auto k = key_from_sdl(e.key.keysym.sym)) push(*k);
             return;
-        case SDL_TEXTINPUT:
-            keys_from_text(e.text.text, [this](const KeyPress& k) { push(k); });
-            return;
+        case SDL_TEXTINPUT: keys_from_text(e.text.text, [this](const KeyPress& k) { push(k); }); return;
         default: return;
         }
     }
@@ -123,7 +124,7 @@ struct Window::Impl {
         bool whole = dirty;
         if (!frame || s != scale) {
             frame.reset(sdl().CreateRGBSurfaceWithFormat(0, Surface::kWidth * s, Surface::kHeight * s, 32,
-                                                       SDL_PIXELFORMAT_RGB888));
+                                                         SDL_PIXELFORMAT_RGB888));
             if (!frame) return;
             scale = s;
             whole = true;
@@ -152,7 +153,7 @@ struct Window::Impl {
         const int x0 = (target->w - frame->w) / 2, y0 = (target->h - frame->h) / 2;
         if (whole && (x0 > 0 || y0 > 0)) {
             sdl().FillRect(target, nullptr,
-                         sdl().MapRGB(target->format, Uint8(c.frame >> 16), Uint8(c.frame >> 8), Uint8(c.frame)));
+                           sdl().MapRGB(target->format, Uint8(c.frame >> 16), Uint8(c.frame >> 8), Uint8(c.frame)));
         }
         SDL_Rect band{0, first * s, frame->w, (last - first + 1) * s};
         SDL_Rect where{x0, y0 + band.y, band.w, band.h};
@@ -192,7 +193,7 @@ std::unique_ptr<Window> Window::open(Machine& machine, const WindowSettings& set
     }
     const int s = std::clamp(settings.scale, 1, 16);
     m.window.reset(sdl().CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    Surface::kWidth * s, Surface::kHeight * s, SDL_WINDOW_RESIZABLE));
+                                      Surface::kWidth * s, Surface::kHeight * s, SDL_WINDOW_RESIZABLE));
     if (!m.window) {
         error = sdl().GetError();
         return nullptr;

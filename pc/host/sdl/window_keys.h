@@ -15,10 +15,11 @@ namespace pc::host {
 std::optional<KeyPress> key_from_sdl(SDL_Keycode key);
 
 // The ASCII characters of a text-input event, each as its key press; others are dropped.
-template <class Out> void keys_from_text(std::string_view utf8, Out out) {
+template <class Out>
+void keys_from_text(std::string_view utf8, Out out) {
     for (char c : utf8) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7F) continue;   // non-ASCII bytes are not keys of the keypad
+        if (b < 0x20 || b >= 0x7F) continue;  // non-ASCII bytes are not keys of the keypad
         if (auto k = key_from_name(std::string_view(&c, 1))) out(*k);
     }
 }

@@ -1,11 +1,11 @@
 // The X11 connection of a window, to wait on in poll(). Kept apart: the X11 headers define
 // names (KeyPress) that the rest of the host uses.
+#include "pc/host/sdl/x11_connection.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
 #include "pc/host/sdl/sdl_api.h"
-
-#include "pc/host/sdl/x11_connection.h"
 
 namespace pc::host {
 

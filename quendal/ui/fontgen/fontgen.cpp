@@ -93,15 +93,17 @@ int main(int argc, char** argv) {
     char buf[96];
     for (int c = 0; c < 256; ++c) {
         const auto& g = glyphs[static_cast<std::size_t>(c)];
-        std::snprintf(buf, sizeof buf, "    {{0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}},  // %02X\n",
-                      g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], c);
+        std::snprintf(buf, sizeof buf,
+                      "    {{0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}},  // %02X\n", g[0], g[1],
+                      g[2], g[3], g[4], g[5], g[6], g[7], c);
         out << buf;
     }
     out << "}};\n\nconst std::array<ProgramGlyph, 8> kProgramGlyphs = {{\n";
     for (const Block& b : symbols) {
         const auto& g = b.rows;
-        std::snprintf(buf, sizeof buf, "    {0x%02X, {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}},\n",
-                      b.code, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
+        std::snprintf(buf, sizeof buf,
+                      "    {0x%02X, {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}},\n", b.code, g[0],
+                      g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
         out << buf;
     }
     out << "}};\n\n}  // namespace quendal\n";
