@@ -274,7 +274,7 @@ void Machine::prepare_waitables(bool promised) {
     const Micros now = clock_->now();
     // By index: a waitable's own function may not add or remove waitables, but it may read
     // its descriptor (and so schedule deliveries: idle() then does not sleep).
-    for (std::size_t i = 0; i < waitables_.size(); ++i) {
+    for (std::size_t i = 0; i < waitables_.size(); ++i) {  // NOLINT(modernize-loop-convert): by index, as said
         if (!waitables_[i].prepare) continue;
         const int fd = waitables_[i].fd;
         const Micros until = waitables_[i].prepare(promised);

@@ -123,7 +123,7 @@ protected:
 
     std::string start_handheld() {
         emu_ = std::make_unique<Child>(olnk_emu_on_pty(hh()), root_);
-        const std::string pty = pty_named(*emu_);
+        std::string pty = pty_named(*emu_);
         EXPECT_FALSE(pty.empty()) << emu_->output();
         return pty;
     }
